@@ -1,0 +1,24 @@
+# aranea_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A static library whose include root is src/ (headers are included as "platform/core/x.h").
+function(aranea_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${ARANEA_ROOT}/src ${ARANEA_ROOT})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+endfunction()
+
+# aranea_test(name SOURCES ... LIBS ... [LABELS ...] [ENV ...])
+# One GoogleTest executable; every case is a CTest test.
+function(aranea_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${ARANEA_ROOT}/tests)
+  target_compile_definitions(${name} PRIVATE
+    ARANEA_ASSET_SOURCE="${ARANEA_ASSET_SOURCE}"
+    ARANEA_ASSET_BUILD="${ARANEA_ASSET_BUILD}"
+    ARANEA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${A_ENV}")
+endfunction()

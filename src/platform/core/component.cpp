@@ -1,0 +1,36 @@
+#include "platform/core/component.h"
+
+#include "platform/core/object.h"
+#include "platform/core/world.h"
+
+namespace aranea::core {
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return object_->transform(); }
+World& Component::world() const { return object_->world(); }
+const std::string& Component::name() const { return object_->name(); }
+
+bool Component::is_active_and_enabled() const {
+    return enabled_ && !destroyed_ && object_ && object_->is_live() && object_->active_in_hierarchy();
+}
+
+void Component::set_enabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    if (!object_ || !awoken_ || destroyed_ || !object_->is_live() || !object_->active_in_hierarchy()) return;
+    if (on) on_enable();
+    else on_disable();
+}
+
+uint64_t Component::start_sequence(Sequence s) { return world().schedule(this, std::move(s)); }
+void Component::stop_sequence(uint64_t id) { world().cancel(id); }
+void Component::stop_all_sequences() { world().cancel_all_of(this, true, false); }
+uint64_t Component::invoke(float delay, std::function<void()> fn) {
+    return world().schedule_call(this, world().time().time() + double(delay), std::move(fn));
+}
+void Component::cancel_invoke(uint64_t id) { world().cancel(id); }
+void Component::cancel_all_invokes() { world().cancel_all_of(this, false, true); }
+bool Component::is_invoking() const { return world().has_calls(this); }
+
+}  // namespace aranea::core

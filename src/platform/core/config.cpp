@@ -1,0 +1,76 @@
+#include "platform/core/config.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+
+namespace aranea::core {
+
+const std::map<std::string, std::string>& ConfigDefaults::all() {
+    static const std::map<std::string, std::string> d = {
+        {"ranking_url", ""},            // base address of the ranking service; empty: embedded
+        {"connectivity_url", ""},       // plain GET target of the connectivity check; empty: ranking health
+        {"connectivity_timeout_ms", "3000"},
+        {"ranking_timeout_ms", "5000"}, // blocking ranking download
+        {"rooms_address", ""},          // host:port of the room service; empty: embedded
+        {"privacy_url", "https://aranea.example.org/privacy"},
+        {"store_url_1", "https://aranea.example.org/games/1"},
+        {"store_url_2", "https://aranea.example.org/games/2"},
+        {"store_url_3", "https://aranea.example.org/games/3"},
+        {"store_url_4", "https://aranea.example.org/games/4"},
+        {"store_url_5", "https://aranea.example.org/games/5"},
+        {"store_url_6", "https://aranea.example.org/games/6"},
+        {"store_url_7", "https://aranea.example.org/games/7"},
+        {"store_url_8", "https://aranea.example.org/games/8"},
+        {"ad_app_id", "aranea-house"},
+        {"ad_banner_id", "aranea-house-banner"},
+        {"ad_interstitial_id", "aranea-house-interstitial"},
+        {"exit_hook", "AN_Exit"},       // name of the platform exit call
+        {"physics_step", "0.02"},
+    };
+    return d;
+}
+
+Config::Config() : values_(ConfigDefaults::all()) {}
+
+Status Config::load_file(const std::string& path) {
+    auto text = read_file(path);
+    if (!text) return Status::fail("cannot read " + path);
+    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return Status::fail(path + " is not a JSON object");
+    for (auto& [k, v] : j.items()) {
+        if (!ConfigDefaults::all().count(k)) log_warning("config", path + ": unknown key " + k);
+        if (v.is_string()) values_[k] = v.get<std::string>();
+        else if (v.is_number() || v.is_boolean()) values_[k] = v.dump();
+        else log_warning("config", path + ": key " + k + " is not a string or number, ignored");
+    }
+    return Status::ok();
+}
+
+std::string Config::get(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? std::string() : it->second;
+}
+
+int Config::get_int(const std::string& key, int fallback) const {
+    std::string v = get(key);
+    int out = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    return (ec == std::errc() && p == v.data() + v.size()) ? out : fallback;
+}
+
+double Config::get_double(const std::string& key, double fallback) const {
+    std::string v = get(key);
+    double out = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    return (ec == std::errc() && p == v.data() + v.size()) ? out : fallback;
+}
+
+Config& Config::current() {
+    static Config c;
+    return c;
+}
+
+}  // namespace aranea::core

@@ -1,0 +1,125 @@
+// Named scene objects: tag, layer, active state, transform hierarchy and components.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/transform.h"
+
+namespace aranea::core {
+
+class World;
+
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    static constexpr int persistent_scene = -1;  // kept alive across scene loads
+    static constexpr int template_scene = -2;    // a template: never live, only copied
+
+    Object(World& world, std::string name, int scene);
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    ~Object();
+
+    const std::string& name() const { return name_; }
+    void set_name(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string t) { tag_ = std::move(t); }
+    bool compare_tag(const std::string& t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void set_layer(int l) { layer_ = (l >= 0 && l < 32) ? l : 0; }
+
+    bool active_self() const { return active_self_; }
+    bool active_in_hierarchy() const;
+    // Activating runs awake/on_enable of components that become active; deactivating runs
+    // on_disable and stops their timed sequences.
+    void set_active(bool on);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    Object* parent() const;
+    World& world() const { return *world_; }
+    int scene() const { return scene_; }
+    // In an activated scene (or kept across loads) and not a template.
+    bool is_live() const;
+    bool is_destroy_pending() const { return destroy_pending_; }
+    // Keeps this object (a root) alive across scene loads.
+    void keep_across_loads();
+
+    template <class T, class... Args>
+    T* add(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto c = std::make_shared<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        attach(std::move(c));
+        return raw;
+    }
+    template <class T>
+    T* get() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> get_all() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+        return out;
+    }
+    // Depth first, this object first; inactive descendants only when asked.
+    template <class T>
+    T* get_in_children(bool include_inactive = false) const {
+        if (!include_inactive && !active_in_hierarchy()) return nullptr;
+        if (T* t = get<T>()) return t;
+        for (Transform* ch : transform_.children())
+            if (T* t = ch->object().template get_in_children<T>(include_inactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> get_all_in_children(bool include_inactive = false) const {
+        std::vector<T*> out;
+        collect<T>(out, include_inactive);
+        return out;
+    }
+    template <class T>
+    T* get_in_parent() const {
+        for (const Object* o = this; o; o = o->parent())
+            if (T* t = o->get<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+
+    std::weak_ptr<Object> weak_self() { return weak_from_this(); }
+    uint64_t id() const { return id_; }
+
+private:
+    friend class World;
+    friend class Transform;
+    friend class Component;
+    template <class T>
+    void collect(std::vector<T*>& out, bool include_inactive) const {
+        if (!include_inactive && !active_in_hierarchy()) return;
+        for (T* t : get_all<T>()) out.push_back(t);
+        for (Transform* ch : transform_.children()) ch->object().template collect<T>(out, include_inactive);
+    }
+    void attach(std::shared_ptr<Component> c);
+    void hierarchy_active_changed(bool was_active);
+    void become_active();    // awake + enable the components of this subtree
+    void become_inactive();  // disable + stop sequences of this subtree
+
+    World* world_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    int scene_;
+    bool active_self_ = true;
+    bool destroy_pending_ = false;
+    uint64_t id_ = 0;
+    Transform transform_;
+    std::vector<std::shared_ptr<Component>> components_;
+};
+
+}  // namespace aranea::core

@@ -73,8 +73,8 @@ void Object::become_active() {
     for (Transform* ch : kids) ch->object().become_active();
 }
 
-void Object::become_inactive() {
-    if (!active_self_) return;  // already inactive below here
+void Object::become_inactive(bool root) {
+    if (!root && !active_self_) return;  // that subtree was inactive already
     for (size_t i = 0; i < components_.size(); ++i) {
         auto c = components_[i];
         if (c->destroyed_ || !c->awoken_) continue;
@@ -82,7 +82,7 @@ void Object::become_inactive() {
         world_->cancel_all_of(c.get(), true, false);
     }
     auto kids = transform_.children();
-    for (Transform* ch : kids) ch->object().become_inactive();
+    for (Transform* ch : kids) ch->object().become_inactive(false);
 }
 
 }  // namespace aranea::core

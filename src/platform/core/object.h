@@ -108,7 +108,7 @@ private:
     void attach(std::shared_ptr<Component> c);
     void hierarchy_active_changed(bool was_active);
     void become_active();    // awake + enable the components of this subtree
-    void become_inactive();  // disable + stop sequences of this subtree
+    void become_inactive(bool root = true);  // disable + stop sequences of this subtree
 
     World* world_;
     std::string name_;

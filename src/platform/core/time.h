@@ -26,6 +26,8 @@ public:
     double real_time() const { return real_time_; }
     uint64_t frame() const { return frame_; }
     bool in_fixed_step() const { return in_fixed_; }
+    // Inside World::tick (false between frames).
+    bool in_frame() const { return in_frame_; }
 
 private:
     friend class World;
@@ -33,6 +35,7 @@ private:
     double time_ = 0, real_time_ = 0, accumulator_ = 0;
     uint64_t frame_ = 0;
     bool in_fixed_ = false;
+    bool in_frame_ = false;
 };
 
 }  // namespace aranea::core

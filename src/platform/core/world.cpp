@@ -218,6 +218,7 @@ void World::run_starts() {
 
 void World::tick(float real_dt) {
     if (real_dt < 0) real_dt = 0;
+    time_.in_frame_ = true;
     time_.unscaled_delta_ = real_dt;
     time_.real_time_ += real_dt;
     float dt = std::min(real_dt, Tunables::max_frame_time) * time_.scale_;
@@ -256,6 +257,7 @@ void World::tick(float real_dt) {
     for (auto& [t, s] : systems_) s->render(*this);
     flush_destroyed();
     ++time_.frame_;
+    time_.in_frame_ = false;
 }
 
 uint64_t World::schedule(Component* owner, Sequence s) {

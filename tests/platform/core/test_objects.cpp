@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "platform/core/world.h"
+
+using namespace aranea::core;
+
+namespace {
+
+// Records every hook so order and counts can be checked.
+struct Probe : ComponentOf<Probe> {
+    explicit Probe(std::vector<std::string>* l = nullptr) : log(l) {}
+    std::vector<std::string>* log = nullptr;
+    int setting = 0;
+    void say(const char* what) { if (log) log->push_back(object().name() + ":" + what); }
+    void awake() override { say("awake"); }
+    void start() override { say("start"); }
+    void update() override { say("update"); }
+    void on_enable() override { say("enable"); }
+    void on_disable() override { say("disable"); }
+    void on_destroy() override { say("destroy"); }
+};
+
+bool near(const glm::vec3& a, const glm::vec3& b) { return glm::all(glm::epsilonEqual(a, b, 1e-4f)); }
+
+TEST(Objects, ReparentingKeepsTheWorldPoseOrTheLocalOne) {
+    World w;
+    Object* a = w.create("a");
+    a->transform().set_position({10, 0, 0});
+    a->transform().set_euler_angles({0, 90, 0});
+    a->transform().set_local_scale({2, 2, 2});
+    Object* b = w.create("b");
+    b->transform().set_position({10, 0, 5});
+
+    b->transform().set_parent(&a->transform(), true);
+    EXPECT_TRUE(near(b->transform().position(), {10, 0, 5}));
+    // Yaw 90 turns local +z onto world +x; a's scale halves the local offset.
+    EXPECT_TRUE(near(b->transform().local_position(), {-2.5f, 0, 0}));
+    EXPECT_TRUE(near(b->transform().lossy_scale(), {1, 1, 1}));
+
+    b->transform().set_parent(nullptr, false);
+    EXPECT_TRUE(near(b->transform().position(), {-2.5f, 0, 0}));
+}
+
+TEST(Objects, EulerAnglesRoundTripAndAxesFollowTheConvention) {
+    World w;
+    Object* o = w.create("o");
+    o->transform().set_euler_angles({0, 90, 0});
+    EXPECT_TRUE(near(o->transform().forward(), {1, 0, 0}));
+    o->transform().set_euler_angles({30, 0, 0});
+    EXPECT_LT(o->transform().forward().y, 0.0f) << "positive pitch looks down";
+    for (glm::vec3 e : {glm::vec3(10, 20, 30), glm::vec3(80, 270, 5), glm::vec3(0, 359, 0)}) {
+        o->transform().set_euler_angles(e);
+        glm::quat again = Transform::euler(o->transform().euler_angles());
+        EXPECT_GT(std::abs(glm::dot(again, o->transform().rotation())), 0.9999f);
+    }
+}
+
+TEST(Objects, FindByNameAndTagSeesOnlyActiveObjects) {
+    World w;
+    Object* p = w.create("parent");
+    Object* c = w.create("Spider3", p);
+    c->set_tag("Candado1");
+    EXPECT_EQ(w.find("Spider3"), c);
+    EXPECT_EQ(w.find_with_tag("Candado1"), c);
+    p->set_active(false);
+    EXPECT_EQ(w.find("Spider3"), nullptr);
+    EXPECT_EQ(w.find_with_tag("Candado1"), nullptr);
+    EXPECT_EQ(p->transform().find("Spider3"), &c->transform()) << "child lookup includes inactive";
+}
+
+TEST(Objects, HooksRunInOrderAndDeactivationDisables) {
+    std::vector<std::string> log;
+    World w;
+    Object* o = w.create("o");
+    o->add<Probe>(&log);  // added live: awake + enable at once
+    w.tick(0.016f);
+    w.tick(0.016f);
+    o->set_active(false);
+    o->set_active(true);
+    std::vector<std::string> want = {"o:awake", "o:enable", "o:start", "o:update", "o:update",
+                                     "o:disable", "o:enable"};
+    EXPECT_EQ(log, want);
+}
+
+TEST(Objects, DestructionIsDeferredToTheEndOfTheFrameAndRefsReadEmpty) {
+    std::vector<std::string> log;
+    World w;
+    Object* p = w.create("p");
+    Object* c = w.create("c", p);
+    c->add<Probe>(&log);
+    Ref<Object> rp(p), rc(c);
+    Ref<Probe> probe(c->get<Probe>());
+
+    struct Killer : ComponentOf<Killer> {
+        Object* victim = nullptr;
+        bool saw_alive = false;
+        void update() override {
+            world().destroy(victim);
+            saw_alive = victim->name() == "p";  // still usable within the frame
+        }
+    };
+    Object* k = w.create("k");
+    auto* killer = k->add<Killer>();
+    killer->victim = p;
+    w.tick(0.016f);
+    EXPECT_TRUE(killer->saw_alive);
+    EXPECT_FALSE(rp);
+    EXPECT_FALSE(rc) << "children go with their parent";
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(log.back(), "c:destroy");
+    EXPECT_EQ(w.find("p"), nullptr);
+}
+
+TEST(Objects, TemplatesCopyHierarchyAndSettingsWithCloneSuffix) {
+    std::vector<std::string> log;  // outlives the world, which reports on_destroy at its end
+    World w;
+    Object* t = w.create_template("Spider");
+    Object* leg = w.create("leg", t);
+    leg->transform().set_local_position({0, 1, 0});
+    auto* probe = leg->add<Probe>(&log);
+    probe->setting = 7;
+    EXPECT_EQ(w.find("Spider"), nullptr) << "a template is not in the scene";
+    EXPECT_TRUE(log.empty()) << "a template never wakes";
+
+    Object* copy = w.instantiate(*t, {5, 0, 0}, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(copy->name(), "Spider(Clone)");
+    EXPECT_EQ(w.find("Spider(Clone)"), copy);
+    Transform* cleg = copy->transform().find("leg");
+    ASSERT_NE(cleg, nullptr);
+    EXPECT_TRUE(near(cleg->position(), {5, 1, 0}));
+    ASSERT_NE(cleg->object().get<Probe>(), nullptr);
+    EXPECT_EQ(cleg->object().get<Probe>()->setting, 7);
+    EXPECT_EQ(log, (std::vector<std::string>{"leg:awake", "leg:enable"}));
+}
+
+TEST(Objects, ComponentDestroyLeavesTheObject) {
+    World w;
+    Object* o = w.create("o");
+    auto* p = o->add<Probe>();
+    Ref<Probe> ref(p);
+    w.destroy(p);
+    EXPECT_EQ(o->get<Probe>(), nullptr);
+    w.tick(0.01f);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(w.find("o"), o);
+}
+
+}  // namespace

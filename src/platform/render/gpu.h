@@ -1,0 +1,15 @@
+// GL names of the renderer's textures, for the platform's own drawing backends (the UI) only.
+#pragma once
+#include <cstdint>
+
+#include "platform/render/texture.h"
+
+namespace aranea::render::gpu {
+
+// The GL texture holding t, uploaded or refreshed now; 0 without a current GL context.
+// Render targets get their colour attachment.
+uint32_t texture_name(const Texture& t);
+// True once a GL renderer has been created in this process (a context is current).
+bool available();
+
+}  // namespace aranea::render::gpu

@@ -1,0 +1,68 @@
+// Particle effects drawn as camera-facing quads: rain, sparks, blood splash, blasts, muzzle flash.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/render/color.h"
+#include "platform/render/texture.h"
+
+namespace aranea::render {
+
+enum class EmitShape { point, sphere, box, cone };
+
+struct Particle {
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    float age = 0, lifetime = 1, size = 0.1f;
+};
+
+class ParticleSystem : public core::ComponentOf<ParticleSystem> {
+public:
+    // Settings.
+    bool play_on_awake = false;
+    bool looping = true;            // a rate keeps emitting while playing
+    float duration = 1;             // s, one cycle; a non-looping system stops after it
+    float rate = 0;                 // particles per second while playing
+    int max_particles = 1000;
+    float lifetime_min = 1, lifetime_max = 1;   // s
+    float speed_min = 1, speed_max = 1;         // units/s along the emit direction
+    float size_start = 0.1f, size_end = 0.1f;   // units, over the life
+    Color color_start = colors::white, color_end{1, 1, 1, 0};  // over the life
+    glm::vec3 gravity{0.0f};        // units/s^2 (world space), e.g. (0, -9.8, 0)
+    EmitShape shape = EmitShape::point;
+    glm::vec3 shape_size{1.0f};     // sphere: radius in x; box: full size; cone: angle deg in x
+    bool world_space = true;        // particles stay where emitted when the object moves
+    bool additive = false;          // glow (sparks, muzzle flash) instead of alpha blend
+    bool stretch = false;           // quads stretched along the velocity (rain streaks)
+    TexturePtr texture;             // none: a soft round dot
+
+    // Starts emitting (rate) from the start of a cycle.
+    void play();
+    // Stops emitting; live particles finish their lives unless clear is set.
+    void stop(bool clear = false);
+    bool is_playing() const { return playing_; }
+    // True while playing or any particle lives.
+    bool is_alive() const { return playing_ || !particles_.empty(); }
+    // Emits n particles now (bursts: blood, explosion).
+    void emit(int n);
+    int particle_count() const { return int(particles_.size()); }
+    const std::vector<Particle>& particles() const { return particles_; }
+    // Colour and size of a particle at its age.
+    Color color_of(const Particle& p) const;
+    float size_of(const Particle& p) const;
+    // Advances by dt seconds (update() calls it with the frame time).
+    void simulate(float dt);
+
+    void awake() override;
+    void update() override;
+
+private:
+    std::vector<Particle> particles_;
+    bool playing_ = false;
+    float cycle_time_ = 0, emit_debt_ = 0;
+    uint32_t rng_ = 0x9e3779b9u;
+    float rand01();
+};
+
+}  // namespace aranea::render

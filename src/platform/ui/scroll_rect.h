@@ -1,0 +1,36 @@
+// A scroll view: moves a content rectangle inside a clipping viewport by drag and wheel.
+#pragma once
+#include "platform/core/ref.h"
+#include "platform/ui/pointer.h"
+
+namespace aranea::core { class Object; }
+
+namespace aranea::ui {
+
+class ScrollRect : public core::ComponentOf<ScrollRect, PointerHandler> {
+public:
+    core::Ref<core::Object> content;      // its RectTransform is moved; anchored at the top
+    core::Ref<core::Object> viewport;     // clips and bounds the content; none: this object
+    bool horizontal = false;
+    bool vertical = true;
+    float scroll_sensitivity = 40;        // canvas units per wheel step
+    bool clip = true;                     // draw and hit the content only inside the viewport
+
+    // 0 shows the left / bottom end of the content, 1 the right / top end.
+    glm::vec2 normalized_position() const;
+    void set_normalized_position(glm::vec2 p);
+    float vertical_normalized_position() const { return normalized_position().y; }
+    void set_vertical_normalized_position(float y);
+
+    bool wants_drag() const override { return true; }
+    void on_drag(const PointerEvent& e) override;
+    bool on_scroll(glm::vec2 steps) override;
+    // Keeps the content inside its bounds (after layout changes the content's size).
+    void clamp_content();
+
+private:
+    void move_content(glm::vec2 canvas_delta);
+    glm::vec2 range() const;              // how far the content can move, canvas units
+};
+
+}  // namespace aranea::ui

@@ -1,0 +1,85 @@
+// The UI: lays out every canvas each frame, routes pointer and text input to the widgets and,
+// with a window, draws the canvases over the 3D picture. Headless it does all but drawing.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/system.h"
+#include "platform/ui/pointer.h"
+
+namespace aranea::core { class World; class Object; }
+namespace aranea::render { class Renderer; class Window; }
+
+namespace aranea::ui {
+
+class Canvas;
+class InputField;
+class RectTransform;
+
+enum class Key { backspace, enter, escape, tab };
+
+class UiSystem : public core::System {
+public:
+    // With a real renderer the canvases are drawn as its overlay; with the null one (or none)
+    // only layout and input run. Both must outlive this system.
+    explicit UiSystem(core::World& world, render::Renderer* renderer = nullptr);
+    ~UiSystem() override;
+    // Takes mouse, touch, text and key events from the window.
+    void attach_window(render::Window& window);
+
+    // The UI of a world (nullptr when none was added).
+    static UiSystem* of(const core::World& world);
+
+    // Lays out every canvas for a screen of core::Device's size (the frame does it too).
+    void layout();
+    // The topmost widget object under a screen point (pixels, y up) that takes presses, or
+    // the topmost raycast target; nullptr over empty screen.
+    core::Object* hit(glm::vec2 screen_point);
+    // Whether the point lies over any raycast target (the 3D controls ignore such presses).
+    bool over_ui(glm::vec2 screen_point) { return hit(screen_point) != nullptr; }
+    // Whether a pointer is held on a UI widget.
+    bool pointer_captured(int pointer) const;
+
+    // Pointer input (screen pixels, y up). Presses, moves and releases of one pointer id.
+    void pointer_down(int pointer, glm::vec2 p);
+    void pointer_move(int pointer, glm::vec2 p);
+    void pointer_up(int pointer, glm::vec2 p);
+    void wheel(glm::vec2 p, glm::vec2 steps);
+    // Text typed (UTF-8) and editing keys go to the focused input field.
+    void text_input(const std::string& utf8);
+    void key(Key k);
+    InputField* focused_field() const;
+    void set_focus(InputField* field);
+
+    // Drag distance (pixels) after which a press becomes a drag.
+    float drag_threshold = 10;
+
+    void frame(core::World&) override;
+    void object_destroyed(core::Object&) override;
+    void scene_activated(core::World&) override;
+
+    // Draws every canvas with the given painter (the window backend calls it).
+    void paint(class Painter& painter);
+
+private:
+    struct Press {
+        core::Object* target = nullptr;   // handler object the press began on
+        core::Object* drag = nullptr;     // handler object that took the drag
+        glm::vec2 start{0, 0}, last{0, 0};
+        bool dragging = false;
+    };
+    void handle_platform_event(const void* ev);
+    std::vector<Canvas*> sorted_canvases();
+    core::World& world_;
+    render::Renderer* renderer_;
+    render::Window* window_ = nullptr;
+    int overlay_id_ = 0, listener_id_ = 0;
+    std::map<int, Press> presses_;
+    core::Object* focused_ = nullptr;
+    struct Backend;
+    std::unique_ptr<Backend> backend_;
+};
+
+}  // namespace aranea::ui

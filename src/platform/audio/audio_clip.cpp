@@ -1,0 +1,112 @@
+#include "platform/audio/audio_clip.h"
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+
+namespace aranea::audio {
+
+namespace {
+
+std::atomic<uint64_t> g_next_clip_id{1};
+
+bool starts_with(std::string_view bytes, std::string_view magic, size_t at = 0) {
+    return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic;
+}
+
+core::Status decode_wav(std::string_view bytes, std::vector<int16_t>& out, int& channels, int& freq) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw) return core::Status::fail(std::string("cannot read bytes: ") + SDL_GetError());
+    SDL_AudioSpec spec{};
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len))
+        return core::Status::fail(std::string("bad WAV data: ") + SDL_GetError());
+    if (spec.channels < 1 || spec.freq <= 0) {
+        SDL_FreeWAV(buf);
+        return core::Status::fail("bad WAV data: no channels or no sample rate");
+    }
+    SDL_AudioCVT cvt;
+    int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
+                                  spec.channels, spec.freq);
+    if (built < 0) {
+        SDL_FreeWAV(buf);
+        return core::Status::fail(std::string("unsupported WAV format: ") + SDL_GetError());
+    }
+    std::vector<Uint8> work(size_t(len) * size_t(cvt.len_mult > 0 ? cvt.len_mult : 1));
+    std::memcpy(work.data(), buf, len);
+    SDL_FreeWAV(buf);
+    cvt.buf = work.data();
+    cvt.len = int(len);
+    if (built == 1 && SDL_ConvertAudio(&cvt) != 0)
+        return core::Status::fail(std::string("cannot convert WAV samples: ") + SDL_GetError());
+    const size_t out_bytes = built == 1 ? size_t(cvt.len_cvt) : size_t(len);
+    const size_t frame_bytes = sizeof(int16_t) * spec.channels;
+    out.resize((out_bytes / frame_bytes) * spec.channels);
+    std::memcpy(out.data(), work.data(), out.size() * sizeof(int16_t));
+    channels = spec.channels;
+    freq = spec.freq;
+    return core::Status::ok();
+}
+
+core::Status decode_ogg(std::string_view bytes, std::vector<int16_t>& out, int& channels, int& freq) {
+    short* pcm = nullptr;
+    int ch = 0, rate = 0;
+    int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                          int(bytes.size()), &ch, &rate, &pcm);
+    if (frames < 0 || !pcm || ch < 1 || rate <= 0) {
+        std::free(pcm);
+        return core::Status::fail("bad OGG data: the stream does not decode");
+    }
+    out.assign(pcm, pcm + size_t(frames) * size_t(ch));
+    std::free(pcm);
+    channels = ch;
+    freq = rate;
+    return core::Status::ok();
+}
+
+}  // namespace
+
+core::Result<std::shared_ptr<AudioClip>> AudioClip::from_bytes(std::string_view bytes, std::string name) {
+    std::vector<int16_t> samples;
+    int channels = 0, freq = 0;
+    core::Status st = core::Status::ok();
+    if (starts_with(bytes, "RIFF") && starts_with(bytes, "WAVE", 8))
+        st = decode_wav(bytes, samples, channels, freq);
+    else if (starts_with(bytes, "OggS"))
+        st = decode_ogg(bytes, samples, channels, freq);
+    else
+        st = core::Status::fail("not a WAV or OGG file (" + std::to_string(bytes.size()) + " bytes)");
+    if (!st) return core::Status::fail(name + ": " + st.why());
+    return from_samples(std::move(samples), channels, freq, std::move(name));
+}
+
+core::Result<std::shared_ptr<AudioClip>> AudioClip::load(std::string_view package_relative) {
+    auto bytes = core::Package::read(package_relative);
+    if (!bytes) return core::Status::fail(std::string(package_relative) + ": cannot read the file");
+    auto clip = from_bytes(*bytes, std::string(package_relative));
+    if (!clip) core::log_warning("audio clip", clip.why());
+    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::from_samples(std::vector<int16_t> interleaved, int channels,
+                                                   int frequency, std::string name) {
+    std::shared_ptr<AudioClip> c(new AudioClip());
+    c->name_ = std::move(name);
+    c->channels_ = channels < 1 ? 1 : channels;
+    c->frequency_ = frequency < 1 ? 1 : frequency;
+    interleaved.resize(interleaved.size() - interleaved.size() % size_t(c->channels_));
+    c->samples_ = std::move(interleaved);
+    c->id_ = g_next_clip_id++;
+    return c;
+}
+
+}  // namespace aranea::audio

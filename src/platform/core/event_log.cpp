@@ -6,6 +6,7 @@ namespace aranea::core {
 namespace {
 FILE* g_file = nullptr;
 std::function<double()> g_clock;
+std::optional<EventLog::Outcome> g_outcome;
 
 void emit(std::string_view event, nlohmann::json fields) {
     if (!g_file) return;
@@ -42,6 +43,7 @@ void EventLog::door(std::string_view door, std::string_view action) {
     emit("door", {{"door", std::string(door)}, {"action", std::string(action)}});
 }
 void EventLog::end(bool won, int score) {
+    g_outcome = Outcome{won, score};
     emit("end", {{"outcome", won ? "won" : "lost"}, {"score", score}});
 }
 void EventLog::upload(int zone, std::string_view result) {
@@ -50,6 +52,8 @@ void EventLog::upload(int zone, std::string_view result) {
 void EventLog::ad(std::string_view kind, bool npa) {
     emit("ad", {{"kind", std::string(kind)}, {"npa", npa ? "1" : "0"}});
 }
+std::optional<EventLog::Outcome> EventLog::last_outcome() { return g_outcome; }
+
 void EventLog::net(std::string_view what) { emit("net", {{"what", std::string(what)}}); }
 
 void EventLog::write(std::string_view event, const std::string& fields_json) {

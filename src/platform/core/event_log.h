@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ public:
     static void upload(int zone, std::string_view result);          // "upload" {zone, result}
     static void ad(std::string_view kind, bool npa);                // "ad" {kind, npa}
     static void net(std::string_view what);                         // "net" {what}
+
+    // The last "end" of this run (won, score), recorded even without an open file.
+    struct Outcome { bool won = false; int score = 0; };
+    static std::optional<Outcome> last_outcome();
 
     // Any other event, with fields as a JSON object text ("{}" for none).
     static void write(std::string_view event, const std::string& fields_json);

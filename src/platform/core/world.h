@@ -64,6 +64,14 @@ public:
         systems_.push_back({std::type_index(typeid(S)), std::move(s)});
         return raw;
     }
+    // Takes a system made elsewhere (a factory's choice of backend); found by its static type
+    // and, through system<Base>(), by any base class.
+    template <class S>
+    S* adopt_system(std::unique_ptr<S> s) {
+        S* raw = s.get();
+        systems_.push_back({std::type_index(typeid(S)), std::move(s)});
+        return raw;
+    }
     template <class S>
     S* system() const {
         for (auto& [t, s] : systems_)

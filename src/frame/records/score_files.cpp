@@ -1,5 +1,6 @@
 #include "frame/records/score_files.h"
 
+#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -39,7 +40,11 @@ std::string ScoreFiles::level_file(LevelFamily family, int level) {
 }
 
 DatosAGuardar ScoreFiles::load(const std::string& path) const {
-    if (!core::file_exists(path)) return {};
+    if (!core::file_exists(path)) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) report_once(path, "is not a plain file");
+        return {};
+    }
     auto bytes = core::read_file(path);
     if (!bytes) {
         report_once(path, "cannot be read");

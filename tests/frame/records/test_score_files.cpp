@@ -71,12 +71,13 @@ TEST_F(ScoreFilesTest, DamagedFilesReadAsZerosAreReportedOnceAndSurvive) {
         {"/nivel2.dat", encode_record(1500, 3).replace(90, 13, "OtraClaseXYZW")},
     };
     for (auto& c : cases) write(c.name, c.bytes);
+    fs::create_directories(path("/campo5.dat/inner"));
     const auto before = snapshot();
 
     ZoneRecords zones(dir.string());
     LevelRecords levels(dir.string());
     for (int round = 0; round < 3; ++round) {
-        for (int z = 1; z <= 4; ++z) {
+        for (int z = 1; z <= 5; ++z) {
             zones.puntuacionMaxima = zones.cantidadtrofeos = 77;
             EXPECT_EQ(zones.cargarpuntos(z), 0) << z;
             EXPECT_EQ(zones.cantidadtrofeos, 0) << z;
@@ -86,7 +87,9 @@ TEST_F(ScoreFilesTest, DamagedFilesReadAsZerosAreReportedOnceAndSurvive) {
     }
     EXPECT_EQ(snapshot(), before) << "reads must not rewrite or remove a damaged file";
     for (auto& c : cases) EXPECT_EQ(warnings_about(path(c.name)), 1) << c.name;
-    EXPECT_EQ(warnings.size(), cases.size());
+    EXPECT_EQ(warnings_about(path("/campo5.dat")), 1) << "a directory in the file's place";
+    EXPECT_TRUE(fs::is_directory(path("/campo5.dat/inner")));
+    EXPECT_EQ(warnings.size(), cases.size() + 1);
 }
 
 TEST_F(ScoreFilesTest, AResultReplacesADamagedFileWithACompleteRecord) {

@@ -325,4 +325,24 @@ TEST_F(TableTest, ReadersLeaveTheLocaleAsTheyFoundIt) {
     EXPECT_EQ(std::locale().name(), cpp_before);
 }
 
+// The shipped tables must read without a skipped row for any zone or spider.
+TEST_F(TableTest, ShippedTablesReadCleanly) {
+    const fs::path tables = fs::path(ARANEA_ASSET_SOURCE) / "tables";
+    if (!fs::is_directory(tables)) GTEST_SKIP() << "no shipped tables yet in " << tables;
+    int read_any = 0;
+    for (const auto& e : fs::directory_iterator(tables)) {
+        if (!e.is_regular_file()) continue;
+        const auto text = aranea::core::read_file(e.path().string());
+        ASSERT_TRUE(text) << e.path();
+        const std::string name = e.path().filename().string();
+        for (const char* key : {"1", "2", "3", "4", "5"}) {
+            const LevelTable t = leertablas(*text, key, name);
+            read_any += t.num_pisos + t.num_cofre;
+            for (int s = 1; s <= 6; ++s) (void)posiciones(*text, key, "Spider" + std::to_string(s), name);
+        }
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_GT(read_any, 0) << "no zone rows found in " << tables;
+}
+
 }  // namespace

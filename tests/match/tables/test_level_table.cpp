@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -263,6 +264,7 @@ public:
         const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (where / "de_DE.UTF-8").string() +
                                 "' >/dev/null 2>&1";
         if (std::system(cmd.c_str()) == 0) {
+            if (const char* old = std::getenv("LOCPATH")) saved_locpath_ = old;
             ::setenv("LOCPATH", where.c_str(), 1);
             try_name("de_DE.UTF-8");
         }
@@ -272,7 +274,8 @@ public:
         std::locale::global(saved_cpp_);
         std::setlocale(LC_ALL, saved_c_.c_str());
         if (!generated_.empty()) {
-            ::unsetenv("LOCPATH");
+            if (saved_locpath_) ::setenv("LOCPATH", saved_locpath_->c_str(), 1);
+            else ::unsetenv("LOCPATH");
             fs::remove_all(generated_);
         }
     }
@@ -293,6 +296,7 @@ private:
     std::string saved_c_;
     std::locale saved_cpp_;
     fs::path generated_;
+    std::optional<std::string> saved_locpath_;
     std::string name_;
 };
 

@@ -266,6 +266,7 @@ public:
         if (std::system(cmd.c_str()) == 0) {
             if (const char* old = std::getenv("LOCPATH")) saved_locpath_ = old;
             ::setenv("LOCPATH", where.c_str(), 1);
+            locpath_set_ = true;
             try_name("de_DE.UTF-8");
         }
         generated_ = where;
@@ -273,11 +274,11 @@ public:
     ~CommaLocale() {
         std::locale::global(saved_cpp_);
         std::setlocale(LC_ALL, saved_c_.c_str());
-        if (!generated_.empty()) {
+        if (locpath_set_) {
             if (saved_locpath_) ::setenv("LOCPATH", saved_locpath_->c_str(), 1);
             else ::unsetenv("LOCPATH");
-            fs::remove_all(generated_);
         }
+        if (!generated_.empty()) fs::remove_all(generated_);
     }
     bool active() const { return !name_.empty(); }
     const std::string& name() const { return name_; }
@@ -297,6 +298,7 @@ private:
     std::locale saved_cpp_;
     fs::path generated_;
     std::optional<std::string> saved_locpath_;
+    bool locpath_set_ = false;
     std::string name_;
 };
 

@@ -1,0 +1,106 @@
+// The single-player match director on "nueva_arana": the zone and level menu, placement, the
+// running match (health, medkit, grenades, warning, padlocks, pause, exit panel), the map view
+// and the end of the match with its records.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "match/director_base.h"
+
+namespace aranea::audio { class AudioClip; }
+namespace aranea::render { class Sprite; }
+
+namespace aranea::match {
+
+class Relampago;
+
+class NuevaArana1 : public core::ComponentOf<NuevaArana1, DirectorBase> {
+public:
+    NuevaArana1();
+
+    // Settings.
+    core::Ref<core::Object> Campo1, Campo2;   // zone roots, hidden until chosen
+    core::Ref<core::Object> texteasy, textmedium, textexpert, llave2, TexNoActivo;
+    std::vector<std::shared_ptr<render::Sprite>> mboton;    // 0 unlocked, 1 locked
+    std::vector<std::shared_ptr<render::Sprite>> banderines, avatares;
+    core::Ref<core::Object> banderin, bande_player1, rbande_player1, avatar, nombre_player1, rnombre_player1;
+    core::Ref<core::Object> b_pausa, b_granada, tex_granada, cofre1;
+    std::vector<std::shared_ptr<render::Sprite>> pausa;     // 0 while paused, 1 while running
+    std::shared_ptr<render::Sprite> granadaon, granadaoff;
+    core::Ref<core::Object> puerta11, puerta21, Relampago_;
+    std::shared_ptr<audio::AudioClip> gameOverperdido, gameOverganado;
+    int pun2nivel = 1000;  // expert points of zone 1 that open zone 2
+
+    // State.
+    int nivel = 1;
+    bool sw_activo = false;
+    bool swcampo = true;
+    static inline int num_click2 = 0;  // zone choices since the last interstitial, per run
+    std::string m_nombreP;
+    int indexBandera = 0;
+    glm::vec3 pos_soldado{0.0f};
+    bool comenzandoaux = false;
+    float tmpcomenzando = 0;
+    bool swsalir = true;
+    bool swgranada = false;
+    int jugadorDentrofuera = 0;
+    int sw = 0;  // outcome: 0 none, 1 lost, 2 won
+    bool cambiar = false, enviar = false;
+    float tiempo = 0, tiempo1 = 0;
+
+    void start() override;
+    void update() override;
+
+    void inicio();
+    void CambiaLengua() override;
+    void Level1() { set_level(1); }
+    void Level2() { set_level(2); }
+    void Level3() { set_level(3); }
+    void Campo01();
+    void Campo02();
+    // Advert gate, lock check and start; the zone number is not used.
+    void juego_select(int zone, bool unlocked);
+    void SalirNoActivo();
+    void posInicial();
+
+    // Running match.
+    void Granada();
+    void Granadaoff();
+    void Granadaon();
+    void disparo();
+    void Lasermostar();
+    void Candado1_roto();
+    void Candado2_roto();
+    void dentro_edificio(int den) override { jugadorDentrofuera = den; }
+    int donde_esta() const { return jugadorDentrofuera; }
+    int soldier_side() const override { return jugadorDentrofuera; }
+    void pausar();
+    void noSalir();
+    void salirEsc();
+    void ayuda() override;
+
+    // End of match.
+    void EndPartida() override;
+    void PartidaGanada();
+    void FinEliminado();
+    void setermino();
+    void salirfin();
+
+    // Times the end by death ran, and interstitials this director asked for (tests).
+    int deaths() const { return deaths_; }
+    int ended() const { return ended_; }
+
+private:
+    void set_level(int level);
+    void color_levels();
+    void back_key();
+    void end_steps();
+    core::Sequence PonerInter();
+    int deaths_ = 0, ended_ = 0;
+};
+
+// The director of the scene, or nullptr.
+NuevaArana1* find_nueva_arana1(core::World& world);
+
+}  // namespace aranea::match

@@ -10,6 +10,7 @@
 namespace aranea::physics {
 
 class PhysicsWorld;
+class CharacterController;
 namespace detail { struct Entry; }
 
 enum class ShapeKind { box, sphere, capsule, mesh };
@@ -47,6 +48,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class CharacterController;
     friend struct detail::Entry;
     bool trigger_ = false;
     glm::vec3 centre_{0.0f};

@@ -92,9 +92,11 @@ private:
     friend class RigidBody;
     friend class CharacterController;
     void add_collider(Collider& c);
-    void remove_collider(Collider& c);
+    // notify: deliver trigger exits (not while the world is being torn down).
+    void remove_collider(Collider& c, bool notify);
     void add_body(RigidBody& b);
     void remove_body(RigidBody& b);
+    void deliver_exits(std::vector<std::pair<std::weak_ptr<core::Object>, std::weak_ptr<core::Object>>> pairs);
 
     std::unique_ptr<Impl> impl_;
     glm::vec3 gravity_{0.0f, PhysicsTunables::gravity_y, 0.0f};

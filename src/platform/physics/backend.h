@@ -1,0 +1,142 @@
+// Backend state of the physics module (private to src/platform/physics; never included by
+// game code).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/object.h"
+#include "platform/physics/physics_world.h"
+
+namespace aranea::physics {
+class Collider;
+class RigidBody;
+class CharacterController;
+struct MeshData;
+}
+
+namespace aranea::physics::detail {
+
+enum class Mode { none, fixed, trigger, controller, dynamic, kinematic };
+
+// Broadphase groups: static things never pair with static things, so resting geometry costs
+// nothing and trigger volumes only hear moving parties (bodies and controllers).
+enum Group : int {
+    group_static = 1,
+    group_mover = 2,
+    group_trigger_static = 4,
+    group_trigger_mover = 8,
+};
+
+// Triangles shared by every collider that uses the same MeshData.
+struct MeshShape {
+    std::shared_ptr<const MeshData> data;
+    std::vector<int> indices;
+    std::vector<btScalar> vertices;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+struct Entry {
+    uint64_t id = 0;
+    Collider* collider = nullptr;
+    CharacterController* controller = nullptr;  // when the collider is one
+    core::Object* object = nullptr;
+    std::weak_ptr<core::Object> weak_object;
+    Mode mode = Mode::none;
+    bool mover = false;       // a body, a controller, or a trigger on a body's object
+    bool dirty = true;        // mode or shape must be rebuilt
+    uint32_t built_version = 0;
+    glm::vec3 built_scale{1.0f};
+
+    std::shared_ptr<MeshShape> mesh;
+    std::unique_ptr<btCollisionShape> shape;     // the collider's own shape (maybe scaled mesh)
+    btCollisionShape* used_shape = nullptr;      // what the object carries
+    std::unique_ptr<btCompoundShape> compound;   // bodies: the shape at its centre offset
+    std::unique_ptr<btCollisionObject> cobj;
+    RigidBody* body = nullptr;
+    bool in_world = false;
+
+    // Object pose last applied or written.
+    glm::vec3 pos{0.0f};
+    glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+    bool posed = false;
+    glm::vec3 step_pos{0.0f};  // pose at the previous step (kinematic velocity)
+    glm::vec3 kinematic_velocity{0.0f};
+};
+
+inline btVector3 bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline glm::vec3 gl(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion bt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline glm::quat gl(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+inline Entry* entry_of(const btCollisionObject* o) {
+    return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr;
+}
+
+// Skips pairs that can never produce a response: two static/kinematic things, or a trigger.
+class Dispatcher : public btCollisionDispatcher {
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+};
+
+struct PairKey {
+    uint64_t a, b;
+    bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+inline PairKey make_key(uint64_t x, uint64_t y) { return x < y ? PairKey{x, y} : PairKey{y, x}; }
+
+}  // namespace aranea::physics::detail
+
+namespace aranea::physics {
+
+struct PhysicsWorld::Impl {
+    Impl();
+    ~Impl();
+
+    btDefaultCollisionConfiguration config;
+    detail::Dispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btGhostPairCallback ghost_callback;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+    std::vector<std::unique_ptr<detail::Entry>> entries;  // registration order
+    std::unordered_map<core::Object*, RigidBody*> bodies;
+    std::map<const MeshData*, std::weak_ptr<detail::MeshShape>> mesh_cache;
+    std::map<detail::PairKey, std::pair<detail::Entry*, detail::Entry*>> trigger_pairs;
+    std::map<detail::PairKey, std::pair<detail::Entry*, detail::Entry*>> contact_pairs;
+    uint64_t next_id = 1;
+    bool any_dirty = false;
+
+    detail::Entry* find(const Collider* c) const;
+    void mark_object_dirty(core::Object* o);
+    // Rebuilds what changed shape or mode, so a query sees new colliders at once.
+    void prepare();
+    void rebuild(detail::Entry& e);
+    void pose(detail::Entry& e, bool force);
+    void remove_from_world(detail::Entry& e);
+    void destroy_backend(detail::Entry& e);
+    detail::Mode wanted_mode(const detail::Entry& e, RigidBody** rb) const;
+    Collider* chosen_collider(const RigidBody& rb) const;
+    void apply_body_settings(detail::Entry& e, const glm::vec3& gravity);
+    std::shared_ptr<detail::MeshShape> mesh_shape(const std::shared_ptr<const MeshData>& data);
+    // Drops every pair that holds this entry; returns them for exit delivery.
+    std::vector<std::pair<detail::Entry*, detail::Entry*>> drop_pairs(const detail::Entry& e);
+
+    uint32_t move_controller(CharacterController& cc, const glm::vec3& displacement);
+    glm::vec3 gravity{0.0f, PhysicsTunables::gravity_y, 0.0f};
+};
+
+}  // namespace aranea::physics

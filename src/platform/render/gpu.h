@@ -9,6 +9,9 @@ namespace aranea::render::gpu {
 // The GL texture holding t, uploaded or refreshed now; 0 without a current GL context.
 // Render targets get their colour attachment.
 uint32_t texture_name(const Texture& t);
+// Called with the id of each texture and mesh when it is freed (the GL caches drop their
+// copies); nullptr uninstalls.
+void set_release_hooks(void (*texture_freed)(uint64_t id), void (*mesh_freed)(uint64_t id));
 // True once a GL renderer has been created in this process (a context is current).
 bool available();
 

@@ -12,6 +12,9 @@ namespace aranea::render {
 class Mesh {
 public:
     Mesh();
+    ~Mesh();
+    Mesh(const Mesh& o);               // a copy is a new mesh (own GPU copy)
+    Mesh& operator=(const Mesh& o);
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;   // one per position, or empty (computed on upload)
     std::vector<glm::vec2> uvs;       // one per position, or empty (zeros)

@@ -18,6 +18,9 @@ class Texture {
 public:
     // A texture of w x h pixels filled with c (sizes below 1 become 1).
     Texture(int w, int h, Color c = colors::white);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
     // A render target: the renderer draws a camera into it; its pixels stay empty on the CPU.
     static std::shared_ptr<Texture> render_target(int w, int h);
     // Decodes PNG (or other common image) bytes; fails with the reason.

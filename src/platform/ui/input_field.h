@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
 
 namespace aranea::ui {
@@ -35,18 +34,15 @@ public:
     void on_end_edit(std::function<void(const std::string&)> fn) { end_.push_back(std::move(fn)); }
     void on_click(const PointerEvent& e) override;
     void on_disable() override;
+    void paint(Painter& p, const RectTransform& rt) override;
 
 private:
+    friend class UiSystem;
     void notify();
     std::string text_;
     bool focused_ = false;
     std::vector<std::function<void(const std::string&)>> changed_, end_;
 };
 
-// Draws an InputField's box, text (or placeholder) and caret.
-class InputFieldGraphic : public core::ComponentOf<InputFieldGraphic, Graphic> {
-public:
-    void draw(Painter& p, const RectTransform& rt) override;
-};
 
 }  // namespace aranea::ui

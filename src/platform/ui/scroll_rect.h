@@ -1,5 +1,7 @@
 // A scroll view: moves a content rectangle inside a clipping viewport by drag and wheel.
 #pragma once
+#include <optional>
+
 #include "platform/core/ref.h"
 #include "platform/ui/pointer.h"
 
@@ -30,7 +32,7 @@ public:
 
 private:
     void move_content(glm::vec2 canvas_delta);
-    glm::vec2 range() const;              // how far the content can move, canvas units
+    std::optional<glm::vec2> pending_;    // a position set before the first layout
 };
 
 }  // namespace aranea::ui

@@ -5,6 +5,8 @@
 
 namespace aranea::ui {
 
+class RectTransform;
+
 class Selectable : public PointerHandler {
 public:
     bool interactable = true;
@@ -22,6 +24,8 @@ public:
     void on_pointer_cancel(const PointerEvent& e) override;
     void on_disable() override { pressed_ = 0; }
     void late_update() override;   // applies the look to the object's Graphic
+    // Draws the widget's own parts (box, knob, text) over the object's graphics.
+    virtual void paint(Painter&, const RectTransform&) {}
 
 private:
     int pressed_ = 0;

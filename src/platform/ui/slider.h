@@ -3,7 +3,6 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
 
 namespace aranea::ui {
@@ -29,6 +28,7 @@ public:
     bool wants_drag() const override { return true; }
     void on_pointer_down(const PointerEvent& e) override;
     void on_drag(const PointerEvent& e) override;
+    void paint(Painter& p, const RectTransform& rt) override;
 
 private:
     void set_from_point(glm::vec2 p);
@@ -36,10 +36,5 @@ private:
     std::vector<std::function<void(float)>> listeners_;
 };
 
-// Draws a Slider's track, fill and knob across its rectangle.
-class SliderGraphic : public core::ComponentOf<SliderGraphic, Graphic> {
-public:
-    void draw(Painter& p, const RectTransform& rt) override;
-};
 
 }  // namespace aranea::ui

@@ -3,7 +3,6 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ui/graphic.h"
 #include "platform/ui/selectable.h"
 
 namespace aranea::ui {
@@ -16,21 +15,18 @@ public:
     void add_listener(std::function<void(bool)> fn) { listeners_.push_back(std::move(fn)); }
     void remove_all_listeners() { listeners_.clear(); }
     void on_click(const PointerEvent& e) override;
+    void paint(Painter& p, const RectTransform& rt) override;
 
     Color box_color{1, 1, 1, 1};
     Color check_color{0.1f, 0.55f, 0.15f, 1};
     float box_size = 0;               // canvas units; 0: the rectangle's height
     bool draw_box = true;             // false when the scene draws its own check mark
+    Color label_tint{1, 1, 1, 1};
 
 private:
     bool on_ = false;
     std::vector<std::function<void(bool)>> listeners_;
 };
 
-// Draws a Toggle's box and check mark at the left of its rectangle.
-class ToggleGraphic : public core::ComponentOf<ToggleGraphic, Graphic> {
-public:
-    void draw(Painter& p, const RectTransform& rt) override;
-};
 
 }  // namespace aranea::ui

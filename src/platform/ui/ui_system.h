@@ -1,12 +1,14 @@
 // The UI: lays out every canvas each frame, routes pointer and text input to the widgets and,
 // with a window, draws the canvases over the 3D picture. Headless it does all but drawing.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/system.h"
+#include "platform/render/color.h"
 #include "platform/ui/pointer.h"
 
 namespace aranea::core { class World; class Object; }
@@ -15,8 +17,11 @@ namespace aranea::render { class Renderer; class Window; }
 namespace aranea::ui {
 
 class Canvas;
+class Painter;
 class InputField;
 class RectTransform;
+
+using render::Rect;
 
 enum class Key { backspace, enter, escape, tab };
 
@@ -61,12 +66,13 @@ public:
     void scene_activated(core::World&) override;
 
     // Draws every canvas with the given painter (the window backend calls it).
-    void paint(class Painter& painter);
+    void paint(Painter& painter);
 
 private:
     struct Press {
-        core::Object* target = nullptr;   // handler object the press began on
-        core::Object* drag = nullptr;     // handler object that took the drag
+        std::weak_ptr<core::Object> target;  // handler object the press began on
+        std::weak_ptr<core::Object> drag;    // handler object that took the drag
+        std::weak_ptr<core::Object> hit;     // what lay under the press
         glm::vec2 start{0, 0}, last{0, 0};
         bool dragging = false;
     };
@@ -77,7 +83,18 @@ private:
     render::Window* window_ = nullptr;
     int overlay_id_ = 0, listener_id_ = 0;
     std::map<int, Press> presses_;
-    core::Object* focused_ = nullptr;
+    std::map<int, int64_t> fingers_;       // pointer id -> platform finger id
+    glm::vec2 mouse_{0, 0};
+    std::weak_ptr<core::Object> focused_;
+    struct Node {                         // one drawn or hit-tested object, in draw order
+        core::Object* object;
+        RectTransform* rect;
+        Rect clip;
+        bool hittable;
+    };
+    std::vector<Node> nodes_;
+    void visit(core::Object& o, const Rect& parent, const Rect& clip, float scale);
+    std::vector<core::Object*> clippers_;   // viewports of clipping scroll views
     struct Backend;
     std::unique_ptr<Backend> backend_;
 };

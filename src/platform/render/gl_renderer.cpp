@@ -1,0 +1,661 @@
+// The OpenGL renderer: frames are drawn into an off-screen buffer (so the last frame can be
+// read back and saved at any time) and copied to the window on present.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <GL/glew.h>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <stb_image_write.h>
+
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
+#include "platform/render/gpu.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/renderer.h"
+#include "platform/render/shaders.h"
+#include "platform/render/window.h"
+
+namespace aranea::render {
+
+namespace {
+
+constexpr int max_dir_lights = 2;
+constexpr int max_point_lights = 8;
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> mesh;
+    uint64_t version = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+};
+
+struct GpuTexture {
+    uint64_t version = 0;
+    GLuint tex = 0;
+    GLuint fbo = 0, depth = 0;   // render targets
+};
+
+struct Program {
+    GLuint id = 0;
+    std::unordered_map<std::string, GLint> loc;
+    GLint operator[](const std::string& n) {
+        auto it = loc.find(n);
+        if (it != loc.end()) return it->second;
+        GLint l = glGetUniformLocation(id, n.c_str());
+        loc[n] = l;
+        return l;
+    }
+};
+
+// One GL context per process: the caches are process-wide so the UI backend can reach them.
+std::unordered_map<uint64_t, GpuTexture> g_textures;
+std::unordered_map<uint64_t, GpuMesh> g_meshes;
+std::vector<uint64_t> g_freed_textures, g_freed_meshes;
+bool g_available = false;
+
+void on_texture_freed(uint64_t id) { g_freed_textures.push_back(id); }
+void on_mesh_freed(uint64_t id) { g_freed_meshes.push_back(id); }
+
+void release_freed() {
+    for (uint64_t id : g_freed_textures) {
+        auto it = g_textures.find(id);
+        if (it == g_textures.end()) continue;
+        glDeleteTextures(1, &it->second.tex);
+        if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
+        if (it->second.depth) glDeleteRenderbuffers(1, &it->second.depth);
+        g_textures.erase(it);
+    }
+    g_freed_textures.clear();
+    for (uint64_t id : g_freed_meshes) {
+        auto it = g_meshes.find(id);
+        if (it == g_meshes.end()) continue;
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        g_meshes.erase(it);
+    }
+    g_freed_meshes.clear();
+}
+
+GpuTexture& upload_texture(const Texture& t) {
+    GpuTexture& g = g_textures[t.id()];
+    if (g.tex && g.version == t.version()) return g;
+    if (!g.tex) glGenTextures(1, &g.tex);
+    glBindTexture(GL_TEXTURE_2D, g.tex);
+    GLint filter_min = t.filter == TextureFilter::nearest ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    GLint filter_mag = t.filter == TextureFilter::nearest ? GL_NEAREST : GL_LINEAR;
+    GLint wrap = t.wrap == TextureWrap::repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    if (t.is_render_target()) {
+        filter_min = filter_mag;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (!g.fbo) {
+            glGenFramebuffers(1, &g.fbo);
+            glGenRenderbuffers(1, &g.depth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, g.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, t.width(), t.height());
+        glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.tex, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g.depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            core::log_warning("render target", "incomplete frame buffer for " + t.name());
+    } else {
+        // Texture rows are stored top row first; GL's first row is v = 0, so uv (0,0) is the
+        // top-left of the picture, as the UI and the meshes' uvs expect.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t.pixels().data());
+        if (t.filter != TextureFilter::nearest) glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter_min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter_mag);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    g.version = t.version();
+    return g;
+}
+
+GLuint compile(GLenum kind, const char* body, bool es, const std::string& what) {
+    std::string src = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    src += body;
+    GLuint s = glCreateShader(kind);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        core::log_error("render shader", what + ": " + log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, const std::string& what) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, false, what + " vertex");
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, false, what + " fragment");
+    if (!v || !f) return 0;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        core::log_error("render shader", what + " link: " + log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+struct ParticleVertex {
+    glm::vec3 pos;
+    glm::vec2 uv;
+    glm::vec4 color;
+};
+
+class GlRenderer final : public Renderer {
+public:
+    explicit GlRenderer(Window& w) : window_(w) {}
+    ~GlRenderer() override {
+        window_.make_current();
+        for (auto& [id, m] : g_meshes) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vbo);
+            glDeleteBuffers(1, &m.ibo);
+        }
+        for (auto& [id, t] : g_textures) {
+            glDeleteTextures(1, &t.tex);
+            if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+            if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+        }
+        g_meshes.clear();
+        g_textures.clear();
+        g_freed_meshes.clear();
+        g_freed_textures.clear();
+        gpu::set_release_hooks(nullptr, nullptr);
+        g_available = false;
+        destroy_frame();
+        glDeleteProgram(surface_.id);
+        glDeleteProgram(particle_.id);
+        glDeleteVertexArrays(1, &pvao_);
+        glDeleteBuffers(1, &pvbo_);
+        glDeleteTextures(1, &white_);
+    }
+
+    bool init() {
+        window_.make_current();
+        surface_.id = link(shaders::surface_vs, shaders::surface_fs, "surface");
+        particle_.id = link(shaders::particle_vs, shaders::particle_fs, "particle");
+        if (!surface_.id || !particle_.id) return false;
+        glGenVertexArrays(1, &pvao_);
+        glGenBuffers(1, &pvbo_);
+        glBindVertexArray(pvao_);
+        glBindBuffer(GL_ARRAY_BUFFER, pvbo_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, pos));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, uv));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), (void*)offsetof(ParticleVertex, color));
+        glBindVertexArray(0);
+        glGenTextures(1, &white_);
+        glBindTexture(GL_TEXTURE_2D, white_);
+        uint32_t px = 0xffffffffu;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &px);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gpu::set_release_hooks(on_texture_freed, on_mesh_freed);
+        g_available = true;
+        return ensure_frame(window_.width(), window_.height());
+    }
+
+    bool headless() const override { return false; }
+    int width() const override { return fw_; }
+    int height() const override { return fh_; }
+
+    void draw(core::World& world) override {
+        window_.make_current();
+        release_freed();
+        ensure_frame(window_.width(), window_.height());
+        stats_.cameras = stats_.draw_calls = stats_.triangles = stats_.particles = 0;
+
+        std::vector<Camera*> cams;
+        for (Camera* c : world.find_components<Camera>())
+            if (c->enabled()) cams.push_back(c);
+        // Cameras drawing into textures go first, so screen cameras can show their pictures.
+        std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) {
+            if (bool(a->target) != bool(b->target)) return bool(a->target);
+            return a->depth < b->depth;
+        });
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, fw_, fh_);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+        Scene scene = collect(world);
+        for (Camera* c : cams) draw_camera(*c, scene);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, fw_, fh_);
+        draw_overlays(world, fw_, fh_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        drawn_ = true;
+        ++stats_.frames;
+    }
+
+    core::Status screenshot(core::World& world, const std::string& path) override {
+        if (!drawn_) draw(world);
+        std::vector<uint8_t> rgba;
+        read_pixels(0, 0, fw_, fh_, rgba);
+        // GL rows run bottom-up; image files top-down.
+        std::vector<uint8_t> flipped(rgba.size());
+        size_t row = size_t(fw_) * 4;
+        for (int y = 0; y < fh_; ++y)
+            std::copy_n(&rgba[size_t(fh_ - 1 - y) * row], row, &flipped[size_t(y) * row]);
+        for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+        if (!stbi_write_png(path.c_str(), fw_, fh_, 4, flipped.data(), int(row)))
+            return core::Status::fail("screenshot not written to " + path);
+        return core::Status::ok();
+    }
+
+    void read_pixels(int x, int y, int w, int h, std::vector<uint8_t>& rgba) override {
+        w = std::max(0, w);
+        h = std::max(0, h);
+        rgba.assign(size_t(w) * size_t(h) * 4, 0);
+        if (!w || !h) return;
+        window_.make_current();
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+
+protected:
+    void present() override {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, fw_, fh_, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        window_.present();
+    }
+
+private:
+    struct Item {
+        MeshRenderer* r;
+        glm::mat4 model;
+        float dist = 0;
+    };
+    struct PointLight { glm::vec3 pos; float range; glm::vec3 color; uint32_t layer_bit; };
+    struct Scene {
+        std::vector<MeshRenderer*> renderers;
+        std::vector<ParticleSystem*> particles;
+        std::vector<glm::vec3> dir_dirs, dir_colors;
+        std::vector<PointLight> points;
+    };
+
+    Scene collect(core::World& world) {
+        Scene s;
+        for (MeshRenderer* r : world.find_components<MeshRenderer>())
+            if (r->enabled() && r->visible && r->mesh && r->material && !r->mesh->positions.empty())
+                s.renderers.push_back(r);
+        for (ParticleSystem* p : world.find_components<ParticleSystem>())
+            if (p->enabled() && p->particle_count() > 0) s.particles.push_back(p);
+        for (Light* l : world.find_components<Light>()) {
+            if (!l->enabled()) continue;
+            glm::vec3 c = glm::vec3(l->color) * l->intensity;
+            if (l->type == LightType::directional) {
+                if (int(s.dir_dirs.size()) >= max_dir_lights) continue;
+                s.dir_dirs.push_back(glm::normalize(l->transform().forward()));
+                s.dir_colors.push_back(c);
+            } else {
+                s.points.push_back({l->transform().position(), std::max(0.01f, l->range), c, 0});
+            }
+        }
+        return s;
+    }
+
+    GpuMesh& upload_mesh(const MeshPtr& m) {
+        GpuMesh& g = g_meshes[m->id()];
+        if (g.vao && g.version == m->version()) return g;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+        }
+        g.mesh = m;
+        g.version = m->version();
+        size_t n = m->positions.size();
+        std::vector<glm::vec3> normals = m->normals;
+        if (normals.size() != n) {
+            Mesh tmp;
+            tmp.positions = m->positions;
+            tmp.indices = m->indices;
+            tmp.recalculate_normals();
+            normals = tmp.normals;
+        }
+        // Interleaved: position, normal, uv, colour.
+        std::vector<float> data;
+        data.reserve(n * 12);
+        for (size_t i = 0; i < n; ++i) {
+            const glm::vec3& p = m->positions[i];
+            glm::vec2 uv = i < m->uvs.size() ? m->uvs[i] : glm::vec2(0);
+            glm::vec4 c = i < m->colors.size() ? m->colors[i] : glm::vec4(1);
+            data.insert(data.end(), {p.x, p.y, p.z, normals[i].x, normals[i].y, normals[i].z, uv.x, uv.y, c.r, c.g, c.b, c.a});
+        }
+        std::vector<uint32_t> idx;
+        idx.reserve(m->indices.size());
+        for (size_t i = 0; i + 2 < m->indices.size(); i += 3) {
+            uint32_t a = m->indices[i], b = m->indices[i + 1], c = m->indices[i + 2];
+            if (a < n && b < n && c < n) idx.insert(idx.end(), {a, b, c});
+        }
+        if (idx.size() != m->indices.size())
+            core::log_warning("render mesh", "dropped triangles with indices out of range");
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+        GLsizei stride = 12 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)(6 * sizeof(float)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, (void*)(8 * sizeof(float)));
+        glBindVertexArray(0);
+        g.count = GLsizei(idx.size());
+        return g;
+    }
+
+    static bool blended(const Material& m) {
+        switch (m.blend) {
+        case BlendMode::opaque: return false;
+        case BlendMode::alpha:
+        case BlendMode::additive: return true;
+        case BlendMode::automatic: break;
+        }
+        if (m.color().a < 0.999f) return true;
+        return false;
+    }
+
+    void draw_camera(Camera& cam, const Scene& s) {
+        int sw = fw_, sh = fh_;
+        GLuint target = fbo_;
+        if (cam.target) {
+            GpuTexture& g = upload_texture(*cam.target);
+            target = g.fbo;
+            sw = cam.target->width();
+            sh = cam.target->height();
+        }
+        Rect px = cam.pixel_rect(sw, sh);
+        int x = int(std::lround(px.x)), y = int(std::lround(px.y));
+        int w = int(std::lround(px.x + px.width)) - x, h = int(std::lround(px.y + px.height)) - y;
+        if (w <= 0 || h <= 0) return;
+        ++stats_.cameras;
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(x, y, w, h);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, w, h);
+        glDepthMask(GL_TRUE);
+        if (cam.clear == ClearMode::solid_color) {
+            glClearColor(cam.background.r, cam.background.g, cam.background.b, cam.background.a);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else if (cam.clear == ClearMode::depth_only) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        glm::mat4 view = cam.view_matrix();
+        glm::mat4 vp = cam.projection_matrix(float(w) / float(h)) * view;
+        glm::vec3 eye = cam.transform().position();
+        glm::vec3 fwd = cam.transform().forward();
+
+        std::vector<Item> opaque, blend;
+        for (MeshRenderer* r : s.renderers) {
+            if (!(cam.culling_mask & (1u << r->object().layer()))) continue;
+            glm::mat4 model = r->transform().local_to_world();
+            glm::vec3 lo = r->mesh->bounds_min(), hi = r->mesh->bounds_max();
+            glm::vec3 centre = glm::vec3(model * glm::vec4((lo + hi) * 0.5f, 1));
+            if (!visible(vp, model, lo, hi)) continue;
+            Item it{r, model, glm::dot(centre - eye, fwd)};
+            (blended(*r->material) ? blend : opaque).push_back(it);
+        }
+        std::stable_sort(blend.begin(), blend.end(), [](const Item& a, const Item& b) {
+            if (a.r->material->render_queue != b.r->material->render_queue)
+                return a.r->material->render_queue < b.r->material->render_queue;
+            return a.dist > b.dist;
+        });
+
+        glUseProgram(surface_.id);
+        glUniformMatrix4fv(surface_["u_view_proj"], 1, GL_FALSE, glm::value_ptr(vp));
+        glm::vec3 amb = glm::vec3(RenderSettings::ambient_light());
+        glUniform3fv(surface_["u_ambient"], 1, glm::value_ptr(amb));
+        int nd = int(s.dir_dirs.size());
+        glUniform1i(surface_["u_dir_count"], nd);
+        if (nd) {
+            glUniform3fv(surface_["u_dir_dir[0]"], nd, glm::value_ptr(s.dir_dirs[0]));
+            glUniform3fv(surface_["u_dir_color[0]"], nd, glm::value_ptr(s.dir_colors[0]));
+        }
+        // The nearest point lights to the camera.
+        std::vector<PointLight> pts = s.points;
+        std::sort(pts.begin(), pts.end(), [&](const PointLight& a, const PointLight& b) {
+            return glm::distance(a.pos, eye) - a.range < glm::distance(b.pos, eye) - b.range;
+        });
+        int np = std::min<int>(max_point_lights, int(pts.size()));
+        std::vector<glm::vec4> pr;
+        std::vector<glm::vec3> pc;
+        for (int i = 0; i < np; ++i) {
+            pr.push_back(glm::vec4(pts[i].pos, pts[i].range));
+            pc.push_back(pts[i].color);
+        }
+        glUniform1i(surface_["u_point_count"], np);
+        if (np) {
+            glUniform4fv(surface_["u_point_pos_range[0]"], np, glm::value_ptr(pr[0]));
+            glUniform3fv(surface_["u_point_color[0]"], np, glm::value_ptr(pc[0]));
+        }
+        glm::vec3 fc = glm::vec3(RenderSettings::fog_color());
+        glUniform3fv(surface_["u_fog_color"], 1, glm::value_ptr(fc));
+        glUniform1f(surface_["u_fog_density"], RenderSettings::fog() ? RenderSettings::fog_density() : 0.0f);
+        glUniform3fv(surface_["u_cam_pos"], 1, glm::value_ptr(eye));
+        glUniform1i(surface_["u_tex"], 0);
+        glActiveTexture(GL_TEXTURE0);
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glFrontFace(GL_CW);   // meshes are wound clockwise seen from the front
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        for (auto& it : opaque) draw_item(it);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        for (auto& it : blend) {
+            if (it.r->material->blend == BlendMode::additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            draw_item(it);
+        }
+        draw_particles(cam, s, vp, eye);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glBindVertexArray(0);
+    }
+
+    // Box-versus-frustum test in clip space: false only when all eight corners lie outside
+    // one plane.
+    static bool visible(const glm::mat4& vp, const glm::mat4& model, glm::vec3 lo, glm::vec3 hi) {
+        glm::mat4 m = vp * model;
+        int out[6] = {0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 8; ++i) {
+            glm::vec4 c = m * glm::vec4((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z, 1);
+            out[0] += c.x < -c.w;
+            out[1] += c.x > c.w;
+            out[2] += c.y < -c.w;
+            out[3] += c.y > c.w;
+            out[4] += c.z < -c.w;
+            out[5] += c.z > c.w;
+        }
+        for (int k : out)
+            if (k == 8) return false;
+        return true;
+    }
+
+    void draw_item(const Item& it) {
+        const Material& mat = *it.r->material;
+        GpuMesh& g = upload_mesh(it.r->mesh);
+        if (!g.count) return;
+        if (mat.double_sided) glDisable(GL_CULL_FACE);
+        else glEnable(GL_CULL_FACE);
+        glm::mat3 nm = glm::inverseTranspose(glm::mat3(it.model));
+        glUniformMatrix4fv(surface_["u_model"], 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(surface_["u_normal_mat"], 1, GL_FALSE, glm::value_ptr(nm));
+        glUniform2fv(surface_["u_uv_scale"], 1, glm::value_ptr(mat.texture_scale));
+        glm::vec4 c = mat.color();
+        glUniform4fv(surface_["u_color"], 1, glm::value_ptr(c));
+        glm::vec3 e = glm::vec3(mat.emission) * mat.emission.a;
+        glUniform3fv(surface_["u_emission"], 1, glm::value_ptr(e));
+        glUniform1i(surface_["u_lit"], mat.lit ? 1 : 0);
+        if (mat.texture) {
+            glBindTexture(GL_TEXTURE_2D, upload_texture(*mat.texture).tex);
+            glUniform1i(surface_["u_use_tex"], 1);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, white_);
+            glUniform1i(surface_["u_use_tex"], 0);
+        }
+        glBindVertexArray(g.vao);
+        glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        ++stats_.draw_calls;
+        stats_.triangles += g.count / 3;
+    }
+
+    void draw_particles(Camera& cam, const Scene& s, const glm::mat4& vp, glm::vec3 eye) {
+        if (s.particles.empty()) return;
+        glm::quat r = cam.transform().rotation();
+        glm::vec3 right = r * glm::vec3(1, 0, 0), up = r * glm::vec3(0, 1, 0);
+        glUseProgram(particle_.id);
+        glUniformMatrix4fv(particle_["u_view_proj"], 1, GL_FALSE, glm::value_ptr(vp));
+        glUniform1i(particle_["u_tex"], 0);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(pvao_);
+        glBindBuffer(GL_ARRAY_BUFFER, pvbo_);
+        for (ParticleSystem* ps : s.particles) {
+            if (!(cam.culling_mask & (1u << ps->object().layer()))) continue;
+            glm::mat4 to_world = ps->world_space ? glm::mat4(1.0f) : ps->transform().local_to_world();
+            verts_.clear();
+            for (const Particle& p : ps->particles()) {
+                glm::vec3 c = glm::vec3(to_world * glm::vec4(p.position, 1));
+                float size = ps->size_of(p) * 0.5f;
+                glm::vec4 col = ps->color_of(p);
+                glm::vec3 ax = right * size, ay = up * size;
+                if (ps->stretch && glm::length(p.velocity) > 1e-4f) {
+                    // Streaks: long along the velocity, thin across it, facing the camera.
+                    glm::vec3 v = glm::mat3(to_world) * p.velocity;
+                    glm::vec3 along = v * 0.04f + glm::normalize(v) * size;
+                    glm::vec3 side = glm::cross(glm::normalize(v), glm::normalize(c - eye));
+                    if (glm::length(side) < 1e-4f) side = right;
+                    ax = glm::normalize(side) * size * 0.25f;
+                    ay = along;
+                }
+                ParticleVertex a{c - ax - ay, {0, 1}, col}, b{c - ax + ay, {0, 0}, col};
+                ParticleVertex d{c + ax + ay, {1, 0}, col}, e{c + ax - ay, {1, 1}, col};
+                verts_.insert(verts_.end(), {a, b, d, a, d, e});
+            }
+            if (verts_.empty()) continue;
+            if (ps->additive) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            if (ps->texture) {
+                glBindTexture(GL_TEXTURE_2D, upload_texture(*ps->texture).tex);
+                glUniform1i(particle_["u_use_tex"], 1);
+            } else {
+                glBindTexture(GL_TEXTURE_2D, white_);
+                glUniform1i(particle_["u_use_tex"], 0);
+            }
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(ParticleVertex)), verts_.data(), GL_STREAM_DRAW);
+            glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts_.size()));
+            ++stats_.draw_calls;
+            stats_.particles += int(verts_.size() / 6);
+        }
+        glUseProgram(surface_.id);
+    }
+
+    bool ensure_frame(int w, int h) {
+        w = std::max(1, w);
+        h = std::max(1, h);
+        if (fbo_ && w == fw_ && h == fh_) return true;
+        destroy_frame();
+        fw_ = w;
+        fh_ = h;
+        glGenFramebuffers(1, &fbo_);
+        glGenTextures(1, &color_);
+        glGenRenderbuffers(1, &depth_);
+        glBindTexture(GL_TEXTURE_2D, color_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!ok) core::log_error("renderer", "frame buffer incomplete");
+        drawn_ = false;
+        return ok;
+    }
+
+    void destroy_frame() {
+        if (fbo_) glDeleteFramebuffers(1, &fbo_);
+        if (color_) glDeleteTextures(1, &color_);
+        if (depth_) glDeleteRenderbuffers(1, &depth_);
+        fbo_ = color_ = depth_ = 0;
+    }
+
+    Window& window_;
+    Program surface_, particle_;
+    GLuint pvao_ = 0, pvbo_ = 0, white_ = 0;
+    GLuint fbo_ = 0, color_ = 0, depth_ = 0;
+    int fw_ = 0, fh_ = 0;
+    bool drawn_ = false;
+    std::vector<ParticleVertex> verts_;
+};
+
+}  // namespace
+
+namespace gpu {
+uint32_t texture_name(const Texture& t) {
+    if (!g_available) return 0;
+    return upload_texture(t).tex;
+}
+bool available() { return g_available; }
+}  // namespace gpu
+
+std::unique_ptr<Renderer> make_gl_renderer(Window& window) {
+    auto r = std::make_unique<GlRenderer>(window);
+    if (!r->init()) {
+        core::log_error("renderer", "OpenGL renderer not available; drawing nothing");
+        return nullptr;
+    }
+    return r;
+}
+
+}  // namespace aranea::render

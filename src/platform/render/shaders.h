@@ -1,0 +1,111 @@
+// Internal: the renderer's shader sources, without their version line (added at load for
+// desktop GL 3.3 or GL ES 3.0).
+#pragma once
+
+namespace aranea::render::shaders {
+
+inline const char* surface_vs = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+uniform mat3 u_normal_mat;
+uniform vec2 u_uv_scale;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    vec4 w = u_model * vec4(a_pos, 1.0);
+    v_world = w.xyz;
+    v_normal = u_normal_mat * a_normal;
+    v_uv = a_uv * u_uv_scale;
+    v_color = a_color;
+    gl_Position = u_view_proj * w;
+}
+)";
+
+inline const char* surface_fs = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+uniform vec4 u_color;
+uniform sampler2D u_tex;
+uniform int u_use_tex;
+uniform int u_lit;
+uniform vec3 u_ambient;
+uniform int u_dir_count;
+uniform vec3 u_dir_dir[2];
+uniform vec3 u_dir_color[2];
+uniform int u_point_count;
+uniform vec4 u_point_pos_range[8];
+uniform vec3 u_point_color[8];
+uniform vec3 u_emission;
+uniform float u_fog_density;
+uniform vec3 u_fog_color;
+uniform vec3 u_cam_pos;
+layout(location = 0) out vec4 frag;
+void main() {
+    vec4 base = u_color * v_color;
+    if (u_use_tex != 0) base *= texture(u_tex, v_uv);
+    vec3 rgb = base.rgb;
+    if (u_lit != 0) {
+        vec3 n = normalize(v_normal);
+        if (!gl_FrontFacing) n = -n;
+        vec3 light = u_ambient;
+        for (int i = 0; i < u_dir_count; ++i)
+            light += u_dir_color[i] * max(dot(n, -u_dir_dir[i]), 0.0);
+        for (int i = 0; i < u_point_count; ++i) {
+            vec3 d = u_point_pos_range[i].xyz - v_world;
+            float dist = length(d);
+            float k = clamp(1.0 - (dist * dist) / (u_point_pos_range[i].w * u_point_pos_range[i].w), 0.0, 1.0);
+            light += u_point_color[i] * (k * k) * max(dot(n, d / max(dist, 0.0001)), 0.0);
+        }
+        rgb *= light;
+    }
+    rgb += u_emission;
+    if (u_fog_density > 0.0) {
+        float z = length(v_world - u_cam_pos) * u_fog_density;
+        float f = clamp(exp(-z * z), 0.0, 1.0);
+        rgb = mix(u_fog_color, rgb, f);
+    }
+    frag = vec4(rgb, base.a);
+}
+)";
+
+inline const char* particle_vs = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_view_proj;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_view_proj * vec4(a_pos, 1.0);
+}
+)";
+
+inline const char* particle_fs = R"(
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_tex;
+uniform int u_use_tex;
+layout(location = 0) out vec4 frag;
+void main() {
+    vec4 c = v_color;
+    if (u_use_tex != 0) {
+        c *= texture(u_tex, v_uv);
+    } else {
+        float r = length(v_uv * 2.0 - 1.0);
+        c.a *= clamp(1.0 - r, 0.0, 1.0) * clamp(1.0 - r, 0.0, 1.0) * 1.6;
+    }
+    frag = c;
+}
+)";
+
+}  // namespace aranea::render::shaders

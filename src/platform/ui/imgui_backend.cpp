@@ -1,0 +1,197 @@
+#include "platform/ui/imgui_backend.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/render/gpu.h"
+#include "platform/ui/painter.h"
+
+namespace aranea::ui {
+
+namespace {
+
+// Glyph sizes baked into the atlas (pixels); texts are drawn from the nearest one.
+constexpr float small_font = 20, large_font = 46;
+
+ImU32 to_u32(Color c) {
+    auto b = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
+}
+
+class ImPainter final : public Painter {
+public:
+    ImPainter(ImDrawList* dl, float h, ImFont* const* fonts) : dl_(dl), h_(h), fonts_(fonts) {}
+
+    void fill_rect(const Rect& r, Color c, float rounding) override {
+        if (c.a <= 0) return;
+        dl_->AddRectFilled(tl(r), br(r), to_u32(c), std::min(rounding, std::min(r.width, r.height) / 2));
+    }
+    void frame_rect(const Rect& r, Color c, float thickness, float rounding) override {
+        if (c.a <= 0) return;
+        float t = thickness / 2;
+        Rect in{r.x + t, r.y + t, r.width - thickness, r.height - thickness};
+        dl_->AddRect(tl(in), br(in), to_u32(c), std::min(rounding, std::min(r.width, r.height) / 2), 0, thickness);
+    }
+    void image(const render::Texture& t, const Rect& r, glm::vec2 uv0, glm::vec2 uv1, Color tint) override {
+        uint32_t name = render::gpu::texture_name(t);
+        if (!name) return;
+        dl_->AddImage(reinterpret_cast<ImTextureID>(intptr_t(name)), tl(r), br(r), ImVec2(uv0.x, uv0.y),
+                      ImVec2(uv1.x, uv1.y), to_u32(tint));
+    }
+    void text(std::string_view s, const Rect& box, const TextStyle& st) override {
+        if (s.empty() || st.size <= 0.5f || st.color.a <= 0) return;
+        ImFont* f = font(st.size, st.bold);
+        float wrap = st.wrap ? std::max(1.0f, box.width) : 0.0f;
+        // Lines, wrapped at word boundaries and at new lines.
+        struct Line { const char* b; const char* e; float w; };
+        std::vector<Line> lines;
+        const char* p = s.data();
+        const char* end = s.data() + s.size();
+        float scale = st.size / f->FontSize;
+        while (p < end) {
+            const char* nl = std::find(p, end, '\n');
+            const char* stop = nl;
+            if (wrap > 0) {
+                const char* w = f->CalcWordWrapPositionA(scale, p, nl, wrap);
+                if (w == p) w = p + 1;   // one glyph wider than the box still takes a line
+                stop = std::min(w, nl);
+            }
+            const char* trim = stop;
+            while (trim > p && trim[-1] == ' ') --trim;
+            float lw = f->CalcTextSizeA(st.size, FLT_MAX, 0, p, trim).x;
+            lines.push_back({p, trim, lw});
+            p = stop;
+            if (p < end && *p == '\n') ++p;
+            else
+                while (p < end && *p == ' ') ++p;
+        }
+        float line_h = st.size;
+        float total = line_h * float(lines.size());
+        int col = int(st.anchor) % 3, row = int(st.anchor) / 3;
+        float top = h_ - box.y_max();   // gui coordinates, y down
+        float y = row == 0 ? top : row == 1 ? top + (box.height - total) / 2 : top + box.height - total;
+        ImU32 c = to_u32(st.color);
+        ImU32 sc = to_u32(Color(0, 0, 0, st.color.a * 0.65f));
+        float off = std::max(1.0f, st.size / 14);
+        for (const Line& l : lines) {
+            float x = col == 0 ? box.x : col == 1 ? box.x + (box.width - l.w) / 2 : box.x_max() - l.w;
+            if (st.shadow) dl_->AddText(f, st.size, ImVec2(x + off, y + off), sc, l.b, l.e);
+            dl_->AddText(f, st.size, ImVec2(x, y), c, l.b, l.e);
+            y += line_h;
+        }
+    }
+    glm::vec2 measure(std::string_view s, float size, bool bold, float wrap_width) override {
+        ImFont* f = font(size, bold);
+        ImVec2 v = f->CalcTextSizeA(size, FLT_MAX, wrap_width, s.data(), s.data() + s.size());
+        return {v.x, v.y};
+    }
+    void push_clip(const Rect& r) override { dl_->PushClipRect(tl(r), br(r), true); }
+    void pop_clip() override { dl_->PopClipRect(); }
+
+private:
+    ImVec2 tl(const Rect& r) const { return ImVec2(r.x, h_ - r.y_max()); }
+    ImVec2 br(const Rect& r) const { return ImVec2(r.x_max(), h_ - r.y); }
+    ImFont* font(float size, bool bold) const {
+        int i = (bold ? 2 : 0) + (size > small_font * 1.35f ? 1 : 0);
+        return fonts_[i] ? fonts_[i] : ImGui::GetFont();
+    }
+    ImDrawList* dl_;
+    float h_;
+    ImFont* const* fonts_;
+};
+
+}  // namespace
+
+struct UiSystem::Backend::Impl {
+    ImGuiContext* ctx = nullptr;
+    ImFont* fonts[4] = {nullptr, nullptr, nullptr, nullptr};   // regular small, large; bold small, large
+    ImVector<ImWchar> ranges;
+};
+
+std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
+    if (!render::gpu::available()) return nullptr;
+    auto b = std::make_unique<Backend>();
+    b->impl = std::make_unique<Impl>();
+    Impl& d = *b->impl;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    d.ctx = ImGui::CreateContext();
+    ImGui::SetCurrentContext(d.ctx);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+
+    ImFontGlyphRangesBuilder rb;
+    rb.AddRanges(io.Fonts->GetGlyphRangesDefault());    // Basic Latin, Latin-1
+    rb.AddRanges(io.Fonts->GetGlyphRangesCyrillic());
+    static const ImWchar extra[] = {
+        0x0100, 0x024F,   // Latin Extended-A and -B
+        0x0370, 0x03FF,   // Greek
+        0x1F00, 0x1FFF,   // Greek with accents
+        0x2010, 0x205E,   // punctuation: dashes, quotes, ellipsis
+        0x20AC, 0x20AC,   // euro sign
+        0x2190, 0x2193,   // arrows
+        0x25A0, 0x25CF,   // squares, triangles, circles
+        0,
+    };
+    rb.AddRanges(extra);
+    rb.BuildRanges(&d.ranges);
+
+    const std::string dir = ARANEA_UI_FONT_DIR;
+    const char* files[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+    for (int bold = 0; bold < 2; ++bold) {
+        std::string path = dir + "/" + files[bold];
+        if (!core::file_exists(path)) {
+            core::log_warning("ui fonts", path + " missing: texts use the built-in font (Latin only)");
+            continue;
+        }
+        for (int big = 0; big < 2; ++big) {
+            ImFontConfig cfg;
+            cfg.OversampleH = big ? 1 : 2;
+            cfg.OversampleV = 1;
+            d.fonts[bold * 2 + big] = io.Fonts->AddFontFromFileTTF(path.c_str(), big ? large_font : small_font, &cfg, d.ranges.Data);
+        }
+    }
+    if (!d.fonts[0]) io.Fonts->AddFontDefault();
+    bool ok = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!ok) {
+        core::log_error("ui", "drawing backend did not start");
+        ImGui::DestroyContext(d.ctx);
+        ImGui::SetCurrentContext(previous);
+        return nullptr;
+    }
+    ImGui::SetCurrentContext(previous ? previous : d.ctx);
+    return b;
+}
+
+UiSystem::Backend::~Backend() {
+    if (!impl || !impl->ctx) return;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(impl->ctx);
+    if (render::gpu::available()) ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext(impl->ctx);
+    if (previous != impl->ctx) ImGui::SetCurrentContext(previous);
+}
+
+void UiSystem::Backend::draw(UiSystem& ui, int w, int h) {
+    ImGui::SetCurrentContext(impl->ctx);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(float(w), float(h));
+    io.DisplayFramebufferScale = ImVec2(1, 1);
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImPainter painter(ImGui::GetBackgroundDrawList(), float(h), impl->fonts);
+    ui.paint(painter);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace aranea::ui

@@ -1,0 +1,433 @@
+#include "match/nueva_arana1.h"
+
+#include "frame/estado_juego.h"
+#include "frame/estado_juego1.h"
+#include "frame/loading.h"
+#include "match/actor_links.h"
+#include "match/advert_hook.h"
+#include "match/relampago.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/device.h"
+#include "platform/core/event_log.h"
+#include "platform/core/preferences.h"
+#include "platform/core/world.h"
+#include "platform/input/input_system.h"
+#include "platform/render/camera.h"
+#include "platform/render/texture.h"
+#include "platform/ui/image.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
+#include "world/padlock_door.h"
+
+namespace aranea::match {
+namespace {
+
+constexpr render::Color kGreen{0.2f, 0.9f, 0.3f, 1.0f};
+constexpr render::Color kWhite{1, 1, 1, 1};
+
+void set_sprite(const core::Ref<core::Object>& o, const std::vector<render::SpritePtr>& list, int index) {
+    if (!o || index < 0 || index >= int(list.size())) return;
+    if (auto* i = o->get<ui::Image>()) i->sprite = list[index];
+}
+
+void set_sprite(const core::Ref<core::Object>& o, const render::SpritePtr& s) {
+    if (o)
+        if (auto* i = o->get<ui::Image>()) i->sprite = s;
+}
+
+void set_color(const core::Ref<core::Object>& o, render::Color c) {
+    if (o)
+        if (auto* t = o->get<ui::Text>()) t->color = c;
+}
+
+void sonito(int s) {
+    if (frame::EstadoJuego::estadoJuego) frame::EstadoJuego::estadoJuego->sonito(s);
+}
+
+}  // namespace
+
+NuevaArana1* find_nueva_arana1(core::World& world) {
+    core::Object* o = world.find("nueva_arana");
+    return o ? o->get<NuevaArana1>() : nullptr;
+}
+
+NuevaArana1::NuevaArana1() {
+    pun2nivel = 1000;
+}
+
+void NuevaArana1::start() {
+    lengua = core::Device::system_language();
+    CambiaLengua();
+
+    if (camaramap)
+        if (auto* cam = camaramap->get<render::Camera>()) {
+            const float W = float(std::max(1, core::Device::screen_width()));
+            const float H = float(std::max(1, core::Device::screen_height()));
+            const float k = 2.0f * cam->orthographic_size * H / W;
+            if (PuntoMuni) PuntoMuni->transform().set_local_scale(glm::vec3(k / 150.0f));
+            if (PuntoTrofeo) PuntoTrofeo->transform().set_local_scale(glm::vec3(k / 750.0f));
+        }
+    if (trofeo) posinicialtrofeo = trofeo->transform().position();
+    core::Device::keep_awake(true);
+
+    auto& prefs = core::Preferences::current();
+    if (!prefs.has_key("Banderas")) prefs.set_int("Banderas", 0);
+    indexBandera = prefs.get_int("Banderas", 0);
+    set_sprite(rbande_player1, banderines, indexBandera);
+    set_sprite(bande_player1, banderines, indexBandera);
+    set_sprite(banderin, banderines, indexBandera);
+    set_sprite(avatar, avatares, prefs.has_key("Avatar") ? prefs.get_int("Avatar", 0) : 0);
+
+    if (prefs.has_key("niveles")) {
+        nivel = prefs.get_int("niveles", 1);
+        if (nivel == 1) set_color(texteasy, kGreen);
+        if (nivel == 2) set_color(textmedium, kGreen);
+        if (nivel == 3) set_color(textexpert, kGreen);
+    } else {
+        nivel = 1;
+        prefs.set_int("niveles", 1);
+        color_levels();
+    }
+    inicio();
+}
+
+void NuevaArana1::CambiaLengua() { DirectorBase::CambiaLengua(); }
+
+void NuevaArana1::inicio() {
+    sonito(5);
+    set_text(tex_granada, "6");
+    set_text(n_nivel, "");
+    set_text(Textcofre, "");
+    set_text(TextBotiquin, "");
+    set_text(textDistancia, "");
+    set_shown(BNoMapa, true);
+    if (textdistancia1)
+        if (auto* t = textdistancia1->get<ui::Text>()) t->set_enabled(true);
+    set_text(TexNoActivo, " P U N T O S");
+    set_shown(imgBotiquin, false);
+
+    comenzando = false;
+    swcampo = true;
+    comenzandoaux = false;
+    num_granada = 6;
+    swgranada = false;
+    lavida = 100;
+    maxtime = 100;
+    set_text(Text_Record, "0");
+    if (sliderObject)
+        if (auto* s = sliderObject->get<ui::Slider>()) {
+            s->set_range(0, maxtime);
+            s->set_value(100, false);
+        }
+    set_text(PorVida, "100");
+    set_sprite(b_pausa, pausa, 1);
+    mediciaux = -1;
+    ind_cofre = 0;
+    tmpcomenzando = tmp_botiquin = tmpaviso = tiemposangre = tiempo = tiempo1 = 0;
+    tmp_mapa = tiempo_punto = tmp_nomapa = 0;
+    swaviso = swsangre = swvida = swmedicina = false;
+    sweliminado = true;
+    swsalir = true;
+    cambiar = enviar = false;
+    sw = 0;
+    swyamapa = true;
+    swayuda = swcamara = swselect = false;
+    swanima1 = swanima2 = sw1 = false;
+    sw2 = true;
+    jugadorDentrofuera = 0;
+
+    set_shown(imgAyuda, false);
+    set_shown(nomapa, false);
+    set_shown(AiCerca, false);
+    if (camaramap)
+        if (auto* c = camaramap->get<render::Camera>()) c->set_enabled(false);
+    set_shown(canvasmapa, false);
+    set_shown(panelsangre, false);
+    set_shown(Campo1, false);
+    set_shown(Campo2, false);
+    for (const char* p : {"canvasfin", "PanelNoActivo", "MenuCampos", "canvasjuego", "panelexit"})
+        if (auto it = panels.find(p); it != panels.end()) set_shown(it->second, false);
+
+    auto& prefs = core::Preferences::current();
+    m_nombreP = prefs.get_string("NickName", "");
+    if (m_nombreP.empty()) m_nombreP = "Player";
+    set_text(nombre_player1, m_nombreP);
+    set_text(rnombre_player1, m_nombreP);
+
+    set_sprite(llave2, mboton, 1);
+    sw_activo = false;
+    if (auto* e1 = frame::EstadoJuego1::estadoJuego1; e1 && e1->puntuacioncampo1() >= pun2nivel) {
+        set_sprite(llave2, mboton, 0);
+        sw_activo = true;
+    }
+    cambiar_panel("MenuCampos");
+}
+
+void NuevaArana1::color_levels() {
+    set_color(texteasy, nivel == 1 ? kGreen : kWhite);
+    set_color(textmedium, nivel == 2 ? kGreen : kWhite);
+    set_color(textexpert, nivel == 3 ? kGreen : kWhite);
+}
+
+void NuevaArana1::set_level(int level) {
+    nivel = level;
+    core::Preferences::current().set_int("niveles", level);
+    color_levels();
+}
+
+void NuevaArana1::Campo01() {
+    juego = 1;
+    if (auto* e1 = frame::EstadoJuego1::estadoJuego1) e1->Recibenum_escenalocal(juego, nivel);
+    juego_select(1, true);
+}
+
+void NuevaArana1::Campo02() {
+    juego = 2;
+    if (auto* e1 = frame::EstadoJuego1::estadoJuego1) e1->Recibenum_escenalocal(juego, nivel);
+    juego_select(2, sw_activo);
+}
+
+void NuevaArana1::juego_select(int, bool unlocked) {
+    if (!swcampo) return;
+    if (num_click2 >= 2) {
+        AdvertHook::current().show_interstitial();
+        num_click2 = 0;
+        return;
+    }
+    ++num_click2;
+    if (unlocked) {
+        posInicial();
+        swcampo = false;
+    } else {
+        set_text(TexNoActivo, "Have " + std::to_string(pun2nivel) +
+                                  " points or more at Expert level from the previous game zone.");
+        cambiar_panel("PanelNoActivo");
+    }
+}
+
+void NuevaArana1::SalirNoActivo() { cambiar_panel("MenuCampos"); }
+
+void NuevaArana1::posInicial() {
+    AdvertHook::current().hide_banner();
+    set_shown(juego == 1 ? Campo1 : Campo2, true);
+    leertablas(csvFile, juego == 1 ? "1" : "2");
+    ind_cofre = world().random().range(0, 8);
+    if (trofeo) trofeo->transform().set_position(tabla.pos_cofre[ind_cofre]);
+    poneresqueleto();
+    ponermapa();
+    ponerbotiquin();
+    pos_soldado = juego == 1 ? glm::vec3(0, 1.21f, 140) : glm::vec3(112, 1.21f, 139);
+    if (player) player->transform().set_position(pos_soldado);
+    jugadorDentrofuera = 1;
+    for (auto& a : aranas)
+        if (SpiderLink* s = spider_of(a.get())) s->inicia_arana();
+    comenzandoaux = true;
+    core::EventLog::zone(juego, nivel);
+}
+
+// ---- running match ---------------------------------------------------------------------------
+
+void NuevaArana1::back_key() {
+    if (!core::Device::back_pressed() || !swsalir) return;
+    if (comenzando) {
+        sonito(6);
+        AdvertHook::current().show_banner();
+        swsalir = false;
+        cambiar_panel("panelexit");
+    } else if (frame::Loading::Instancia) {
+        frame::Loading::Instancia->CargarEscena("Menu");
+    }
+}
+
+void NuevaArana1::update() {
+    const float dt = world().time().delta();
+    back_key();
+    if (comenzandoaux) {
+        tmpcomenzando += dt;
+        if (tmpcomenzando > DirectorTunables::start_delay) {
+            cambiar_panel("canvasjuego");
+            if (Relampago_)
+                if (auto* r = Relampago_->get<Relampago>()) r->iniciarTiempo();
+            comenzando = true;
+            comenzandoaux = false;
+            tmpcomenzando = 0;
+            if (textdistancia1)
+                if (auto* t = textdistancia1->get<ui::Text>()) t->set_enabled(true);
+            set_shown(imgAyuda, true);
+            start_notice();
+        }
+    }
+    if (!comenzando) return;
+
+    // Desktop keys stand in for the match screen's buttons.
+    if (auto* in = world().system<input::InputSystem>()) {
+        if (in->key_pressed("Space")) disparo();
+        if (in->key_pressed("G")) Granada();
+        if (in->key_pressed("F")) Lasermostar();
+        if (in->key_pressed("M")) ayuda();
+        if (in->key_pressed("P")) pausar();
+    }
+
+    step_medkit_move();
+    step_healing();
+    step_map_view();
+    step_half_second();
+    end_steps();
+    if (lavida == 0 && sweliminado) {
+        sweliminado = false;
+        FinEliminado();
+    }
+    step_warning_timeout();
+    step_blood_timeout();
+    step_help_check();
+}
+
+void NuevaArana1::Granada() {
+    if (swgranada || num_granada <= 0) return;
+    if (SoldierLink* s = soldier_of(player.get())) s->Granada();
+}
+
+void NuevaArana1::Granadaoff() {
+    set_sprite(b_granada, granadaoff);
+    num_granada -= 1;
+    set_text(tex_granada, std::to_string(num_granada));
+    swgranada = true;
+}
+
+void NuevaArana1::Granadaon() {
+    set_sprite(b_granada, granadaon);
+    swgranada = false;
+}
+
+void NuevaArana1::disparo() {
+    if (SoldierLink* s = soldier_of(player.get())) s->eldisparo();
+}
+
+void NuevaArana1::Lasermostar() {
+    if (SoldierLink* s = soldier_of(player.get())) s->Telescopi();
+}
+
+void NuevaArana1::Candado1_roto() {
+    if (juego != 1 || !puerta11) return;
+    if (auto* d = puerta11->get<world::Puerta11>()) d->CandadoRoto();
+}
+
+void NuevaArana1::Candado2_roto() {
+    if (juego != 1 || !puerta21) return;
+    if (auto* d = puerta21->get<world::Puerta22>()) d->CandadoRoto2();
+}
+
+void NuevaArana1::pausar() {
+    auto& t = world().time();
+    if (t.scale() != 1) {
+        t.set_scale(1);
+        set_sprite(b_pausa, pausa, 1);
+    } else {
+        t.set_scale(0);
+        set_sprite(b_pausa, pausa, 0);
+    }
+}
+
+void NuevaArana1::noSalir() {
+    sonito(5);
+    AdvertHook::current().hide_banner();
+    cambiar_panel("canvasjuego");
+    swsalir = true;
+}
+
+void NuevaArana1::salirEsc() {
+    swsalir = true;
+    salirfin();
+}
+
+void NuevaArana1::ayuda() { DirectorBase::ayuda(); }
+
+// ---- end of match ------------------------------------------------------------------------------
+
+void NuevaArana1::EndPartida() {
+    sw = 2;
+    if (trofeo) trofeo->transform().set_position(posinicialtrofeo);
+    PartidaGanada();
+}
+
+void NuevaArana1::PartidaGanada() {
+    if (auto* a = object().get<audio::AudioSource>()) {
+        a->set_clip(gameOverganado);
+        a->play();
+    }
+    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+    cambiar = true;
+    sw = 2;
+}
+
+void NuevaArana1::FinEliminado() {
+    ++deaths_;
+    cambiar = true;
+    if (auto* a = object().get<audio::AudioSource>()) {
+        a->set_clip(gameOverperdido);
+        a->play();
+    }
+    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+    sw = 1;
+}
+
+void NuevaArana1::end_steps() {
+    const float dt = world().time().delta();
+    if (cambiar) {
+        tiempo += dt;
+        if (tiempo > 1.0f) {
+            for (auto& a : aranas)
+                if (SpiderLink* s = spider_of(a.get())) s->detenerarana();
+            if (Relampago_)
+                if (auto* r = Relampago_->get<Relampago>()) r->rayosoff();
+            if (swselect) map_open(false);
+            cambiar = false;
+            enviar = true;
+        }
+    }
+    if (enviar) {
+        tiempo1 += dt;
+        if (tiempo1 > 0.2f) {
+            setermino();
+            enviar = false;
+        }
+    }
+}
+
+void NuevaArana1::setermino() {
+    ++ended_;
+    cambiar_panel("canvasfin");
+    sonito(6);
+    AdvertHook::current().show_banner();
+    auto* e1 = frame::EstadoJuego1::estadoJuego1;
+    set_text(Text_Record, std::to_string(e1 ? e1->record() : 0));
+    set_shown(cofre1, false);
+    if (sw == 1 || sw == 2) {
+        if (e1) {
+            e1->resultadolocal(puntuacion);
+            if (puntuacion >= e1->record()) set_text(Text_Record, std::to_string(puntuacion));
+        } else {
+            set_text(Text_Record, std::to_string(puntuacion));
+        }
+        if (sw == 1) {
+            set_shown(cofre1, false);
+            start_sequence(PonerInter());
+        } else {
+            set_shown(cofre1, true);
+        }
+    }
+    set_text(rpuntos_player1, std::to_string(puntuacion));
+    core::EventLog::end(sw == 2, puntuacion);
+}
+
+core::Sequence NuevaArana1::PonerInter() {
+    co_await core::wait_seconds(1.2f);
+    AdvertHook::current().show_interstitial();
+}
+
+void NuevaArana1::salirfin() {
+    stop_all_sequences();
+    if (frame::Loading::Instancia) frame::Loading::Instancia->CargarEscena("Menu");
+}
+
+}  // namespace aranea::match

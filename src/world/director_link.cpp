@@ -1,0 +1,21 @@
+#include "world/director_link.h"
+
+#include "platform/core/object.h"
+
+namespace aranea::world {
+
+DirectorLink* find_director(core::Object* director) {
+    if (!director) return nullptr;
+    for (auto& c : director->components())
+        if (auto* link = dynamic_cast<DirectorLink*>(c.get())) return link;
+    return nullptr;
+}
+
+bool is_own_soldier(const core::Object& body) { return body.name() == "Player"; }
+
+bool is_any_soldier(const core::Object& body) {
+    const std::string& n = body.name();
+    return n == "Player" || n == "Jugador1" || n == "Jugador2" || n == "Jugador3";
+}
+
+}  // namespace aranea::world

@@ -1,0 +1,25 @@
+// Inside of NavMesh, shared by the navigation sources only (never included by users).
+#pragma once
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+
+#include "platform/nav/nav_mesh.h"
+
+namespace aranea::nav {
+
+struct NavMesh::Impl {
+    ~Impl();
+    dtNavMesh* mesh = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtQueryFilter filter;
+    NavBuildSettings settings;
+    bool from_cache = false;
+    int polys = 0;
+    // Nearest polygon within half extents; 0 when none.
+    dtPolyRef nearest(const glm::vec3& p, const glm::vec3& half, glm::vec3* on_mesh) const;
+};
+
+// Polygon flag every walkable polygon carries; the default filter accepts it.
+constexpr unsigned short walk_flag = 1;
+
+}  // namespace aranea::nav

@@ -1,0 +1,140 @@
+#include "platform/nav/nav_system.h"
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_crowd_impl.h"
+#include "platform/nav/nav_mesh_impl.h"
+
+namespace aranea::nav {
+namespace {
+
+constexpr const char* where = "nav";
+
+dtCrowdAgentParams params_of(const NavAgent& a, float max_radius) {
+    dtCrowdAgentParams p{};
+    p.radius = std::clamp(a.radius, 0.05f, max_radius);
+    p.height = std::max(a.height, 0.1f);
+    p.maxAcceleration = std::max(a.acceleration, 0.0f);
+    p.maxSpeed = std::max(a.speed, 0.0f);
+    p.collisionQueryRange = p.radius * 12.0f;
+    p.pathOptimizationRange = p.radius * 30.0f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    if (a.avoid_others) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.obstacleAvoidanceType = 0;
+    p.queryFilterType = 0;
+    p.separationWeight = 2.0f;
+    return p;
+}
+
+}  // namespace
+
+NavSystem::NavSystem(NavCrowdSettings settings) : settings_(settings) {}
+
+NavSystem::~NavSystem() {
+    for (NavAgent* a : registered_) {
+        a->system_ = nullptr;
+        a->slot_ = -1;
+    }
+}
+
+void NavSystem::set_mesh(std::shared_ptr<const NavMesh> mesh) {
+    mesh_ = std::move(mesh);
+    rebuild_crowd();
+}
+
+void NavSystem::rebuild_crowd() {
+    for (NavAgent* a : registered_) a->slot_ = -1;
+    crowd_.reset();
+    if (!mesh_) return;
+    auto c = std::make_unique<Crowd>();
+    c->crowd = dtAllocCrowd();
+    if (!c->crowd || !c->crowd->init(settings_.max_agents, settings_.max_agent_radius, mesh_->impl().mesh)) {
+        core::log_error(where, "crowd initialisation failed; agents stay unplaced");
+        return;
+    }
+    dtObstacleAvoidanceParams oa = *c->crowd->getObstacleAvoidanceParams(0);
+    oa.velBias = 0.5f;
+    oa.adaptiveDivs = 5;
+    oa.adaptiveRings = 2;
+    oa.adaptiveDepth = 2;
+    c->crowd->setObstacleAvoidanceParams(0, &oa);
+    c->crowd->getEditableFilter(0)->setIncludeFlags(walk_flag);
+    crowd_ = std::move(c);
+    for (NavAgent* a : registered_) attach(*a);
+}
+
+int NavSystem::placed_agents() const {
+    return int(std::count_if(registered_.begin(), registered_.end(), [](NavAgent* a) { return a->slot_ >= 0; }));
+}
+
+bool NavSystem::attach(NavAgent& a) {
+    if (std::find(registered_.begin(), registered_.end(), &a) == registered_.end()) registered_.push_back(&a);
+    a.system_ = this;
+    if (a.slot_ >= 0) return true;
+    if (!crowd_ || !mesh_) return false;
+    glm::vec3 at = a.transform().position() - glm::vec3(0, a.base_offset, 0);
+    glm::vec3 on;
+    if (!mesh_->impl().nearest(at, glm::vec3(settings_.placement_search), &on)) {
+        core::log_warning(where, a.object().name() + ": agent is not near the navigation mesh");
+        return false;
+    }
+    dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius);
+    int idx = crowd_->crowd->addAgent(&on.x, &p);
+    if (idx < 0) {
+        core::log_warning(where, a.object().name() + ": crowd is full");
+        return false;
+    }
+    a.slot_ = idx;
+    sync_params(a);
+    return true;
+}
+
+void NavSystem::detach(NavAgent& a) {
+    if (a.slot_ >= 0 && crowd_) crowd_->crowd->removeAgent(a.slot_);
+    a.slot_ = -1;
+    registered_.erase(std::remove(registered_.begin(), registered_.end(), &a), registered_.end());
+}
+
+void NavSystem::sync_params(NavAgent& a) {
+    if (a.slot_ < 0 || !crowd_) return;
+    const float now[5] = {a.speed, a.acceleration, a.radius, a.height, a.avoid_others ? 1.0f : 0.0f};
+    if (std::equal(std::begin(now), std::end(now), std::begin(a.pushed_))) return;
+    dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius);
+    crowd_->crowd->updateAgentParameters(a.slot_, &p);
+    std::copy(std::begin(now), std::end(now), std::begin(a.pushed_));
+}
+
+void NavSystem::frame(core::World& world) { step(world.time().delta()); }
+
+void NavSystem::step(float dt) {
+    if (!crowd_ || dt <= 0) return;
+    for (NavAgent* a : registered_) sync_params(*a);
+    crowd_->crowd->update(dt, nullptr);
+    for (NavAgent* a : registered_) {
+        if (a->slot_ < 0) continue;
+        const dtCrowdAgent* ca = crowd_->crowd->getAgent(a->slot_);
+        if (!ca || !ca->active) continue;
+        glm::vec3 pos(ca->npos[0], ca->npos[1], ca->npos[2]);
+        if (a->has_destination_ && a->stopping_distance > 0 && ca->targetState == DT_CROWDAGENT_TARGET_VALID &&
+            a->remaining_distance() <= a->stopping_distance) {
+            const float zero[3] = {0, 0, 0};
+            crowd_->crowd->requestMoveVelocity(a->slot_, zero);
+        }
+        a->transform().set_position(pos + glm::vec3(0, a->base_offset, 0));
+        glm::vec3 v(ca->vel[0], 0, ca->vel[2]);
+        if (a->update_rotation && glm::length(v) > 0.05f) {
+            glm::quat want = glm::quatLookAtLH(glm::normalize(v), glm::vec3(0, 1, 0));
+            glm::quat now = a->transform().rotation();
+            float angle = glm::degrees(glm::angle(glm::inverse(now) * want));
+            float max_turn = a->angular_speed * dt;
+            float t = angle <= max_turn || angle <= 1e-3f ? 1.0f : max_turn / angle;
+            a->transform().set_rotation(glm::slerp(now, want, t));
+        }
+    }
+}
+
+}  // namespace aranea::nav

@@ -1,0 +1,53 @@
+// The navigation system: owns the crowd of agents on the current mesh and moves their objects
+// once per frame.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/core/system.h"
+#include "platform/nav/nav_mesh.h"
+
+namespace aranea::nav {
+
+class NavAgent;
+
+struct NavCrowdSettings {
+    int max_agents = 128;           // agents placed at once
+    float max_agent_radius = 1.5f;  // m, largest agent radius the crowd accepts
+    float placement_search = 1.5f;  // m, how far from its object an agent looks for the mesh
+};
+
+class NavSystem : public core::System {
+public:
+    explicit NavSystem(NavCrowdSettings settings = {});
+    ~NavSystem() override;
+
+    // Switches to mesh (null: none). Enabled agents are placed again where their objects stand.
+    void set_mesh(std::shared_ptr<const NavMesh> mesh);
+    const NavMesh* mesh() const { return mesh_.get(); }
+    const NavCrowdSettings& settings() const { return settings_; }
+    // Agents currently placed on the mesh.
+    int placed_agents() const;
+
+    // Advances the crowd by the scaled frame time and writes agent positions to their objects.
+    void frame(core::World& world) override;
+    // Advances the crowd by dt seconds without a world (benchmarks, tools).
+    void step(float dt);
+
+    struct Crowd;
+
+private:
+    friend class NavAgent;
+    // Adds the agent at its object's position; false when no mesh or no walkable point near.
+    bool attach(NavAgent& agent);
+    void detach(NavAgent& agent);
+    void sync_params(NavAgent& agent);
+    void rebuild_crowd();
+
+    NavCrowdSettings settings_;
+    std::shared_ptr<const NavMesh> mesh_;
+    std::unique_ptr<Crowd> crowd_;
+    std::vector<NavAgent*> registered_;  // enabled agents, placed or waiting for a mesh
+};
+
+}  // namespace aranea::nav

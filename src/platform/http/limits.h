@@ -1,0 +1,16 @@
+// Tunables of the HTTP client, declared once with their defaults and units.
+#pragma once
+#include <cstddef>
+
+namespace aranea::http {
+
+// Blocking GET: it stalls the main thread, so it always has a bound (milliseconds).
+inline constexpr long kDefaultBlockingTimeoutMs = 10000;
+// Whole-transfer bound of an asynchronous GET (milliseconds).
+inline constexpr long kDefaultAsyncTimeoutMs = 30000;
+// Bound of the connection phase alone (milliseconds).
+inline constexpr long kDefaultConnectTimeoutMs = 5000;
+// A body longer than this ends the transfer as a failure (bytes); the ranking is far smaller.
+inline constexpr size_t kMaxBodyBytes = 32u * 1024u * 1024u;
+
+}  // namespace aranea::http

@@ -1,0 +1,17 @@
+// What one HTTP GET ended with: a transport failure, or a status with its body.
+#pragma once
+#include <string>
+
+namespace aranea::http {
+
+struct Response {
+    bool ok = false;      // a response arrived (any status); false: no connection, time-out, broken stream
+    long status = 0;      // HTTP status when ok (200, 404, 503, ...); 0 otherwise
+    std::string body;     // the whole body as received (may be an error page); empty when !ok
+    std::string error;    // why the transfer failed, when !ok
+
+    // ok with a 2xx status.
+    bool succeeded() const { return ok && status >= 200 && status < 300; }
+};
+
+}  // namespace aranea::http

@@ -1,0 +1,76 @@
+#include "platform/http/transfer.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/http/limits.h"
+
+namespace aranea::http::detail {
+namespace {
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    if (t->body.size() + n > kMaxBodyBytes) {
+        t->too_large = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    t->body.append(data, n);
+    return n;
+}
+
+}  // namespace
+
+void ensure_curl_initialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+Transfer::Transfer() {
+    ensure_curl_initialised();
+    easy = curl_easy_init();
+}
+
+Transfer::~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+}
+
+bool Transfer::prepare(const std::string& url, long timeout_ms, std::string& why) {
+    if (!easy) { why = "cannot create a transfer"; return false; }
+    if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK) {
+        why = "bad address";
+        return false;
+    }
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // No signals: time-outs must work off the main thread too, and never kill the process.
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    long total = std::max(1L, timeout_ms);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, total);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(total, kDefaultConnectTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    return true;
+}
+
+Response Transfer::finish(CURLcode code) {
+    Response r;
+    if (code != CURLE_OK) {
+        r.ok = false;
+        if (too_large) r.error = "body larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+        else r.error = error[0] ? error : curl_easy_strerror(code);
+        if (code == CURLE_OPERATION_TIMEDOUT) r.error = "timed out: " + r.error;
+        return r;
+    }
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    r.ok = true;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+}  // namespace aranea::http::detail

@@ -1,0 +1,31 @@
+// Private to the HTTP module: one GET transfer on a curl easy handle, shared by both clients.
+#pragma once
+#include <curl/curl.h>
+
+#include <string>
+
+#include "platform/http/response.h"
+
+namespace aranea::http::detail {
+
+struct Transfer {
+    CURL* easy = nullptr;
+    std::string body;
+    bool too_large = false;
+    char error[CURL_ERROR_SIZE] = {};
+
+    Transfer();
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Sets url and the common options; false (with why) when curl refuses them.
+    bool prepare(const std::string& url, long timeout_ms, std::string& why);
+    // The Response for a transfer that ended with code.
+    Response finish(CURLcode code);
+};
+
+// curl_global_init once per process, before the first handle.
+void ensure_curl_initialised();
+
+}  // namespace aranea::http::detail

@@ -1,0 +1,19 @@
+// What the service accepts from a request: nicknames and the decimal numbers of an upload.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace aranea::ranking_server {
+
+// Valid UTF-8 (shortest forms, no surrogates, at most U+10FFFF), 1..32 code points, no C0/C1
+// control character and no DEL.
+bool is_valid_nickname(std::string_view name);
+
+// Number of code points of valid UTF-8; nullopt when the bytes are not valid UTF-8.
+std::optional<int> utf8_code_points(std::string_view text);
+
+// A plain decimal (digits only: no sign, no space, no exponent) within [0, max]; else nullopt.
+std::optional<int64_t> parse_decimal(std::string_view text, int64_t max);
+
+}  // namespace aranea::ranking_server

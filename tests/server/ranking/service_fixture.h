@@ -1,0 +1,68 @@
+// Test support: the ranking service on loopback over a real store (SQLite file or PostgreSQL).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/http/response.h"
+#include "server/ranking/pg_scratch.h"
+#include "server/ranking/ranking_entry.h"
+#include "server/ranking/ranking_service.h"
+
+namespace aranea::test {
+
+enum class StoreKind { sqlite, postgres };
+std::string store_name(const ::testing::TestParamInfo<StoreKind>& info);
+
+// A database for one test: a temp SQLite file, or a fresh schema of the test cluster.
+class ScratchDb {
+public:
+    explicit ScratchDb(StoreKind kind);
+    ~ScratchDb();
+    bool available() const { return !address_.empty(); }
+    const std::string& address() const { return address_; }   // the --db value
+    const std::string& why() const { return why_; }
+    PgScratch* pg() { return pg_.get(); }
+private:
+    std::string address_;
+    std::string why_;
+    std::string file_;
+    std::unique_ptr<PgScratch> pg_;
+};
+
+// One running service; requests go through the game's own client code.
+class ServiceUnderTest {
+public:
+    ServiceUnderTest() = default;
+    ~ServiceUnderTest() { if (service) service->stop(); }
+    // Opens the store at address and starts on 127.0.0.1:0; a failure message or empty.
+    std::string start(const std::string& address, bool keep_log = false);
+
+    std::string url(const std::string& path_and_query) const;
+    http::Response get(const std::string& path_and_query) const;
+    std::string body(const std::string& path_and_query) const;   // "<no answer: ...>" on failure
+
+    // The four requests with percent-encoded values, as the game sends them.
+    std::string register_name(const std::string& name) const;
+    std::string rename(const std::string& name, const std::string& name_new) const;
+    std::string upload(const std::string& name, long points, long avatar, long trophies, long zone) const;
+    std::string download() const;
+
+    std::vector<std::string> log_lines() const;
+
+    std::unique_ptr<ranking_server::RankingService> service;
+    int port = 0;
+
+private:
+    mutable std::mutex log_mutex_;
+    std::vector<std::string> log_;
+};
+
+// The download read as the game reads it: backslash escapes replaced, then JSON. Integers may
+// be numbers or digit strings. Fails the test (and returns empty) on a body that is no document.
+std::vector<ranking_server::Entry> read_document(const std::string& body);
+
+}  // namespace aranea::test

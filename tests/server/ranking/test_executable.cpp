@@ -1,0 +1,140 @@
+// The aranea-ranking program: options, the printed address, the access log, clean shutdown.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/http/blocking_get.h"
+#include "server/ranking/service_fixture.h"
+
+namespace aranea::test {
+namespace {
+
+// A child process with its stdout and stderr on pipes.
+class Program {
+public:
+    explicit Program(std::vector<std::string> args) {
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            close(out[0]); close(err[0]); close(out[1]); close(err[1]);
+            std::vector<char*> argv;
+            std::string exe = ARANEA_RANKING_EXE;
+            argv.push_back(exe.data());
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~Program() {
+        if (pid_ > 0 && !reaped_) { kill(pid_, SIGKILL); waitpid(pid_, nullptr, 0); }
+        if (out_ >= 0) close(out_);
+        if (err_ >= 0) close(err_);
+    }
+    bool started() const { return pid_ > 0; }
+    // One line of stdout, waiting at most timeout_ms; empty when none came.
+    std::string read_line(int timeout_ms) {
+        std::string line;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            char c;
+            if (read(out_, &c, 1) != 1) break;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return line;
+    }
+    // Exit code after the signal (or on its own), waiting at most timeout_ms; -1 if it hangs.
+    int finish(int signal_number, int timeout_ms) {
+        if (signal_number) kill(pid_, signal_number);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        int status = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+    std::string all_stderr() {
+        std::string s;
+        char buf[4096];
+        fcntl(err_, F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = read(err_, buf, sizeof buf)) > 0;) s.append(buf, static_cast<size_t>(n));
+        return s;
+    }
+private:
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    bool reaped_ = false;
+};
+
+int port_of(const std::string& line) {
+    std::smatch m;
+    static const std::regex re("listening on 127\\.0\\.0\\.1:([0-9]+)");
+    return std::regex_search(line, m, re) ? std::stoi(m[1]) : 0;
+}
+
+TEST(RankingProgram, ServesOnAPickedPortLogsWithoutQueriesAndStopsOnSignals) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        ScratchDb db(StoreKind::sqlite);
+        Program p({"--listen", "127.0.0.1:0", "--db", db.address()});
+        ASSERT_TRUE(p.started());
+        std::string line = p.read_line(10000);
+        int port = port_of(line);
+        ASSERT_GT(port, 0) << "printed: " << line;
+        std::string base = "http://127.0.0.1:" + std::to_string(port);
+        EXPECT_EQ(http::get_blocking(base + "/health", 5000).body, "ok");
+        EXPECT_EQ(http::get_blocking(base + "/wp-vrk/rankingreg.php?name=hidden%20name", 5000).body, "1");
+        EXPECT_EQ(p.finish(sig, 10000), 0) << "signal " << sig;
+        std::string log = p.all_stderr();
+        EXPECT_NE(log.find("GET /health 200"), std::string::npos) << log;
+        EXPECT_NE(log.find("GET /wp-vrk/rankingreg.php 200"), std::string::npos) << log;
+        EXPECT_EQ(log.find("hidden"), std::string::npos) << log;
+        EXPECT_FALSE(http::get_blocking(base + "/health", 2000).ok) << "still serving after the signal";
+    }
+}
+
+TEST(RankingProgram, RefusesBadOptionsAndABusyPort) {
+    ScratchDb db(StoreKind::sqlite);
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--listen", "nocolon"},
+                                         {"--listen", "127.0.0.1:70000"},
+                                         {"--listen"},
+                                         {"--threads", "0"},
+                                         {"--frobnicate"}}) {
+        Program p(bad);
+        EXPECT_EQ(p.finish(0, 10000), 2) << bad[0];
+    }
+    Program first({"--listen", "127.0.0.1:0", "--db", db.address(), "--quiet"});
+    int port = port_of(first.read_line(10000));
+    ASSERT_GT(port, 0);
+    ScratchDb other(StoreKind::sqlite);
+    Program second({"--listen", "127.0.0.1:" + std::to_string(port), "--db", other.address()});
+    EXPECT_EQ(second.finish(0, 10000), 1) << "the port is taken";
+    EXPECT_NE(second.all_stderr().find("cannot listen"), std::string::npos);
+    EXPECT_EQ(first.finish(SIGTERM, 10000), 0);
+    EXPECT_EQ(first.all_stderr().find("GET "), std::string::npos) << "--quiet still logged";
+}
+
+}  // namespace
+}  // namespace aranea::test

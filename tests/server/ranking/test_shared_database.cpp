@@ -1,0 +1,170 @@
+// Several service instances over one database: no lost upload, no duplicated nickname, and a
+// store that fails answers as a failure instead of a lie.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "server/ranking/service_fixture.h"
+
+namespace aranea::test {
+namespace {
+
+class SharedDatabaseTest : public ::testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override {
+        db_ = std::make_unique<ScratchDb>(GetParam());
+        if (!db_->available()) GTEST_SKIP() << db_->why();
+        for (auto& s : services_) {
+            std::string failed = s.start(db_->address());
+            ASSERT_TRUE(failed.empty()) << failed;
+        }
+    }
+    std::unique_ptr<ScratchDb> db_;
+    ServiceUnderTest services_[2];
+};
+
+// Threads on both services register the same names at once: each name is granted exactly once.
+TEST_P(SharedDatabaseTest, ConcurrentRegistrationsGrantEachNameOnce) {
+    constexpr int kThreads = 6, kNames = 25;
+    std::atomic<int> accepted{0}, exists{0}, other{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const ServiceUnderTest& s = services_[t % 2];
+            for (int n = 0; n < kNames; ++n) {
+                std::string code = s.register_name("racer " + std::to_string(n));
+                if (code == "1") ++accepted;
+                else if (code == "2") ++exists;
+                else ++other;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(accepted.load(), kNames);
+    EXPECT_EQ(exists.load(), kNames * (kThreads - 1));
+    EXPECT_EQ(other.load(), 0);
+    auto rows = read_document(services_[1].download());
+    std::set<std::string> names;
+    for (const auto& e : rows) names.insert(e.name);
+    EXPECT_EQ(rows.size(), static_cast<size_t>(kNames));
+    EXPECT_EQ(names.size(), static_cast<size_t>(kNames));
+}
+
+// Every player uploads all five zones, split over two services and several threads, many of them
+// for names nobody registered yet: afterwards every player holds every zone's last values.
+TEST_P(SharedDatabaseTest, ConcurrentUploadsLoseNothing) {
+    constexpr int kPlayers = 12, kRounds = 4;
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int zone = 1; zone <= 5; ++zone) {
+        threads.emplace_back([&, zone] {
+            for (int round = 1; round <= kRounds; ++round)
+                for (int p = 0; p < kPlayers; ++p) {
+                    const ServiceUnderTest& s = services_[(p + zone + round) % 2];
+                    long points = 1000L * zone + 10L * p + round;
+                    if (s.upload("player " + std::to_string(p), points, p, zone * 100 + round, zone) != "true")
+                        ++refused;
+                }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(refused.load(), 0);
+    auto rows = read_document(services_[0].download());
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kPlayers)) << "a name was duplicated or lost";
+    std::map<std::string, ranking_server::Entry> by_name;
+    for (auto& e : rows) by_name[e.name] = e;
+    for (int p = 0; p < kPlayers; ++p) {
+        auto it = by_name.find("player " + std::to_string(p));
+        ASSERT_NE(it, by_name.end()) << p;
+        for (int zone = 1; zone <= 5; ++zone) {
+            EXPECT_EQ(it->second.points[zone - 1], 1000L * zone + 10L * p + kRounds) << p << "/" << zone;
+            EXPECT_EQ(it->second.trophies[zone - 1], zone * 100 + kRounds) << p << "/" << zone;
+        }
+        EXPECT_EQ(it->second.avatar, p);
+    }
+}
+
+// Renames racing for one new name: exactly one wins, on whichever service.
+TEST_P(SharedDatabaseTest, ConcurrentRenamesToOneNameGrantItOnce) {
+    constexpr int kRacers = 8;
+    for (int i = 0; i < kRacers; ++i) ASSERT_EQ(services_[i % 2].register_name("was " + std::to_string(i)), "1");
+    std::atomic<int> accepted{0}, exists{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kRacers; ++i)
+        threads.emplace_back([&, i] {
+            std::string code = services_[i % 2].rename("was " + std::to_string(i), "the prize");
+            if (code == "1") ++accepted;
+            else if (code == "2") ++exists;
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(accepted.load(), 1);
+    EXPECT_EQ(exists.load(), kRacers - 1);
+    auto rows = read_document(services_[0].download());
+    EXPECT_EQ(rows.size(), static_cast<size_t>(kRacers));
+    int prize = 0;
+    for (const auto& e : rows) prize += e.name == "the prize";
+    EXPECT_EQ(prize, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SharedDatabaseTest,
+                         ::testing::Values(StoreKind::sqlite, StoreKind::postgres), store_name);
+
+// With the table gone under a running service, each request reports a failure in its own terms.
+TEST(PostgresStoreFailure, AMissingTableAnswersAsFailures) {
+    ScratchDb db(StoreKind::postgres);
+    if (!db.available()) GTEST_SKIP() << db.why();
+    ServiceUnderTest svc;
+    std::string failed = svc.start(db.address());
+    ASSERT_TRUE(failed.empty()) << failed;
+    ASSERT_EQ(svc.register_name("doomed"), "1");
+    ASSERT_TRUE(db.pg()->exec("DROP TABLE ranking_players"));
+    EXPECT_EQ(svc.register_name("another"), "3");
+    EXPECT_EQ(svc.rename("doomed", "saved"), "3");
+    EXPECT_EQ(svc.upload("doomed", 1, 1, 1, 1), "false");
+    http::Response down = svc.get("/wp-vrk/getrankingt.php");
+    ASSERT_TRUE(down.ok) << down.error;
+    EXPECT_EQ(down.status, 500) << "a broken store is no empty ranking";
+    EXPECT_NE(down.body, "false");
+}
+
+TEST(PostgresStoreFailure, AnUnreachableDatabaseFailsToOpen) {
+    // Port 1 on loopback: nothing listens there.
+    auto store = ranking_server::open_store("host=127.0.0.1 port=1 dbname=none connect_timeout=2");
+    EXPECT_FALSE(store);
+    EXPECT_NE(store.why().find("connect"), std::string::npos) << store.why();
+}
+
+TEST(StoreAddress, PostgresAddressesAreToldFromFiles) {
+    using ranking_server::is_postgres_address;
+    EXPECT_TRUE(is_postgres_address("postgres://u@h/db"));
+    EXPECT_TRUE(is_postgres_address("postgresql://h:5432/db"));
+    EXPECT_TRUE(is_postgres_address("host=127.0.0.1 port=5 dbname=x"));
+    EXPECT_TRUE(is_postgres_address("dbname=ranking"));
+    EXPECT_FALSE(is_postgres_address("ranking.sqlite"));
+    EXPECT_FALSE(is_postgres_address("/var/lib/aranea/postgres.sqlite"));
+}
+
+TEST(SqliteStoreFailure, AFileThatIsNoDatabaseFailsToOpen) {
+    std::string path = ::testing::TempDir() + "aranea-not-a-db-" + std::to_string(::getpid());
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("this is a text file, not a database, and it is long enough to have a header", f);
+        std::fclose(f);
+    }
+    auto store = ranking_server::open_store(path);
+    EXPECT_FALSE(store);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, 4, f), 4u);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, 4), "this") << "the foreign file must stay untouched";
+    std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace aranea::test

@@ -1,0 +1,228 @@
+// The menu controller on the object "Menu": start-up, the named panels, the play buttons, the
+// profile, the records screens, the online ranking, the icon panel, lightning and quitting.
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+#include "platform/render/color.h"
+#include "platform/render/texture.h"
+
+namespace aranea::audio { class AudioClip; class AudioSource; }
+namespace aranea::anim { class ClipPlayer; }
+namespace aranea::ui {
+class Text; class Image; class RawImage; class Button; class InputField; class GridLayout;
+class VerticalLayout; class ScrollRect;
+}
+
+namespace aranea::frontend {
+
+struct MenuTunables {
+    static constexpr float start_delay = 0.5f;      // s from the opening to the consent check
+    static constexpr float flash_length = 0.3f;     // s a lightning flash stays white
+    static constexpr int flash_odds = 250;          // a flash starts when a draw in [0, odds) is 0
+    static constexpr float notice_clear = 3.0f;     // s before nickname error lines are emptied
+    static constexpr float reset_notice = 3.0f;     // s a record reset line stays
+    static constexpr int low_screen_height = 720;   // px: at most this, the menu asks for 800 x 480
+    static constexpr int numpartida = 3;            // screen entries per interstitial
+    static constexpr int store_links = 8;           // other games on the icon panel
+};
+
+class Inicio : public core::ComponentOf<Inicio> {
+public:
+    using ObjectRef = core::Ref<core::Object>;
+    using TextRef = core::Ref<ui::Text>;
+    using ImageRef = core::Ref<ui::Image>;
+
+    // ---- Main menu and panels -------------------------------------------------------------
+    std::string PanelAbierto;              // the panel shown; empty when none
+    ObjectRef Privacidad;                  // carries the consent gate
+    ObjectRef PanelPricipal;               // has a clip player with "menu"
+    ObjectRef PanelRevoca;
+    ObjectRef PanelIconos;                 // has a clip player with "iconos" and "iconosalir"
+    ObjectRef PanelNickPlayer;
+    ObjectRef PanelnoInternet;
+    ObjectRef modifinick, nuevonick, Panelavatar, Panelbanderas, PanelrecordL, Panelrecord,
+        PanelnoNick, Panelranking;
+    TextRef TextGame;                      // "On" while the icon panel is closed, "Off" while open
+    TextRef Tex_nombre;
+    ObjectRef Boton7;                      // the more-games button (an image)
+    ImageRef mBoton7;
+    static inline int partida = 1;         // screen entries since the last interstitial
+    static constexpr int numpartida = MenuTunables::numpartida;
+    std::vector<render::SpritePtr> ico_juegos;  // at least 8
+    bool swiconos = false;
+    core::Ref<anim::ClipPlayer> myiconos;
+    std::string nickname;
+    TextRef texto2, texto02, texto03;
+    std::string lengua;
+    std::string UrlPolitica;
+    ObjectRef luces;                       // the background layer that flashes (a raw image)
+    core::Ref<ui::RawImage> luces1;
+    std::vector<std::shared_ptr<audio::AudioClip>> torme;  // at least 4 thunder sounds
+    core::Ref<audio::AudioSource> tormen;
+    int randomizer = 0;
+    render::Color antColor{1, 1, 1, 0};
+    render::Color newColor{1, 1, 1, 1};
+    bool swtormenta = false;
+    float tmp_tormenta = 0;
+    std::array<std::string, MenuTunables::store_links> store_urls;  // from the configuration
+
+    // ---- Player profile -------------------------------------------------------------------
+    core::Ref<ui::InputField> NickName1, NickName2;
+    std::string myNickName;
+    ObjectRef ListaBanderas, ListaAvatar;
+    ImageRef Flag, mAvatar;
+    core::Ref<ui::Button> botonsavenuevo, botonsavemodifi;
+    TextRef TexNiknuevo, TexNikmodifi, TexNikmodifi1, Texerrormodifi, Texerrornuevo;
+    TextRef TexEnternuevo, TexEntermodifi;
+    int controlsave = 0;                   // 0 no answer, 1 accepted, 2 taken, 3 not performed
+    int indexbandera = 0;
+    bool swchangeNick = false;
+    int enterModifi = 0;                   // 1 registration, 2 change
+    int indexavat = 0;
+    ObjectRef item;                        // flag cell template
+    core::Ref<ui::GridLayout> grid;
+    core::Ref<ui::ScrollRect> scrollRect;
+    ImageRef ponerbandera;
+    ObjectRef itemav;                      // avatar cell template
+    core::Ref<ui::GridLayout> gridav;
+    core::Ref<ui::ScrollRect> scrollRectav;
+    ImageRef poneravatar;
+
+    // ---- Records screens ------------------------------------------------------------------
+    ObjectRef Panelreset;
+    TextRef TexBorrando, borrar;
+    ImageRef IconBorrar;
+    TextRef Puntuacion1, Puntuacion2, Puntuacion3, Puntuacion4, Puntuacion5;
+    std::vector<render::SpritePtr> icoscena;   // zone icons, entry n-1 for zone n
+    std::vector<render::SpritePtr> posRanking; // medals 0..3; entry 0 is also the neutral icon
+    int numeroescena = 1;
+    TextRef text_nivel1, text_nivel2, text_nivel3, text_scoresL, text_resetL;
+    int estaZona = 1;
+    int esteNivel = 1;
+
+    // ---- Online ranking -------------------------------------------------------------------
+    bool swactualizar = false;
+    std::string E_jsonAux;
+    ImageRef cBoton1, cBoton2, cBoton3, cBoton4, cBoton5;
+    std::vector<render::SpritePtr> campo_select;  // 0 not chosen, 1 chosen
+    TextRef nombre1, nombre2, nombre3;
+    ImageRef avatar1, avatar2, avatar3;
+    ObjectRef itemRanking;                 // ranking row template
+    std::vector<ObjectRef> itemsRanking;
+    core::Ref<ui::VerticalLayout> gridRanking;
+    core::Ref<ui::ScrollRect> scrollRectRanking;
+    TextRef Text_mesage;
+    std::string E_datajson;
+
+    Inicio();
+    void awake() override;
+    void update() override;
+
+    // ---- Main menu and panels (buttons call these) ----------------------------------------
+    void AbrirPanel();
+    void CerrarPanel();
+    void Comenzando();
+    void comenzar();
+    void Principal();
+    void empezarMulti();
+    void empezarLocal();
+    void entrarsinnombre();
+    void Salirsinnombre();
+    void entrariconos();
+    // Opens the store page of other game n (1..8) from its configured address.
+    void AbrirTienda(int n);
+    void Salir();
+    void politicaMyVer();
+    void entrarrevoca();
+    void salirrevoca();
+    void revocaconcent();
+    void CambiaLengua();
+    // Leaves the no-internet notice for the main panel.
+    void SalirnoInternet();
+    // The entry counter of the records and ranking screens (every third asks for an interstitial).
+    void contarEntrada();
+
+    // ---- Player profile -------------------------------------------------------------------
+    void nuevoNickname();
+    void Savenuevo();
+    void Salirnuevo();
+    void CancelarnoNick();
+    void SalirNoNick();
+    void ModifiNickname();
+    void Savemodifi();
+    void Salirmodifi();
+    void savename();
+    void entraravatares();
+    void Saliravatares();
+    void Avatarseleccionada(int id_avatar);
+    void Sinavatar();
+    void entrarbanderas();
+    void Salirbanderas();
+    void Banderaseleccionada(int id_bandera);
+    void Sinbandera();
+    void GenerateItemsA();
+    void GenerateItemsB();
+    // Valid for a request: not empty, not "Player", not "player" (exact comparisons).
+    static bool nombre_valido(const std::string& name);
+
+    // ---- Records screens ------------------------------------------------------------------
+    void CargaRecord();
+    void CargarDatos();
+    void ponercero1() { ponercero(1); }
+    void ponercero2() { ponercero(2); }
+    void ponercero3() { ponercero(3); }
+    void ponercero4() { ponercero(4); }
+    void ponercero5() { ponercero(5); }
+    void ponercero(int zone);
+    void confirma();
+    void cancela();
+    void SalirRecord();
+    void CargaRecordL();
+    void CargarDatosL(int s);
+    void CargaZona1() { CargarDatosL(1); }
+    void CatgaZona2() { CargarDatosL(2); }
+    void ponerceroL1() { ponerceroL(1); }
+    void ponerceroL2() { ponerceroL(2); }
+    void ponercerL3() { ponerceroL(3); }
+    void ponerceroL(int level);
+    void SalirRecordL();
+
+    // ---- Online ranking -------------------------------------------------------------------
+    void actualizar();
+    void Actualizar_tabla();
+    void EntrarRanking();
+    void SalirRanking();
+    void generalC0() { generalC(0); }
+    void generalC1() { generalC(1); }
+    void generalC2() { generalC(2); }
+    void generalC3() { generalC(3); }
+    void generalC4() { generalC(4); }
+    void generalC(int tab);
+    void camposeleccionado(int id);
+
+    // Sequences in flight (tests wait on them).
+    int nickname_requests_in_flight() const { return requests_in_flight_; }
+
+private:
+    ObjectRef* panel_field(const std::string& name);
+    void tormenta();
+    void resultado_nick();
+    render::SpritePtr avatar_sprite(int index) const;
+    render::SpritePtr flag_sprite(int index) const;
+    render::SpritePtr medal_sprite(int medal) const;
+    core::Sequence cerrar_iconos();
+    core::Sequence alta(std::string name);
+    core::Sequence modifi(std::string name, std::string namenew);
+    core::Sequence nick_request(std::string url, int kind);
+    core::Sequence aviso_error();
+    core::Sequence del_record();
+    core::Sequence del_recordL();
+    int requests_in_flight_ = 0;
+};
+
+}  // namespace aranea::frontend

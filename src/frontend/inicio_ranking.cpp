@@ -1,0 +1,156 @@
+// Inicio: the ranking download, the cache rebuild, and the ranking panel with its zone tabs.
+#include <string>
+
+#include "frame/check_internet.h"
+#include "frontend/inicio.h"
+#include "frontend/item_r.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/core/world.h"
+#include "platform/http/blocking_get.h"
+#include "platform/ui/image.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/scroll_rect.h"
+#include "platform/ui/text.h"
+#include "ranking/ranking_cache.h"
+#include "ranking/ranking_document.h"
+#include "ranking/ranking_protocol.h"
+
+namespace aranea::frontend {
+namespace {
+
+constexpr const char* kWhere = "ranking";
+
+bool online() {
+    auto* ci = frame::CheckInternet::HayInternet;
+    return ci && ci->siinternet;
+}
+
+void set_text(const Inicio::TextRef& t, std::string s) {
+    if (t) t->text = std::move(s);
+}
+
+}  // namespace
+
+void Inicio::actualizar() {
+    if (!online()) {
+        CerrarPanel();
+        PanelAbierto = "PanelnoInternet";
+        AbrirPanel();
+        return;
+    }
+    swactualizar = false;
+    const std::string base = ranking::base_address();
+    if (base.empty()) return;  // no service configured: nothing to download
+    http::Response r = http::get_blocking(ranking::download_url(base), ranking::download_timeout_ms());
+    // An error status or a broken transfer is a failed download; nothing is shown.
+    if (!r.succeeded()) return;
+    E_jsonAux = std::move(r.body);
+    if (!ranking::is_no_ranking(E_jsonAux)) swactualizar = true;
+}
+
+void Inicio::Actualizar_tabla() {
+    auto opened = ranking::RankingCache::open();
+    if (!opened) return;
+    db::Database& db = opened.value();
+    if (core::Status s = ranking::RankingCache::recreate_table(db); !s) {
+        core::log_warning(kWhere, "rebuild stopped: " + s.why());
+        db.close();
+        return;
+    }
+    for (ObjectRef& row : itemsRanking)
+        if (row) world().destroy(row.get());
+    itemsRanking.clear();
+
+    E_datajson = E_jsonAux;  // the reader unescapes the body before it parses it
+    ranking::RankingDocument doc = ranking::read_ranking_document(E_datajson);
+    E_jsonAux.clear();
+    E_datajson.clear();
+
+    std::string why = doc.why;
+    const size_t stored = ranking::RankingCache::insert_rows(db, doc.rows, why);
+    if (stored < doc.rows.size() || !doc.complete) core::log_warning(kWhere, "rebuild stopped: " + why);
+    if (itemRanking && gridRanking) {
+        core::Object* parent = &gridRanking->object();
+        itemsRanking.reserve(stored);
+        for (size_t i = 0; i < stored; ++i) {
+            core::Object* row = world().instantiate(*itemRanking, glm::vec3(0), glm::quat(1, 0, 0, 0), parent);
+            itemsRanking.emplace_back(row);
+        }
+    }
+    db.close();
+}
+
+void Inicio::EntrarRanking() {
+    if (!online()) {
+        CerrarPanel();
+        PanelAbierto = "PanelnoInternet";
+        AbrirPanel();
+        return;
+    }
+    contarEntrada();
+    if (itemsRanking.empty()) {
+        actualizar();
+        return;
+    }
+    CerrarPanel();
+    PanelAbierto = "Panelranking";
+    AbrirPanel();
+    generalC0();
+}
+
+void Inicio::SalirRanking() {
+    CerrarPanel();
+    Principal();
+}
+
+void Inicio::generalC(int tab) {
+    ImageRef* tabs[] = {&cBoton1, &cBoton2, &cBoton3, &cBoton4, &cBoton5};
+    for (int i = 0; i < 5; ++i) {
+        ImageRef& t = *tabs[i];
+        if (t && campo_select.size() >= 2) t->sprite = campo_select[i == tab ? 1 : 0];
+    }
+    camposeleccionado(tab);
+}
+
+void Inicio::camposeleccionado(int id) {
+    set_text(Text_mesage, "");
+    for (TextRef* t : {&nombre1, &nombre2, &nombre3}) set_text(*t, "");
+    for (ImageRef* a : {&avatar1, &avatar2, &avatar3})
+        if (*a) (*a)->sprite = avatar_sprite(0);
+
+    auto opened = ranking::RankingCache::open();
+    if (!opened) return;
+    db::Database& db = opened.value();
+
+    bool display = false;
+    size_t k = 0;
+    TextRef* top_names[] = {&nombre1, &nombre2, &nombre3};
+    ImageRef* top_avatars[] = {&avatar1, &avatar2, &avatar3};
+    core::Status s = ranking::RankingCache::query_zone(db, id, [&](const ranking::RankingRow& row) {
+        const size_t zone = size_t(id);
+        if (row.points[zone] >= 1) display = true;
+        if (!display) return true;
+        if (k < 3) {
+            set_text(*top_names[k], row.name);
+            if (*top_avatars[k]) (*top_avatars[k])->sprite = avatar_sprite(int(row.avatar));
+        }
+        if (k < itemsRanking.size() && itemsRanking[k]) {
+            if (auto* r = itemsRanking[k]->get<ItemR>()) {
+                r->Nombre = row.name;
+                r->ind = int(k + 1);
+                r->icon = avatar_sprite(int(row.avatar));
+                r->pos = medal_sprite(ranking::medal_for_trophies(row.trophies[zone]));
+                r->Iniciar();
+            }
+        }
+        ++k;
+        return true;
+    });
+    if (!s) core::log_warning(kWhere, "zone display: " + s.why());
+    if (scrollRectRanking) scrollRectRanking->set_vertical_normalized_position(1.0f);
+    if (k == 0) set_text(Text_mesage, "No score to show");
+    db.close();
+}
+
+}  // namespace aranea::frontend

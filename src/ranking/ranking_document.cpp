@@ -1,0 +1,105 @@
+#include "ranking/ranking_document.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/http/encoding.h"
+
+namespace aranea::ranking {
+namespace {
+
+using nlohmann::json;
+
+std::optional<int64_t> read_integer(const json& v) {
+    if (v.is_number_integer()) return v.get<int64_t>();
+    if (v.is_number_unsigned()) {
+        auto u = v.get<uint64_t>();
+        if (u > uint64_t(INT64_MAX)) return std::nullopt;
+        return int64_t(u);
+    }
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e18) return int64_t(d);
+        return std::nullopt;
+    }
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        if (s.empty()) return std::nullopt;
+        size_t start = s[0] == '-' ? 1 : 0;
+        if (start == s.size()) return std::nullopt;
+        for (size_t i = start; i < s.size(); ++i)
+            if (s[i] < '0' || s[i] > '9') return std::nullopt;
+        int64_t out = 0;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+        return out;
+    }
+    return std::nullopt;
+}
+
+// One entry, or the reason it is not one.
+std::optional<RankingRow> read_entry(const json& e, int64_t position, std::string& why) {
+    if (!e.is_object()) {
+        why = "entry " + std::to_string(position) + " is not an object";
+        return std::nullopt;
+    }
+    RankingRow row;
+    row.id = position;
+    auto name = e.find("name");
+    if (name == e.end() || !name->is_string()) {
+        why = "entry " + std::to_string(position) + " has no text \"name\"";
+        return std::nullopt;
+    }
+    row.name = name->get<std::string>();
+    auto number = [&](const std::string& key, int64_t& out) {
+        auto it = e.find(key);
+        std::optional<int64_t> v = it == e.end() ? std::nullopt : read_integer(*it);
+        if (!v) {
+            why = "entry " + std::to_string(position) + " has no integer \"" + key + "\"";
+            return false;
+        }
+        out = *v;
+        return true;
+    };
+    for (int z = 0; z < kZones; ++z) {
+        if (!number("p" + std::to_string(z + 1), row.points[size_t(z)])) return std::nullopt;
+        if (!number("c" + std::to_string(z + 1), row.trophies[size_t(z)])) return std::nullopt;
+    }
+    if (!number("avatar", row.avatar)) return std::nullopt;
+    return row;
+}
+
+}  // namespace
+
+RankingDocument read_ranking_document(std::string_view body) {
+    RankingDocument doc;
+    const std::string text = http::unescape_backslashes(body);
+    json j = json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        doc.why = "the body is not JSON";
+        return doc;
+    }
+    if (!j.is_object()) {
+        doc.why = "the body is not a JSON object";
+        return doc;
+    }
+    auto list = j.find("ranking");
+    if (list == j.end() || !list->is_array()) {
+        doc.why = "the body has no \"ranking\" array";
+        return doc;
+    }
+    int64_t position = 0;
+    for (const json& e : *list) {
+        auto row = read_entry(e, position, doc.why);
+        if (!row) return doc;
+        doc.rows.push_back(std::move(*row));
+        ++position;
+    }
+    doc.complete = true;
+    return doc;
+}
+
+}  // namespace aranea::ranking

@@ -1,0 +1,35 @@
+// The ranking service's requests as the game sends them, and how their short answers read.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/http/response.h"
+
+namespace aranea::ranking {
+
+// Every path lies under this folder of the service's base address.
+inline constexpr std::string_view kDownloadPath = "/wp-vrk/getrankingt.php";
+inline constexpr std::string_view kUploadPath = "/wp-vrk/ranking.php";
+inline constexpr std::string_view kRegisterPath = "/wp-vrk/rankingreg.php";
+inline constexpr std::string_view kRenamePath = "/wp-vrk/rankingmod.php";
+
+// The configured base address ("ranking_url"), without trailing slashes; empty when unset.
+std::string base_address();
+// Bound of the blocking download ("ranking_timeout_ms"), milliseconds.
+long download_timeout_ms();
+
+// Full addresses; every value is percent-encoded as UTF-8 so that "&", "=", "#", "%", "+"
+// and spaces reach the service as typed.
+std::string download_url(std::string_view base);
+std::string register_url(std::string_view base, std::string_view name);
+std::string rename_url(std::string_view base, std::string_view name, std::string_view namenew);
+
+// Result code of a nickname request: 1 accepted, 2 name taken, 3 not performed, 0 for a
+// network failure or any other body (compared whole, exactly; an error status with body "1"
+// still reads 1, since the body decides).
+int nickname_answer(const http::Response& r);
+
+// The download answer "false" (exactly) means there is no ranking to give.
+inline bool is_no_ranking(std::string_view body) { return body == "false"; }
+
+}  // namespace aranea::ranking

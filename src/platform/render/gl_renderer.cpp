@@ -18,6 +18,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
+#include "platform/render/render_backend.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shaders.h"
 #include "platform/render/window.h"
@@ -169,7 +170,7 @@ struct ParticleVertex {
     glm::vec4 color;
 };
 
-class GlRenderer final : public Renderer {
+class GlRenderer final : public RenderBackend {
 public:
     explicit GlRenderer(Window& w) : window_(w) {}
     ~GlRenderer() override {
@@ -225,15 +226,17 @@ public:
         return ensure_frame(window_.width(), window_.height());
     }
 
-    bool headless() const override { return false; }
     int width() const override { return fw_; }
     int height() const override { return fh_; }
 
-    void draw(core::World& world) override {
+    bool drawn() const override { return drawn_; }
+
+    void draw(core::World& world, RenderStats& stats, const std::function<void(int, int)>& overlays) override {
         window_.make_current();
         release_freed();
         ensure_frame(window_.width(), window_.height());
-        stats_.cameras = stats_.draw_calls = stats_.triangles = stats_.particles = 0;
+        stats_ = &stats;
+        stats_->cameras = stats_->draw_calls = stats_->triangles = stats_->particles = 0;
 
         std::vector<Camera*> cams;
         for (Camera* c : world.find_components<Camera>())
@@ -255,14 +258,12 @@ public:
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, fw_, fh_);
-        draw_overlays(world, fw_, fh_);
+        overlays(fw_, fh_);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         drawn_ = true;
-        ++stats_.frames;
     }
 
-    core::Status screenshot(core::World& world, const std::string& path) override {
-        if (!drawn_) draw(world);
+    core::Status save_png(const std::string& path) override {
         std::vector<uint8_t> rgba;
         read_pixels(0, 0, fw_, fh_, rgba);
         // GL rows run bottom-up; image files top-down.
@@ -287,7 +288,6 @@ public:
         glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     }
 
-protected:
     void present() override {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -410,7 +410,7 @@ private:
         int x = int(std::lround(px.x)), y = int(std::lround(px.y));
         int w = int(std::lround(px.x + px.width)) - x, h = int(std::lround(px.y + px.height)) - y;
         if (w <= 0 || h <= 0) return;
-        ++stats_.cameras;
+        ++stats_->cameras;
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(x, y, w, h);
         glEnable(GL_SCISSOR_TEST);
@@ -542,8 +542,8 @@ private:
         }
         glBindVertexArray(g.vao);
         glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-        ++stats_.draw_calls;
-        stats_.triangles += g.count / 3;
+        ++stats_->draw_calls;
+        stats_->triangles += g.count / 3;
     }
 
     void draw_particles(Camera& cam, const Scene& s, const glm::mat4& vp, glm::vec3 eye) {
@@ -592,8 +592,8 @@ private:
             }
             glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts_.size() * sizeof(ParticleVertex)), verts_.data(), GL_STREAM_DRAW);
             glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts_.size()));
-            ++stats_.draw_calls;
-            stats_.particles += int(verts_.size() / 6);
+            ++stats_->draw_calls;
+            stats_->particles += int(verts_.size() / 6);
         }
         glUseProgram(surface_.id);
     }
@@ -637,6 +637,7 @@ private:
     int fw_ = 0, fh_ = 0;
     bool drawn_ = false;
     std::vector<ParticleVertex> verts_;
+    RenderStats* stats_ = nullptr;
 };
 
 }  // namespace
@@ -649,7 +650,7 @@ uint32_t texture_name(const Texture& t) {
 bool available() { return g_available; }
 }  // namespace gpu
 
-std::unique_ptr<Renderer> make_gl_renderer(Window& window) {
+std::unique_ptr<RenderBackend> make_gl_backend(Window& window) {
     auto r = std::make_unique<GlRenderer>(window);
     if (!r->init()) {
         core::log_error("renderer", "OpenGL renderer not available; drawing nothing");

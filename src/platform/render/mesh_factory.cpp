@@ -27,7 +27,8 @@ void lathe(Mesh& m, const std::vector<glm::vec2>& prof, const std::vector<glm::v
         for (int s = 0; s <= segments; ++s) {
             float a = 2 * pi * float(s) / float(segments);
             float ca = std::cos(a), sa = std::sin(a);
-            m.positions.push_back({prof[r].x * ca, prof[r].y, prof[r].x * sa});
+            float radius = prof[r].x > 1e-6f ? prof[r].x : 0.0f;
+            m.positions.push_back({radius * ca, prof[r].y, radius * sa});
             m.normals.push_back(glm::normalize(glm::vec3(prof_n[r].x * ca, prof_n[r].y, prof_n[r].x * sa)));
             m.uvs.push_back({float(s) / float(segments), 1.0f - float(r) / float(std::max(1, rows - 1))});
         }
@@ -39,8 +40,10 @@ void lathe(Mesh& m, const std::vector<glm::vec2>& prof, const std::vector<glm::v
             uint32_t b = a + stride;     // above a
             uint32_t c = b + 1;          // above, next angle
             uint32_t d = a + 1;
-            // Angle grows from +x towards +z; this order faces outwards.
-            m.indices.insert(m.indices.end(), {a, c, d, a, b, c});
+            // Angle grows from +x towards +z; this order faces outwards. A ring of radius 0
+            // (a pole) would make one of the two triangles empty.
+            if (prof[r].x > 1e-6f) m.indices.insert(m.indices.end(), {a, c, d});
+            if (prof[r + 1].x > 1e-6f) m.indices.insert(m.indices.end(), {a, b, c});
         }
     }
 }
@@ -153,7 +156,7 @@ MeshPtr cone(float radius, float height, int segments) {
     auto m = std::make_shared<Mesh>();
     segments = std::max(3, segments);
     glm::vec2 sn = glm::normalize(glm::vec2(height, radius));
-    lathe(*m, {{radius, 0}, {0.0001f, height}}, {sn, sn}, segments);
+    lathe(*m, {{radius, 0}, {0, height}}, {sn, sn}, segments);
     disc(*m, radius, 0, false, segments);
     return m;
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/core/device.h"
 #include "platform/render/gpu.h"
 #include "platform/render/gpu_hooks.h"
+#include "platform/render/render_backend.h"
 
 namespace aranea::render {
 
@@ -24,6 +26,40 @@ void set_release_hooks(void (*t)(uint64_t), void (*m)(uint64_t)) {
 }
 }  // namespace gpu
 
+Renderer::Renderer(Window* window) {
+    if (window) backend_ = make_gl_backend(*window);
+}
+
+Renderer::~Renderer() = default;
+
+bool Renderer::headless() const { return !backend_; }
+int Renderer::width() const { return backend_ ? backend_->width() : core::Device::screen_width(); }
+int Renderer::height() const { return backend_ ? backend_->height() : core::Device::screen_height(); }
+
+void Renderer::draw(core::World& world) {
+    ++stats_.frames;
+    if (!backend_) return;
+    backend_->draw(world, stats_, [&](int w, int h) {
+        // Copied: an overlay may remove itself.
+        auto list = overlays_;
+        for (auto& o : list) o.draw(world, w, h);
+    });
+}
+
+core::Status Renderer::screenshot(core::World& world, const std::string& path) {
+    if (!backend_) return core::Status::fail("headless: no picture for " + path);
+    if (!backend_->drawn()) draw(world);
+    return backend_->save_png(path);
+}
+
+void Renderer::read_pixels(int x, int y, int w, int h, std::vector<uint8_t>& rgba) {
+    if (!backend_) {
+        rgba.assign(size_t(std::max(0, w)) * size_t(std::max(0, h)) * 4, 0);
+        return;
+    }
+    backend_->read_pixels(x, y, w, h, rgba);
+}
+
 int Renderer::add_overlay(int sort_key, std::function<void(core::World&, int, int)> draw) {
     int id = next_overlay_++;
     overlays_.push_back({id, sort_key, std::move(draw)});
@@ -35,15 +71,9 @@ void Renderer::remove_overlay(int id) {
     std::erase_if(overlays_, [id](const Overlay& o) { return o.id == id; });
 }
 
-void Renderer::draw_overlays(core::World& world, int w, int h) {
-    // Copied: an overlay may remove itself.
-    auto list = overlays_;
-    for (auto& o : list) o.draw(world, w, h);
-}
-
 void Renderer::render(core::World& world) {
     draw(world);
-    if (present_) present();
+    if (backend_ && present_) backend_->present();
 }
 
 }  // namespace aranea::render

@@ -12,6 +12,7 @@
 namespace aranea::render {
 
 class Window;
+class RenderBackend;
 
 struct RenderStats {
     uint64_t frames = 0;          // frames rendered
@@ -23,41 +24,45 @@ struct RenderStats {
 
 class Renderer : public core::System {
 public:
-    // The GL renderer drawing into window, or the null renderer (window nullptr): same API,
-    // draws nothing. The window must outlive the renderer.
-    static std::unique_ptr<Renderer> create(Window* window);
+    // Draws into window with OpenGL; without a window (headless), or when GL fails (logged),
+    // it is the null twin: same API, draws nothing. The window must outlive the renderer.
+    // Add it to a world with world.add_system<render::Renderer>(window).
+    explicit Renderer(Window* window);
+    ~Renderer() override;
 
     // True for the null twin.
-    virtual bool headless() const = 0;
+    bool headless() const;
     // Size of the drawn surface in pixels (the window's; headless: core::Device's screen size).
-    virtual int width() const = 0;
-    virtual int height() const = 0;
-    // Draws the world's cameras now (no present); render() is this plus present.
-    virtual void draw(core::World& world) = 0;
-    // Draws the current state again and writes it as a PNG file. Headless: fails.
-    virtual core::Status screenshot(core::World& world, const std::string& path) = 0;
-    // Reads the colour at a pixel of the last drawn frame (x right, y up); headless: black.
-    virtual void read_pixels(int x, int y, int w, int h, std::vector<uint8_t>& rgba) = 0;
+    int width() const;
+    int height() const;
+    // Draws the world's cameras and the overlays now, without presenting.
+    void draw(core::World& world);
+    // Writes the last drawn frame (drawing one first if none was) as a PNG file. Headless: fails.
+    core::Status screenshot(core::World& world, const std::string& path);
+    // RGBA of a rectangle of the last drawn frame, bottom row first (x right, y up);
+    // headless: zeros.
+    void read_pixels(int x, int y, int w, int h, std::vector<uint8_t>& rgba);
     // Overlays are drawn after the cameras, in order of their sort key (the UI registers one).
     // Each gets the surface size. Returns an id for remove_overlay.
     int add_overlay(int sort_key, std::function<void(core::World&, int w, int h)> draw);
     void remove_overlay(int id);
-    // Whether a present happens after each render() (tests turn it off to read the back buffer).
+    // Whether render() presents the frame to the window (tests read frames back instead).
     void set_present(bool on) { present_ = on; }
     const RenderStats& stats() const { return stats_; }
+    // Expires when the renderer is destroyed (systems of one world go in any order).
+    std::weak_ptr<void> lifetime() const { return alive_; }
 
+    // The frame's draw and present.
     void render(core::World& world) override;
-
-protected:
-    void draw_overlays(core::World& world, int w, int h);
-    virtual void present() {}
-    RenderStats stats_;
 
 private:
     struct Overlay { int id, key; std::function<void(core::World&, int, int)> draw; };
+    std::unique_ptr<RenderBackend> backend_;
     std::vector<Overlay> overlays_;
+    RenderStats stats_;
     int next_overlay_ = 1;
     bool present_ = true;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace aranea::render

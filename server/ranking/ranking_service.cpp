@@ -54,8 +54,14 @@ std::string printable(const std::string& s) {
 
 }  // namespace
 
+struct RankingService::DocumentCache {
+    std::mutex mutex;
+    std::optional<uint64_t> stamp;
+    std::shared_ptr<const std::string> document;   // null: nobody registered ("false")
+};
+
 RankingService::RankingService(std::unique_ptr<RankingStore> store, ServiceOptions options)
-    : store_(std::move(store)), options_(options) {}
+    : store_(std::move(store)), options_(options), cache_(std::make_shared<DocumentCache>()) {}
 
 RankingService::~RankingService() { stop(); }
 
@@ -114,7 +120,21 @@ void RankingService::install_routes() {
         res.set_content("ok", kText);
     });
 
-    s.Get("/wp-vrk/getrankingt.php", [store](const httplib::Request&, httplib::Response& res) {
+    auto cache = cache_;
+    s.Get("/wp-vrk/getrankingt.php", [store, cache](const httplib::Request&, httplib::Response& res) {
+        auto answer = [&res](const std::shared_ptr<const std::string>& doc) {
+            if (doc) res.set_content(*doc, kJson);
+            else res.set_content("false", kText);
+        };
+        // Read before the rows: what is built from them is at least as new as the stamp.
+        std::optional<uint64_t> stamp = store->change_stamp();
+        if (stamp) {
+            std::lock_guard lock(cache->mutex);
+            if (cache->stamp == stamp) {
+                answer(cache->document);
+                return;
+            }
+        }
         auto rows = store->entries();
         if (!rows) {
             core::log_warning(kWhere, "download: " + rows.why());
@@ -122,11 +142,15 @@ void RankingService::install_routes() {
             res.set_content("store unavailable", kText);
             return;
         }
-        if (rows.value().empty()) {
-            res.set_content("false", kText);
-            return;
+        std::shared_ptr<const std::string> doc;
+        if (!rows.value().empty())
+            doc = std::make_shared<const std::string>(write_ranking_document(rows.value()));
+        if (stamp) {
+            std::lock_guard lock(cache->mutex);
+            cache->stamp = stamp;
+            cache->document = doc;
         }
-        res.set_content(write_ranking_document(rows.value()), kJson);
+        answer(doc);
     });
 
     s.Get("/wp-vrk/ranking.php", [store](const httplib::Request& req, httplib::Response& res) {

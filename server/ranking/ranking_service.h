@@ -41,9 +41,11 @@ public:
     RankingStore& store() { return *store_; }
 
 private:
+    struct DocumentCache;
     void install_routes();
     std::unique_ptr<RankingStore> store_;
     ServiceOptions options_;
+    std::shared_ptr<DocumentCache> cache_;   // the last download, while the store is unchanged
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;

@@ -1,6 +1,8 @@
 // Where the ranking lives: the store interface the service talks to, and opening one by address.
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ public:
     virtual bool upload(const Upload& upload) = 0;
     // Every entry in registration order; a failure when the store cannot be read.
     virtual core::Result<std::vector<Entry>> entries() = 0;
+    // A value that differs whenever the stored data may have changed since it was read (writes of
+    // any connection count); read it before entries(), and a document built from those entries is
+    // current while the value stays. nullopt: the store cannot tell, so nothing may be cached.
+    virtual std::optional<uint64_t> change_stamp() { return std::nullopt; }
     // For logs: "sqlite <path>" or "postgresql" (never a password).
     virtual std::string describe() const = 0;
 };

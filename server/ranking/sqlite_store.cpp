@@ -57,7 +57,9 @@ NameOutcome SqliteStore::register_name(const std::string& name) {
         core::log_warning(kWhere, "register: " + s.why());
         return NameOutcome::failed;
     }
-    return db_.changes() == 1 ? NameOutcome::accepted : NameOutcome::exists;
+    if (db_.changes() == 0) return NameOutcome::exists;
+    ++own_writes_;
+    return NameOutcome::accepted;
 }
 
 NameOutcome SqliteStore::rename(const std::string& old_name, const std::string& new_name) {
@@ -72,6 +74,7 @@ NameOutcome SqliteStore::rename(const std::string& old_name, const std::string& 
     }
     if (db_.changes() == 0) return NameOutcome::failed;        // old name unknown
     if (old_name == new_name) return NameOutcome::exists;      // the new name is taken: by itself
+    ++own_writes_;
     return NameOutcome::accepted;
 }
 
@@ -85,7 +88,17 @@ bool SqliteStore::upload(const Upload& u) {
         core::log_warning(kWhere, "upload: " + s.why());
         return false;
     }
+    ++own_writes_;
     return true;
+}
+
+std::optional<uint64_t> SqliteStore::change_stamp() {
+    std::lock_guard lock(mutex_);
+    auto st = db_.prepare("PRAGMA data_version");
+    if (!st || st.value().step() != db::Statement::Step::row) return std::nullopt;
+    // data_version moves with commits of other connections (other services on the file).
+    auto others = static_cast<uint64_t>(st.value().column_int(0));
+    return (others << 40) ^ own_writes_;
 }
 
 core::Result<std::vector<Entry>> SqliteStore::entries() {

@@ -18,6 +18,7 @@ public:
     NameOutcome rename(const std::string& old_name, const std::string& new_name) override;
     bool upload(const Upload& upload) override;
     core::Result<std::vector<Entry>> entries() override;
+    std::optional<uint64_t> change_stamp() override;
     std::string describe() const override { return "sqlite " + path_; }
 
 private:
@@ -25,6 +26,7 @@ private:
     std::string path_;
     std::mutex mutex_;   // one connection, its statements used by one request at a time
     db::Database db_;
+    uint64_t own_writes_ = 0;   // this connection's writes: the file's data_version skips them
 };
 
 }  // namespace aranea::ranking_server

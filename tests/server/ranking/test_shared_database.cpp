@@ -109,6 +109,29 @@ TEST_P(SharedDatabaseTest, ConcurrentRenamesToOneNameGrantItOnce) {
     EXPECT_EQ(prize, 1);
 }
 
+// Each service may keep its last download; a write through the other one must still show at once.
+TEST_P(SharedDatabaseTest, ADownloadShowsWritesMadeThroughAnotherService) {
+    ServiceUnderTest& a = services_[0];
+    ServiceUnderTest& b = services_[1];
+    EXPECT_EQ(b.download(), "false");
+    ASSERT_EQ(a.register_name("seen"), "1");
+    auto rows = read_document(b.download());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(b.download(), b.download()) << "an unchanged store gives the same document";
+    ASSERT_EQ(a.upload("seen", 321, 9, 2, 4), "true");
+    rows = read_document(b.download());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].points[3], 321);
+    ASSERT_EQ(a.rename("seen", "renamed"), "1");
+    rows = read_document(b.download());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "renamed");
+    ASSERT_EQ(b.upload("renamed", 400, 9, 3, 4), "true");
+    rows = read_document(a.download());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].points[3], 400);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, SharedDatabaseTest,
                          ::testing::Values(StoreKind::sqlite, StoreKind::postgres), store_name);
 

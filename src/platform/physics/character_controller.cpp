@@ -110,6 +110,15 @@ struct Hit {
     bool hit = false;
     float fraction = 1;
     glm::vec3 normal{0.0f};
+    glm::vec3 point{0.0f};
+};
+
+struct ProbeCallback : btCollisionWorld::ClosestRayResultCallback {
+    const Entry* self;
+    ProbeCallback(const btVector3& a, const btVector3& b, const Entry* s) : ClosestRayResultCallback(a, b), self(s) {}
+    bool needsCollision(btBroadphaseProxy* p) const override {
+        return blocks(detail::entry_of(static_cast<const btCollisionObject*>(p->m_clientObject)), self);
+    }
 };
 
 // One move of the capsule: collide-and-slide with step climbing and slope rules.
@@ -118,6 +127,7 @@ struct Mover {
     Entry& self;
     const btConvexShape* shape;
     float step = 0, skin = 0, walk_cos = 0, min_move = 0;
+    float half_height = 0;  // centre to the capsule's lowest point
     uint32_t flags = collided_none;
 
     Hit sweep(const glm::vec3& from, const glm::vec3& to) const {
@@ -133,10 +143,43 @@ struct Mover {
         glm::vec3 n = detail::gl(cb.m_hitNormalWorld);
         float l = glm::length(n);
         h.normal = l > 1e-6f ? n / l : glm::vec3(0, 1, 0);
+        h.point = detail::gl(cb.m_hitPointWorld);
         return h;
     }
 
     bool walkable(const glm::vec3& n) const { return n.y >= walk_cos - 1e-4f; }
+
+    // The capsule meets a step's edge with a slanted normal; the surface just beyond the
+    // contact, probed straight down, tells an edge (flat top) from a steep slope.
+    // Edges count only up to a step above where the feet stood.
+    bool ground_at(const Hit& h, const glm::vec3& centre, float highest_edge) const {
+        if (walkable(h.normal)) return true;
+        if (h.point.y > highest_edge) return false;
+        glm::vec3 ahead = h.point - centre;
+        ahead.y = 0;
+        const float l = glm::length(ahead);
+        const glm::vec3 at = h.point + (l > 1e-5f ? ahead / l * 0.02f : glm::vec3(0.0f));
+        const btVector3 from = detail::bt(at + glm::vec3(0, 0.05f, 0)), to = detail::bt(at - glm::vec3(0, 0.05f, 0));
+        ProbeCallback cb(from, to, &self);
+        world.rayTest(from, to, cb);
+        return cb.hasHit() && walkable(detail::gl(cb.m_hitNormalWorld));
+    }
+
+    // Out of anything that moved into us (a door swinging, a teleport into a wall) or that a
+    // sweep let us touch too closely.
+    glm::vec3 depenetrate(glm::vec3 pos, float radius) const {
+        for (int i = 0; i < 4; ++i) {
+            self.cobj->setWorldTransform(btTransform(btQuaternion::getIdentity(), detail::bt(pos)));
+            PenetrationCallback pen(&self);
+            world.contactTest(self.cobj.get(), pen);
+            if (pen.depth <= 1e-4f) break;
+            glm::vec3 push = pen.push;
+            const float l = glm::length(push);
+            if (l > radius) push *= radius / l;
+            pos += push * 1.05f;
+        }
+        return pos;
+    }
 
     // Moves along `motion`, sliding over what it meets. On the horizontal pass, steep
     // surfaces act as vertical walls so they cannot be climbed by sliding.
@@ -151,7 +194,9 @@ struct Mover {
                 pos += motion;
                 break;
             }
-            const float travel = std::max(0.0f, h.fraction * len - skin);
+            // Stop a skin short of the surface, measured along its normal.
+            const float facing = std::max(-glm::dot(dir, h.normal), 0.05f);
+            const float travel = std::clamp(h.fraction * len - skin / facing, 0.0f, h.fraction * len);
             pos += dir * travel;
             const bool floor = walkable(h.normal);
             if (h.normal.y < -0.3f) flags |= collided_above;
@@ -203,7 +248,7 @@ struct Mover {
                 pos.y -= down;
             } else {
                 const float dist = h.fraction * reach;
-                if (walkable(h.normal)) {
+                if (ground_at(h, pos, start_y - half_height + step + 1e-3f)) {
                     pos.y -= std::max(0.0f, dist - skin);
                     grounded = true;
                     flags |= collided_below;
@@ -254,23 +299,12 @@ uint32_t PhysicsWorld::Impl::move_controller(CharacterController& cc, const glm:
         world->updateSingleAabb(e->cobj.get());
     };
 
-    // Out of anything that moved into us (a door swinging, a teleport into a wall).
-    for (int i = 0; i < 4; ++i) {
-        place(pos);
-        PenetrationCallback pen(e);
-        world->contactTest(e->cobj.get(), pen);
-        if (pen.depth <= 1e-4f) break;
-        glm::vec3 push = pen.push;
-        const float l = glm::length(push);
-        if (l > radius) push *= radius / l;
-        pos += push;
-    }
-
     Mover m{*world, *e, capsule};
     m.step = cc.step_height_;
     m.skin = std::min(cc.skin_width_, radius * 0.5f);
     m.walk_cos = std::cos(glm::radians(cc.slope_limit_));
     m.min_move = ControllerTunables::min_move;
+    m.half_height = capsule->getHalfHeight() + radius;
 
     const float len = glm::length(displacement);
     uint32_t flags = collided_none;
@@ -284,6 +318,7 @@ uint32_t PhysicsWorld::Impl::move_controller(CharacterController& cc, const glm:
         const glm::vec3 horiz(part.x, 0, part.z);
         const bool walking = glm::length(horiz) >= ControllerTunables::min_move;
         for (int i = 0; i < count; ++i) {
+            pos = m.depenetrate(pos, radius);
             const bool use_step = grounded && walking && m.step > 0;
             auto r = m.attempt(pos, horiz, part.y, grounded, use_step);
             if (r.climbed_badly) r = m.attempt(pos, horiz, part.y, grounded, false);
@@ -293,6 +328,7 @@ uint32_t PhysicsWorld::Impl::move_controller(CharacterController& cc, const glm:
         }
         if (!grounded) flags &= ~uint32_t(collided_below);
     } else {
+        pos = m.depenetrate(pos, radius);
         flags = cc.flags_;
     }
     place(pos);

@@ -89,19 +89,20 @@ struct TouchCallback : btCollisionWorld::ContactResultCallback {
 
 glm::vec3 abs3(const glm::vec3& v) { return glm::vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
 
-// Active components of a live, active object that is not being destroyed.
-std::vector<std::shared_ptr<core::Component>> listeners(const std::shared_ptr<core::Object>& o) {
+// Active components of a live, active object. An object marked for destruction this frame
+// still hears the step's events, but not the exits its own removal causes.
+std::vector<std::shared_ptr<core::Component>> listeners(const std::shared_ptr<core::Object>& o, bool dying_too) {
     std::vector<std::shared_ptr<core::Component>> out;
-    if (!o || o->is_destroy_pending() || !o->is_live() || !o->active_in_hierarchy()) return out;
+    if (!o || (!dying_too && o->is_destroy_pending()) || !o->is_live() || !o->active_in_hierarchy()) return out;
     for (auto& c : o->components())
         if (c->is_active_and_enabled()) out.push_back(c);
     return out;
 }
 
 void deliver_trigger(const std::shared_ptr<core::Object>& to, const std::shared_ptr<core::Object>& other,
-                     bool enter) {
+                     bool enter, bool dying_too) {
     if (!to || !other) return;
-    for (auto& c : listeners(to)) {
+    for (auto& c : listeners(to, dying_too)) {
         if (!c->is_active_and_enabled()) continue;
         if (enter) c->on_trigger_enter(*other);
         else c->on_trigger_exit(*other);
@@ -110,7 +111,7 @@ void deliver_trigger(const std::shared_ptr<core::Object>& to, const std::shared_
 
 void deliver_contact(const std::shared_ptr<core::Object>& to, const core::Contact& contact) {
     if (!to || !contact.other) return;
-    for (auto& c : listeners(to))
+    for (auto& c : listeners(to, true))
         if (c->is_active_and_enabled()) c->on_collision(contact);
 }
 
@@ -496,8 +497,8 @@ void PhysicsWorld::deliver_exits(
     std::vector<std::pair<std::weak_ptr<core::Object>, std::weak_ptr<core::Object>>> pairs) {
     for (auto& [wa, wb] : pairs) {
         auto a = wa.lock(), b = wb.lock();
-        deliver_trigger(a, b, false);
-        deliver_trigger(b, a, false);
+        deliver_trigger(a, b, false, false);
+        deliver_trigger(b, a, false, false);
     }
 }
 
@@ -657,8 +658,8 @@ void PhysicsWorld::fixed_step(core::World& w) {
     for (auto& ev : triggers) {
         if (ev.enter && !im.trigger_pairs.count(ev.key)) continue;  // already gone again
         auto a = ev.a.lock(), b = ev.b.lock();
-        deliver_trigger(a, b, ev.enter);
-        deliver_trigger(b, a, ev.enter);
+        deliver_trigger(a, b, ev.enter, true);
+        deliver_trigger(b, a, ev.enter, true);
     }
     for (auto& ev : contacts) {
         auto a = ev.a.lock(), b = ev.b.lock();

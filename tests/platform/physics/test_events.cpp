@@ -1,0 +1,274 @@
+// Trigger crossings and collision contacts, delivered to the components of both objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/physics/test_room.h"
+
+namespace aranea::physics {
+namespace {
+
+using testing::TestRoom;
+
+struct Recorder : core::ComponentOf<Recorder> {
+    std::vector<std::string> log;
+    std::vector<core::Contact> contacts;
+    void on_trigger_enter(core::Object& o) override { log.push_back("enter:" + o.name()); }
+    void on_trigger_exit(core::Object& o) override { log.push_back("exit:" + o.name()); }
+    void on_collision(const core::Contact& c) override { contacts.push_back(c); }
+};
+
+using Log = std::vector<std::string>;
+
+// Two trigger volumes that overlap each other, high above the room (no floor contact).
+struct Volumes : TestRoom {
+    core::Object* a;
+    core::Object* b;
+    Recorder* ra;
+    Recorder* rb;
+    Volumes() {
+        a = box("A", {0, 100, 0}, {4, 4, 4}, 0, true);
+        b = box("B", {2, 100, 0}, {4, 4, 4}, 0, true);
+        ra = a->add<Recorder>();
+        rb = b->add<Recorder>();
+    }
+};
+
+enum class MoverKind { kinematic_body, controller, dynamic_body };
+
+// Sweeps a mover along x from -6 to +8 through both volumes at y = 100.
+TEST(Triggers, EachCrossingFiresEnterAndExitOnceOnBothSides) {
+    for (MoverKind kind : {MoverKind::kinematic_body, MoverKind::controller, MoverKind::dynamic_body}) {
+        SCOPED_TRACE(int(kind));
+        Volumes v;
+        core::Object* m = nullptr;
+        CharacterController* cc = nullptr;
+        RigidBody* body = nullptr;
+        if (kind == MoverKind::controller) {
+            cc = v.controller("Player", {-6, 99.1f, 0});
+            m = &cc->object();
+        } else {
+            m = v.world.create("Player");
+            m->transform().set_position({-6, 100, 0});
+            m->add<SphereCollider>(glm::vec3(0.0f), 0.5f);
+            body = m->add<RigidBody>();
+            body->set_kinematic(kind == MoverKind::kinematic_body);
+            body->set_use_gravity(false);
+            if (kind == MoverKind::dynamic_body) body->set_velocity({10, 0, 0});
+        }
+        Recorder* rm = m->add<Recorder>();
+        for (int i = 0; i < 70; ++i) {
+            if (kind == MoverKind::kinematic_body) m->transform().translate({0.2f, 0, 0}, true);
+            if (cc) cc->move({0.2f, 0, 0});
+            v.step();
+        }
+        EXPECT_GT(m->transform().position().x, 6.0f);
+        EXPECT_EQ(v.ra->log, (Log{"enter:Player", "exit:Player"}));
+        EXPECT_EQ(v.rb->log, (Log{"enter:Player", "exit:Player"}));
+        EXPECT_EQ(rm->log, (Log{"enter:A", "enter:B", "exit:A", "exit:B"}));
+        // Volumes are not solid: no contacts, the mover went straight through.
+        EXPECT_TRUE(rm->contacts.empty());
+        EXPECT_NEAR(m->transform().position().y, kind == MoverKind::controller ? 99.1f : 100.0f, 1e-3f);
+    }
+}
+
+TEST(Triggers, StaticCollidersMovedByHandFireNothing) {
+    Volumes v;
+    core::Object* m = v.world.create("Player");
+    m->transform().set_position({-6, 100, 0});
+    m->add<SphereCollider>(glm::vec3(0.0f), 0.5f);
+    for (int i = 0; i < 70; ++i) {
+        m->transform().translate({0.2f, 0, 0}, true);
+        v.step();
+    }
+    EXPECT_TRUE(v.ra->log.empty());
+    EXPECT_TRUE(v.rb->log.empty());
+}
+
+TEST(Triggers, ExitWhenTheMoverIsDestroyedOrDeactivated) {
+    Volumes v;
+    auto make = [&] {
+        CharacterController* cc = v.controller("Player", {-1, 99.1f, 0});
+        v.step();
+        return &cc->object();
+    };
+    core::Object* m = make();
+    EXPECT_EQ(v.ra->log, (Log{"enter:Player"}));
+    m->set_active(false);
+    EXPECT_EQ(v.ra->log, (Log{"enter:Player", "exit:Player"}));
+    v.step(3);
+    m->set_active(true);
+    v.step();
+    EXPECT_EQ(v.ra->log, (Log{"enter:Player", "exit:Player", "enter:Player"}));
+    v.world.destroy(m);
+    v.step(3);
+    EXPECT_EQ(v.ra->log, (Log{"enter:Player", "exit:Player", "enter:Player", "exit:Player"}));
+    EXPECT_TRUE(v.rb->log.empty());  // x = -1 is outside B's span of [0, 4]
+}
+
+TEST(Triggers, ExitWhenTheVolumeGoesOrIsDisabled) {
+    Volumes v;
+    CharacterController* cc = v.controller("Player", {1, 99.1f, 0});
+    Recorder* rm = cc->object().add<Recorder>();
+    v.step();
+    EXPECT_EQ(rm->log, (Log{"enter:A", "enter:B"}));
+    v.b->get<BoxCollider>()->set_enabled(false);
+    EXPECT_EQ(rm->log, (Log{"enter:A", "enter:B", "exit:B"}));
+    EXPECT_EQ(v.rb->log, (Log{"enter:Player", "exit:Player"}));
+    v.world.destroy(v.a);
+    v.step();
+    EXPECT_EQ(rm->log, (Log{"enter:A", "enter:B", "exit:B", "exit:A"}));
+    v.step(5);
+    EXPECT_EQ(rm->log.size(), 4u);
+}
+
+TEST(Triggers, AHandlerThatDestroysTheOtherSideIsSafe) {
+    struct Destroyer : core::ComponentOf<Destroyer> {
+        int enters = 0;
+        void on_trigger_enter(core::Object& o) override {
+            ++enters;
+            world().destroy(&o);
+        }
+    };
+    Volumes v;
+    Destroyer* d = v.a->add<Destroyer>();
+    CharacterController* cc = v.controller("Player", {-1, 99.1f, 0});
+    Recorder* rm = cc->object().add<Recorder>();
+    v.step(3);
+    EXPECT_EQ(d->enters, 1);
+    EXPECT_EQ(rm->log, (Log{"enter:A"}));
+    EXPECT_EQ(v.world.find("Player"), nullptr);
+    EXPECT_EQ(v.ra->log, (Log{"enter:Player", "exit:Player"}));
+}
+
+// The soldier's name is what volumes look at: deliver the other object, not a collider.
+TEST(Triggers, OtherIsTheObjectCarryingTheCollider) {
+    Volumes v;
+    core::Object* soldier = v.world.create("Player");
+    soldier->transform().set_position({-1, 99.1f, 0});
+    auto* cc = soldier->add<CharacterController>(0.4f, 1.8f, glm::vec3(0, 0.9f, 0));
+    core::Object* capsule = v.world.create("playe", soldier);
+    capsule->transform().set_local_position({0, 0.9f, 0});
+    capsule->add<CapsuleCollider>(glm::vec3(0.0f), 0.4f, 1.8f);
+    v.step();
+    EXPECT_EQ(v.ra->log, (Log{"enter:Player"}));
+    (void)cc;
+}
+
+struct Drop : TestRoom {
+    core::Object* ball;
+    core::Object* table;
+    Recorder* rball;
+    Recorder* rtable;
+    explicit Drop(float start_y = 4.0f) {
+        table = box("table", {12, 0.5f, 12}, {1, 1, 1});
+        rtable = table->add<Recorder>();
+        ball = world.create("granada");
+        ball->transform().set_position({12, start_y, 12});
+        ball->add<SphereCollider>(glm::vec3(0.0f), 0.25f);
+        ball->add<RigidBody>()->set_mass(0.4f);
+        rball = ball->add<Recorder>();
+    }
+};
+
+TEST(Contacts, AFallingSphereLandsOnTheBoxWithOneContact) {
+    Drop d;
+    d.step(150);
+    glm::vec3 p = d.ball->transform().position();
+    EXPECT_NEAR(p.y, 1.25f, 0.02f);
+    EXPECT_NEAR(p.x, 12.0f, 0.01f);
+    EXPECT_NEAR(p.z, 12.0f, 0.01f);
+    EXPECT_LT(glm::length(d.ball->get<RigidBody>()->velocity()), 0.05f);
+    ASSERT_EQ(d.rball->contacts.size(), 1u);
+    const core::Contact& c = d.rball->contacts[0];
+    EXPECT_EQ(c.other, d.table);
+    EXPECT_GT(c.normal.y, 0.99f);  // pushes the ball up, away from the table
+    EXPECT_GT(c.impulse, 0.0f);
+    EXPECT_NEAR(c.point.y, 1.0f, 0.02f);
+    ASSERT_EQ(d.rtable->contacts.size(), 1u);
+    EXPECT_EQ(d.rtable->contacts[0].other, d.ball);
+    EXPECT_LT(d.rtable->contacts[0].normal.y, -0.99f);
+}
+
+TEST(Contacts, FallTimeFollowsGravitySettings) {
+    struct Case { const char* what; glm::vec3 gravity; bool use_gravity; float y_after_half_second; };
+    // Free fall from 4 m for 0.5 s: 4 - g t²/2 (semi-implicit steps land within a few cm).
+    const Case cases[] = {
+        {"default gravity", {0, -9.81f, 0}, true, 4.0f - 9.81f * 0.125f},
+        {"no gravity on the body", {0, -9.81f, 0}, false, 4.0f},
+        {"weak world gravity", {0, -2.0f, 0}, true, 4.0f - 2.0f * 0.125f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drop d;
+        d.physics->set_gravity(c.gravity);
+        EXPECT_EQ(d.physics->gravity(), c.gravity);
+        d.ball->get<RigidBody>()->set_use_gravity(c.use_gravity);
+        d.step(25);
+        EXPECT_NEAR(d.ball->transform().position().y, c.y_after_half_second, 0.06f);
+        EXPECT_TRUE(d.rball->contacts.empty());
+    }
+}
+
+TEST(Contacts, ImpulseAndVelocityAndTeleport) {
+    Drop d(1.5f);
+    auto* rb = d.ball->get<RigidBody>();
+    d.step(50);  // at rest on the table
+    rb->add_impulse({0, 0.4f * 5.0f, 0});  // 5 m/s up
+    d.step(1);
+    EXPECT_GT(rb->velocity().y, 4.0f);
+    d.ball->transform().set_position({-12, 3, -12});  // the object is moved: the body follows
+    rb->set_velocity({0, 0, 0});
+    d.step(100);
+    glm::vec3 p = d.ball->transform().position();
+    EXPECT_NEAR(p.x, -12.0f, 0.01f);
+    EXPECT_NEAR(p.y, 0.25f, 0.02f);  // on the mesh floor
+    ASSERT_GE(d.rball->contacts.size(), 2u);
+    EXPECT_EQ(d.rball->contacts.back().other->name(), "floor");
+}
+
+TEST(Contacts, KinematicBodyFollowsItsObjectAndReportsVelocity) {
+    TestRoom room;
+    core::Object* lift = room.box("lift", {0, 50, 0}, {1, 1, 1});
+    auto* rb = lift->add<RigidBody>();
+    rb->set_kinematic(true);
+    for (int i = 0; i < 10; ++i) {
+        lift->transform().translate({0, 0.1f, 0}, true);
+        room.step();
+    }
+    EXPECT_NEAR(rb->velocity().y, 5.0f, 0.01f);
+    EXPECT_NEAR(lift->transform().position().y, 51.0f, 1e-4f);
+    auto hit = room.physics->raycast({0, 60, 0}, {0, -1, 0}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object, lift);
+    EXPECT_NEAR(hit->distance, 60 - 51.5f, 1e-3f);
+}
+
+TEST(Contacts, RemovingTheBodyLeavesAStaticCollider) {
+    Drop d;
+    d.step(10);
+    float y = d.ball->transform().position().y;
+    d.world.destroy(d.ball->get<RigidBody>());
+    d.step(20);
+    EXPECT_EQ(d.ball->transform().position().y, y);
+    auto hit = d.physics->raycast({12, 10, 12}, {0, -1, 0}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object, d.ball);
+}
+
+TEST(Physics, TemplatesCopyCollidersThatRegisterOnTheirOwn) {
+    TestRoom room;
+    core::Object* tpl = room.world.create_template("Spider");
+    tpl->add<SphereCollider>(glm::vec3(0, 0.5f, 0), 0.5f);
+    EXPECT_FALSE(tpl->get<SphereCollider>()->registered());
+    core::Object* s = room.world.instantiate(*tpl, {3, 60, 3}, glm::quat(1, 0, 0, 0));
+    ASSERT_TRUE(s->get<SphereCollider>()->registered());
+    auto hit = room.physics->raycast({3, 70, 3}, {0, -1, 0}, 20);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object, s);
+    EXPECT_NEAR(hit->distance, 70 - 61.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace aranea::physics

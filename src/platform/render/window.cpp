@@ -78,14 +78,19 @@ core::Result<std::unique_ptr<Window>> Window::open(const WindowOptions& o) {
 bool Window::pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT) impl_->close = true;
-        if (e.type == SDL_WINDOWEVENT &&
-            (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
-            impl_->refresh_size();
+        handle_event(&e);
         auto copy = impl_->listeners;  // a listener may remove itself
         for (auto& [id, fn] : copy) fn(&e);
     }
     return !impl_->close;
+}
+
+void Window::handle_event(const void* platform_event) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(platform_event);
+    if (e.type == SDL_QUIT) impl_->close = true;
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED))
+        impl_->refresh_size();
 }
 
 int Window::add_listener(std::function<void(const void*)> fn) {

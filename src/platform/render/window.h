@@ -28,6 +28,9 @@ public:
     // Drains the window's event queue: keeps the size (and core::Device's screen size)
     // current and hands every event to the listeners. False once the user closed the window.
     bool pump_events();
+    // Takes one event read by someone else (the input system pumps when it runs): size and
+    // close requests. Listeners are not called.
+    void handle_event(const void* platform_event);
     // Listeners get each raw platform event (an SDL_Event*, for the platform's input and UI
     // backends only). Returns an id for remove_listener.
     int add_listener(std::function<void(const void* platform_event)> fn);

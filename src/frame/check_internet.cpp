@@ -1,0 +1,42 @@
+#include "frame/check_internet.h"
+
+#include "platform/core/config.h"
+#include "platform/core/world.h"
+#include "platform/http/blocking_get.h"
+
+namespace aranea::frame {
+
+void CheckInternet::awake() {
+    if (!HayInternet) {
+        HayInternet = this;
+        object().keep_across_loads();
+    } else if (HayInternet != this) {
+        world().destroy(&object());
+    }
+    siinternet = false;
+    siinternet = chekear();
+}
+
+void CheckInternet::on_destroy() {
+    if (HayInternet == this) HayInternet = nullptr;
+}
+
+std::string CheckInternet::address() {
+    const auto& c = core::Config::current();
+    std::string url = c.get("connectivity_url");
+    if (!url.empty()) return url;
+    std::string base = c.get("ranking_url");
+    if (base.empty()) return {};
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/health";
+}
+
+bool CheckInternet::chekear() {
+    const std::string url = address();
+    if (url.empty()) return false;
+    // An error status fails the check just as a missing network does; the body is not read.
+    auto r = http::get_blocking(url, core::Config::current().get_int("connectivity_timeout_ms", 3000));
+    return r.succeeded();
+}
+
+}  // namespace aranea::frame

@@ -1,0 +1,84 @@
+#include "frame/loading.h"
+
+#include "platform/anim/state_animator.h"
+#include "platform/core/world.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+
+namespace aranea::frame {
+
+void Loading::awake() {
+    if (!Instancia) {
+        Instancia = this;
+        object().keep_across_loads();
+        if (auto* p = panele.get()) p->set_active(false);
+    } else {
+        world().destroy(&object());
+    }
+    if (colores.size() >= 3) {
+        int i = world().random().range(0, 3);
+        for (auto* o : {Anima1.get(), Anima2.get()})
+            if (o)
+                if (auto* img = o->get<ui::Image>()) img->sprite = colores[size_t(i)];
+    }
+}
+
+void Loading::on_destroy() {
+    if (Instancia == this) Instancia = nullptr;
+}
+
+const char* Loading::caption_for(const std::string& scene) {
+    if (scene == "Juego") return "Multiplayer Game";
+    if (scene == "Local") return "One Player Game";
+    if (scene == "Menu") return "";
+    return nullptr;
+}
+
+void Loading::set_caption(const std::string& text) {
+    if (auto* o = iLoading.get())
+        if (auto* t = o->get<ui::Text>()) t->text = text;
+}
+
+bool Loading::screen_visible() const {
+    auto* p = panele.get();
+    return p && p->active_self();
+}
+
+void Loading::CargarEscena(const std::string& scene) {
+    if (const char* c = caption_for(scene)) set_caption(c);
+    start_sequence(cargar(scene));
+}
+
+core::Sequence Loading::esperar_carga(std::string scene) {
+    async = world().scenes().load_async(scene);
+    async->allow_activation(false);
+    auto handle = async;
+    co_await core::wait_until([handle] { return handle->is_done(); });
+}
+
+core::Sequence Loading::cargar(std::string scene) {
+    if (auto* p = panele.get()) p->set_active(true);
+    if (auto* p = Panel.get())
+        if (auto* a = p->get<anim::StateAnimator>()) {
+            a->set_enabled(true);
+            a->play("bolitas");
+        }
+    start_sequence(esperar_carga(scene));
+    auto handle = async;
+    for (;;) {
+        if (handle && (handle->is_done() || handle->progress() >= LoadingTunables::held_back_progress)) {
+            handle->allow_activation(true);
+            invoke(LoadingTunables::close_delay, [this] { cerrarcarga(); });
+            co_return;
+        }
+        co_await core::next_frame();
+    }
+}
+
+void Loading::cerrarcarga() {
+    if (auto* p = panele.get()) p->set_active(false);
+    if (auto* p = Panel.get())
+        if (auto* a = p->get<anim::StateAnimator>()) a->set_enabled(false);
+}
+
+}  // namespace aranea::frame

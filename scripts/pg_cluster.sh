@@ -36,8 +36,8 @@ pick_user() {
 as_server() {
     if [ -z "$RUN_AS" ]; then "$@"; return; fi
     if command -v runuser >/dev/null 2>&1; then runuser -u "$RUN_AS" -- "$@"; return; fi
-    # su needs one command line; the arguments here are paths and flags without quotes.
-    su -s /bin/sh "$RUN_AS" -c "$*"
+    # The arguments go through as positional parameters, so their quoting survives.
+    su -s /bin/sh "$RUN_AS" -c 'exec "$0" "$@"' -- "$@"
 }
 
 # True when something listens on the TCP port (IPv4 or IPv6), read from /proc without extra tools.
@@ -67,8 +67,17 @@ start_cluster() {
     pick_user
     DIR=$(mktemp -d "${TMPDIR:-/tmp}/aranea-pg.XXXXXX")
     chmod 0755 "$DIR"
-    mkdir "$DIR/data" "$DIR/run"
-    if [ -n "$RUN_AS" ]; then chown -R "$RUN_AS" "$DIR"; fi
+    if [ -n "$RUN_AS" ]; then
+        chown "$RUN_AS" "$DIR"
+        # A TMPDIR under a private home is out of the server account's reach: use /tmp then.
+        if ! as_server test -w "$DIR"; then
+            rmdir "$DIR"
+            DIR=$(mktemp -d /tmp/aranea-pg.XXXXXX)
+            chmod 0755 "$DIR"
+            chown "$RUN_AS" "$DIR"
+        fi
+    fi
+    as_server mkdir "$DIR/data" "$DIR/run"
     printf 'dir=%s\nuser=%s\nbin=%s\n' "$DIR" "$RUN_AS" "$BIN" > "$STATE"
 
     if ! as_server "$BIN/initdb" -D "$DIR/data" -U "$DBUSER" --auth=trust -E UTF8 --locale=C.UTF-8 \

@@ -153,7 +153,7 @@ void draw_beret(Image& img, Rng& rng, const Look& k) {
 }
 
 void draw_spider(Image& img, Rng& rng, const Look& k) {
-    vec4 chitin = hsv(k.hue + 0.5f, 0.45f, 0.32f);
+    vec4 chitin = hsv(k.hue + 0.35f + 0.3f * float(rng.uniform()), 0.55f + 0.3f * float(rng.uniform()), 0.35f + 0.3f * float(rng.uniform()));
     // Legs behind the head.
     for (int s : {-1, 1})
         for (int i = 0; i < 3; ++i) {
@@ -246,7 +246,7 @@ void draw_none(Image& img) {
     disc(img, vec2(64, 76), 3, hex(0x2a2d32));
 }
 
-Image avatar(int index, uint64_t seed) {
+Image avatar(int index, uint64_t seed, int attempt) {
     Image img(S, S);
     if (index == 0) {
         draw_none(img);
@@ -254,7 +254,7 @@ Image avatar(int index, uint64_t seed) {
     }
     Rng r(seed);
     Look k;
-    k.hue = float(std::fmod(0.11 + index * 0.6180339887, 1.0));
+    k.hue = float(std::fmod(0.11 + index * 0.6180339887 + attempt * 0.29, 1.0));
     k.skin = hex(kSkin[r.below(6)]);
     k.gear = hex(kGear[r.below(12)]);
     k.gear2 = hex(kGear[r.below(12)]);
@@ -284,13 +284,17 @@ void make_avatars(Output& out) {
     std::vector<Image> made;
     for (int i = 0; i < 64; ++i) {
         uint64_t seed = 7000 + uint64_t(i);
-        Image img = avatar(i, seed);
-        // Redraw with another seed until it stands apart from every earlier one at thumbnail size.
-        for (int attempt = 1; attempt < 20; ++attempt) {
+        Image img = avatar(i, seed, 0);
+        // Redraw with other colours until it stands apart from every earlier one at thumbnail size.
+        for (int attempt = 1;; ++attempt) {
             bool close = false;
             for (auto& m : made) close = close || thumb_distance(m, img) < 0.05f;
             if (!close) break;
-            img = avatar(i, seed + 1000 * uint64_t(attempt));
+            if (attempt == 40) {
+                std::fprintf(stderr, "artgen: avatar %d stays close to an earlier one\n", i);
+                break;
+            }
+            img = avatar(i, seed + 1000 * uint64_t(attempt), attempt);
         }
         char name[64];
         std::snprintf(name, sizeof name, "art/avatars/avatar_%02d.png", i);

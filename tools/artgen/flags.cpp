@@ -202,10 +202,14 @@ void make_flags(Output& out) {
     for (int i = 0; i < 204; ++i) {
         uint64_t seed = 91000 + uint64_t(i) * 7;
         Image img = flag(i, seed);
-        for (int attempt = 1; attempt < 40; ++attempt) {
+        for (int attempt = 1;; ++attempt) {
             bool close = false;
             for (auto& m : made) close = close || thumb_distance(m, img) < 0.05f;
             if (!close) break;
+            if (attempt == 60) {
+                std::fprintf(stderr, "artgen: flag %d stays close to an earlier one\n", i);
+                break;
+            }
             img = flag(i, seed + 100000 * uint64_t(attempt));
         }
         char name[64];

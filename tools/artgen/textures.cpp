@@ -71,8 +71,10 @@ Image ground() {
     img.map([](vec2 p, vec4) {
         float u = p.x / N, v = p.y / N;
         float n = fbm(u, v, 4, 6, 41), g = fbm(u, v, 8, 4, 42);
-        vec4 dirt(0.30f + 0.12f * n, 0.24f + 0.08f * n, 0.16f, 1);
-        vec4 grass(0.16f + 0.1f * g, 0.30f + 0.18f * g, 0.10f, 1);
+        float pebble = value_noise(u * 64, v * 64, 64, 43);
+        vec4 dirt(0.22f + 0.3f * n, 0.17f + 0.22f * n, 0.10f + 0.1f * n, 1);
+        if (pebble > 0.8f) dirt = shade(dirt, 1.35f);
+        vec4 grass(0.10f + 0.2f * g, 0.24f + 0.35f * g, 0.06f, 1);
         return mix4(dirt, grass, glm::clamp((g - 0.45f) * 4, 0.0f, 1.0f));
     });
     return img;

@@ -284,7 +284,9 @@ struct Mover {
 
 uint32_t PhysicsWorld::Impl::move_controller(CharacterController& cc, const glm::vec3& displacement) {
     Entry* e = cc.entry_;
-    if (e->dirty || e->built_version != cc.shape_version_) rebuild(*e);
+    const glm::vec3 scale = e->object->transform().lossy_scale();
+    const glm::vec3 size(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
+    if (e->dirty || e->built_version != cc.shape_version_ || size != e->built_scale) rebuild(*e);
     if (e->mode != Mode::controller || !e->cobj) return cc.flags_;
 
     core::Transform& t = e->object->transform();

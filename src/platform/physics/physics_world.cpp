@@ -19,9 +19,23 @@ using detail::Mode;
 
 namespace detail {
 
+namespace {
+bool related(const core::Object* a, const core::Object* b) {
+    for (const core::Object* o = a; o; o = o->parent())
+        if (o == b) return true;
+    for (const core::Object* o = b; o; o = o->parent())
+        if (o == a) return true;
+    return false;
+}
+}  // namespace
+
 bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
     if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
     if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
+    // A body never collides with colliders of its own object tree (a spider and its parts).
+    const Entry* ea = entry_of(a);
+    const Entry* eb = entry_of(b);
+    if (ea && eb && related(ea->object, eb->object)) return false;
     return btCollisionDispatcher::needsCollision(a, b);
 }
 

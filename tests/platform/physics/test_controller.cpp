@@ -70,19 +70,23 @@ TEST(CharacterController, ClimbsTheStairsOntoTheLanding) {
 }
 
 TEST(CharacterController, WalksDownTheStairsKeepingGround) {
-    Walk w({9, RoomLayout::landing_height() + 0.01f, 0}, {0, 0, 0});
-    w.room.step(5);
-    ASSERT_TRUE(w.cc->is_grounded());
-    w.walker->velocity = {-5, 0, 0};
-    int airborne = 0;
-    w.walker->after_move = [&](const CharacterController& cc) {
-        if (!cc.is_grounded()) ++airborne;
-    };
-    w.room.step(60);
-    EXPECT_LT(w.feet().x, RoomLayout::stairs_x);
-    EXPECT_NEAR(w.feet().y, 0.0f, 0.05f);
-    // Each riser is below the step height, so the walker hugs the stairs all the way.
-    EXPECT_EQ(airborne, 0);
+    // At speed the steps fall away faster than the constant fall would follow.
+    for (float speed : {5.0f, 50.0f}) {
+        SCOPED_TRACE(speed);
+        Walk w({9, RoomLayout::landing_height() + 0.01f, 0}, {0, 0, 0});
+        w.room.step(5);
+        ASSERT_TRUE(w.cc->is_grounded());
+        w.walker->velocity = {-speed, 0, 0};
+        int airborne = 0;
+        w.walker->after_move = [&](const CharacterController& cc) {
+            if (!cc.is_grounded()) ++airborne;
+        };
+        w.room.step(int(7.0f / speed / 0.02f));
+        EXPECT_LT(w.feet().x, RoomLayout::stairs_x - 1.0f);
+        EXPECT_NEAR(w.feet().y, 0.0f, 0.05f);
+        // Each riser is below the step height, so the walker hugs the stairs all the way.
+        EXPECT_EQ(airborne, 0);
+    }
 }
 
 TEST(CharacterController, AStepTallerThanTheStepHeightBlocks) {

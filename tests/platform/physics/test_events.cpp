@@ -257,6 +257,52 @@ TEST(Contacts, RemovingTheBodyLeavesAStaticCollider) {
     EXPECT_EQ(hit->object, d.ball);
 }
 
+TEST(Contacts, ABodyIgnoresTheCollidersOfItsOwnObjectTree) {
+    Drop d;
+    // A part hanging from the falling ball, overlapping it.
+    core::Object* part = d.world.create("part", d.ball);
+    part->transform().set_local_position({0, 0.2f, 0});
+    part->add<SphereCollider>(glm::vec3(0.0f), 0.2f);
+    d.step(150);
+    glm::vec3 p = d.ball->transform().position();
+    EXPECT_NEAR(p.y, 1.25f, 0.02f);
+    EXPECT_NEAR(p.x, 12.0f, 0.01f);
+    for (auto& c : d.rball->contacts) EXPECT_NE(c.other, part);
+}
+
+// The same inputs give the same world, bit for bit.
+TEST(Physics, RunsAreDeterministic) {
+    auto run = [] {
+        TestRoom room;
+        std::vector<core::Object*> balls;
+        for (int i = 0; i < 5; ++i) {
+            core::Object* b = room.world.create("leg" + std::to_string(i));
+            b->transform().set_position({11.8f + 0.1f * i, 3.0f + 0.7f * i, 12.1f});
+            b->add<CapsuleCollider>(glm::vec3(0.0f), 0.1f, 0.8f);
+            b->add<RigidBody>()->set_velocity({0.5f * i, 0, -0.3f * i});
+            balls.push_back(b);
+        }
+        room.box("table", {12, 0.5f, 12}, {1, 1, 1});
+        CharacterController* cc = room.controller("Player", {1, 0, 0});
+        std::vector<float> out;
+        for (int s = 0; s < 200; ++s) {
+            cc->move(glm::vec3(4.0f, -24.5f, 0.5f) * 0.02f);
+            room.step();
+        }
+        for (auto* b : balls) {
+            glm::vec3 p = b->transform().position();
+            glm::quat q = b->transform().rotation();
+            out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        glm::vec3 p = cc->transform().position();
+        out.insert(out.end(), {p.x, p.y, p.z});
+        return out;
+    };
+    auto a = run();
+    auto b = run();
+    EXPECT_EQ(a, b);
+}
+
 TEST(Physics, TemplatesCopyCollidersThatRegisterOnTheirOwn) {
     TestRoom room;
     core::Object* tpl = room.world.create_template("Spider");

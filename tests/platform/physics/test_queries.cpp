@@ -122,6 +122,44 @@ TEST(Raycast, SeesTheControllerCapsuleAndTheRoom) {
     EXPECT_NEAR(hit->normal.y, 1.0f, 1e-3f);
 }
 
+// A spider's sight line starts inside its own collider: that collider does not block it,
+// and the first thing met is the soldier's body capsule.
+TEST(Linecast, StartsInsideItsOwnColliderAndSeesTheSoldierCapsule) {
+    TestRoom room;
+    core::Object* spider = room.world.create("Spider1");
+    spider->transform().set_position({-12, 0.5f, 12});
+    spider->add<BoxCollider>(glm::vec3(0.0f), glm::vec3(1.5f, 1.0f, 2.0f));
+    CharacterController* cc = room.controller("Player", {-12, 0, 17});
+    core::Object* capsule = room.world.create("playe", &cc->object());
+    capsule->transform().set_local_position({0, 0.9f, 0});
+    capsule->add<CapsuleCollider>(glm::vec3(0.0f), 0.45f, 1.9f);
+    capsule->set_layer(0);
+    cc->object().set_layer(11);  // the controller itself is not what spiders look for
+    auto hit = room.physics->linecast(spider->transform().position(), capsule->transform().position(),
+                                      all_layers_except(11));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object->name(), "playe");
+    // A wall between them hides the soldier.
+    room.box("cover", {-12, 1, 14.5f}, {3, 2, 0.2f});
+    hit = room.physics->linecast(spider->transform().position(), capsule->transform().position(),
+                                 all_layers_except(11));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object->name(), "cover");
+}
+
+TEST(Raycast, ControllerCapsuleScalesWithItsObject) {
+    TestRoom room;
+    CharacterController* cc = room.controller("Player", {5, 0, 10});
+    cc->object().transform().set_local_scale(glm::vec3(0.8f));
+    room.step();
+    auto hit = room.physics->raycast({5, 0.5f, 0}, {0, 0, 1}, 40);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 10 - 0.4f * 0.8f, 1e-3f);
+    // The top of the capsule came down with the scale, to 1.8 · 0.8 above the feet.
+    auto over = room.physics->raycast({5, 1.6f, 0}, {0, 0, 1}, 40);
+    EXPECT_TRUE(!over || over->object != &cc->object());
+}
+
 // A door on a hinge: the collider goes where the door goes.
 TEST(Raycast, FollowsARotatedDoor) {
     for (bool by_step : {true, false}) {

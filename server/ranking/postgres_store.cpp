@@ -46,6 +46,11 @@ struct Res {
     PGresult* r = nullptr;
     explicit Res(PGresult* p) : r(p) {}
     ~Res() { if (r) PQclear(r); }
+    Res(Res&& o) noexcept : r(o.r) { o.r = nullptr; }
+    Res& operator=(Res&& o) noexcept {
+        if (this != &o) { if (r) PQclear(r); r = o.r; o.r = nullptr; }
+        return *this;
+    }
     Res(const Res&) = delete;
     Res& operator=(const Res&) = delete;
     ExecStatusType status() const { return r ? PQresultStatus(r) : PGRES_FATAL_ERROR; }
@@ -62,7 +67,7 @@ struct Res {
     }
 };
 
-// Text parameters bound by position; values never enter the SQL text.
+// Values are bound by position as text; they never enter the SQL text.
 Res exec(pg_conn* c, const char* sql, std::initializer_list<std::string> params) {
     const char* values[8];
     int n = 0;
@@ -88,15 +93,31 @@ int64_t int_at(PGresult* r, int row, int col) {
 // A pooled connection for one store call; returned to the pool on scope exit.
 class PostgresStore::Lease {
 public:
-    Lease(PostgresStore& s) : store_(s) { conn_ = s.acquire(why_); }
+    Lease(PostgresStore& s) : store_(s) { conn_ = s.acquire(why_, reused_); }
     ~Lease() { if (conn_) store_.release(conn_); }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     pg_conn* get() const { return conn_; }
     const std::string& why() const { return why_; }
+
+    // Text parameters bound by position. A pooled connection that proves dead (the server
+    // restarted, a balancer cut the idle link) is replaced by a new one and the statement sent
+    // once more; a statement sent on a link the server had already closed never ran, so nothing runs twice.
+    Res run(const char* sql, std::initializer_list<std::string> params) {
+        Res r = exec(conn_, sql, params);
+        if (!r.ok() && reused_ && PQstatus(conn_) == CONNECTION_BAD) {
+            PQfinish(conn_);
+            conn_ = store_.acquire(why_, reused_, /*fresh_only=*/true);
+            if (!conn_) return Res(nullptr);
+            r = exec(conn_, sql, params);
+        }
+        return r;
+    }
+
 private:
     PostgresStore& store_;
     pg_conn* conn_ = nullptr;
+    bool reused_ = false;
     std::string why_;
 };
 
@@ -120,13 +141,17 @@ PostgresStore::~PostgresStore() {
     for (pg_conn* c : idle_) PQfinish(c);
 }
 
-pg_conn* PostgresStore::acquire(std::string& why) {
-    {
+pg_conn* PostgresStore::acquire(std::string& why, bool& reused, bool fresh_only) {
+    reused = false;
+    if (!fresh_only) {
         std::lock_guard lock(mutex_);
         while (!idle_.empty()) {
             pg_conn* c = idle_.back();
             idle_.pop_back();
-            if (PQstatus(c) == CONNECTION_OK) return c;
+            if (PQstatus(c) == CONNECTION_OK) {
+                reused = true;
+                return c;
+            }
             PQfinish(c);
         }
     }
@@ -160,8 +185,7 @@ void PostgresStore::release(pg_conn* conn) {
 NameOutcome PostgresStore::register_name(const std::string& name) {
     Lease lease(*this);
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return NameOutcome::failed; }
-    Res r = exec(lease.get(),
-                 "INSERT INTO ranking_players(name) VALUES ($1) ON CONFLICT (name) DO NOTHING", {name});
+    Res r = lease.run("INSERT INTO ranking_players(name) VALUES ($1) ON CONFLICT (name) DO NOTHING", {name});
     if (!r.ok()) {
         core::log_warning(kWhere, "register: " + error_of(lease.get()));
         return NameOutcome::failed;
@@ -172,8 +196,7 @@ NameOutcome PostgresStore::register_name(const std::string& name) {
 NameOutcome PostgresStore::rename(const std::string& old_name, const std::string& new_name) {
     Lease lease(*this);
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return NameOutcome::failed; }
-    Res r = exec(lease.get(), "UPDATE ranking_players SET name = $2 WHERE name = $1",
-                 {old_name, new_name});
+    Res r = lease.run("UPDATE ranking_players SET name = $2 WHERE name = $1", {old_name, new_name});
     if (!r.ok()) {
         if (r.sqlstate() == "23505") return NameOutcome::exists;  // unique_violation
         core::log_warning(kWhere, "rename: " + error_of(lease.get()));
@@ -188,7 +211,7 @@ bool PostgresStore::upload(const Upload& u) {
     if (u.zone < 1 || u.zone > kZones) return false;
     Lease lease(*this);
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return false; }
-    Res r = exec(lease.get(), kUpsert[u.zone - 1],
+    Res r = lease.run(kUpsert[u.zone - 1],
                  {u.name, std::to_string(u.avatar), std::to_string(u.points), std::to_string(u.trophies)});
     if (!r.ok()) {
         core::log_warning(kWhere, "upload: " + error_of(lease.get()));
@@ -201,8 +224,8 @@ core::Result<std::vector<Entry>> PostgresStore::entries() {
     using R = core::Result<std::vector<Entry>>;
     Lease lease(*this);
     if (!lease.get()) return R::fail(lease.why());
-    Res r(PQexec(lease.get(),
-                 "SELECT name, p1, c1, p2, c2, p3, c3, p4, c4, p5, c5, avatar FROM ranking_players ORDER BY id"));
+    Res r = lease.run(
+        "SELECT name, p1, c1, p2, c2, p3, c3, p4, c4, p5, c5, avatar FROM ranking_players ORDER BY id", {});
     if (!r.ok()) return R::fail(error_of(lease.get()));
     int rows = PQntuples(r.r);
     std::vector<Entry> out;

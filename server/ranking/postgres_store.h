@@ -29,7 +29,8 @@ public:
 private:
     class Lease;
     PostgresStore() = default;
-    pg_conn* acquire(std::string& why);
+    // A pooled connection (reused = true) or a new one; nullptr with why when none can be had.
+    pg_conn* acquire(std::string& why, bool& reused, bool fresh_only = false);
     void release(pg_conn* conn);
 
     std::string conninfo_;

@@ -44,9 +44,9 @@ PgScratch::PgScratch(const std::string& base) : base_(base) {
     // Keyword form takes another keyword; the URI form takes a query parameter.
     if (base.starts_with("postgres://") || base.starts_with("postgresql://")) {
         conninfo_ = base + (base.find('?') == std::string::npos ? "?" : "&") +
-                    "options=-csearch_path%3D" + schema_;
+                    "options=-csearch_path%3D" + schema_ + "&application_name=" + schema_;
     } else {
-        conninfo_ = base + " options='-csearch_path=" + schema_ + "'";
+        conninfo_ = base + " options='-csearch_path=" + schema_ + "' application_name=" + schema_;
     }
     std::string why;
     if (!run(base_, "CREATE SCHEMA " + schema_, why, nullptr)) why_ = "cannot create schema: " + why;

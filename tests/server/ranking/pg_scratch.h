@@ -17,7 +17,8 @@ public:
 
     bool ok() const { return why_.empty(); }
     const std::string& why() const { return why_; }
-    // base, with the new schema as the only search path: stores opened with it see only it.
+    // base, with the new schema as the only search path (stores opened with it see only it) and
+    // as the application name (so a test can find and cut exactly its own connections).
     const std::string& conninfo() const { return conninfo_; }
     const std::string& schema() const { return schema_; }
     // Runs sql on a connection of its own (to break or inspect the database under a service).

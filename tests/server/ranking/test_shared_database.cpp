@@ -153,6 +153,27 @@ TEST(PostgresStoreFailure, AMissingTableAnswersAsFailures) {
     EXPECT_NE(down.body, "false");
 }
 
+// The server drops every connection (a restart, a balancer cutting idle links): the next requests
+// go through on new connections instead of failing once per pooled one.
+TEST(PostgresStoreFailure, CutConnectionsAreReplaced) {
+    ScratchDb db(StoreKind::postgres);
+    if (!db.available()) GTEST_SKIP() << db.why();
+    ServiceUnderTest svc;
+    std::string failed = svc.start(db.address());
+    ASSERT_TRUE(failed.empty()) << failed;
+    ASSERT_EQ(svc.register_name("before"), "1");
+    std::string cut;
+    ASSERT_TRUE(db.pg()->exec("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                              "WHERE application_name = '" + db.pg()->schema() + "' AND pid <> pg_backend_pid()",
+                              &cut));
+    ASSERT_GE(std::stoi(cut), 1) << "the service's pooled connection should have been cut";
+    EXPECT_EQ(svc.register_name("after"), "1");
+    EXPECT_EQ(svc.upload("after", 10, 1, 1, 2), "true");
+    auto rows = read_document(svc.download());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].points[1], 10);
+}
+
 TEST(PostgresStoreFailure, AnUnreachableDatabaseFailsToOpen) {
     // Port 1 on loopback: nothing listens there.
     auto store = ranking_server::open_store("host=127.0.0.1 port=1 dbname=none connect_timeout=2");

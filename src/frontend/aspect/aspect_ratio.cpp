@@ -52,12 +52,17 @@ void AspectRatio::SetCamera() {
         backgroundCam.reset();
         return;
     }
+    // Fractions rounded to a millionth: the float form of 16:9 would otherwise make 20:9 give
+    // 1919.99 of 2400 pixels, which the pixel sizes truncate to 1919.
+    auto f = [](double v) { return float(std::round(v * 1e6) / 1e6); };
+    double cur = screen_h() > 0 ? double(screen_w()) / double(screen_h()) : double(wantedAspectRatio);
+    double want = double(wantedAspectRatio);
     if (current > wantedAspectRatio) {
-        float inset = 1.0f - wantedAspectRatio / current;
-        c->viewport = {inset / 2, 0, 1.0f - inset, 1};
+        double inset = 1.0 - want / cur;
+        c->viewport = {f(inset / 2), 0, f(1.0 - inset), 1};
     } else {
-        float inset = 1.0f - current / wantedAspectRatio;
-        c->viewport = {0, inset / 2, 1, 1.0f - inset};
+        double inset = 1.0 - cur / want;
+        c->viewport = {0, f(inset / 2), 1, f(1.0 - inset)};
     }
     if (!backgroundCam) {
         core::Object* o = c->world().create("BackgroundCam");

@@ -175,7 +175,8 @@ UiSystem::Backend::~Backend() {
     if (!impl || !impl->ctx) return;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(impl->ctx);
-    if (render::gpu::available()) ImGui_ImplOpenGL3_Shutdown();
+    // The window (and its GL context) outlives the world and its systems.
+    ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(impl->ctx);
     if (previous != impl->ctx) ImGui::SetCurrentContext(previous);
 }

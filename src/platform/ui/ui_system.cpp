@@ -52,6 +52,7 @@ std::weak_ptr<core::Object> weak(core::Object* o) {
 }  // namespace
 
 UiSystem::UiSystem(core::World& world, render::Renderer* renderer) : world_(world), renderer_(renderer) {
+    if (renderer_) renderer_alive_ = renderer_->lifetime();
     if (renderer_ && !renderer_->headless()) {
         backend_ = Backend::create();
         if (backend_)
@@ -61,7 +62,7 @@ UiSystem::UiSystem(core::World& world, render::Renderer* renderer) : world_(worl
 
 UiSystem::~UiSystem() {
     if (window_ && listener_id_) window_->remove_listener(listener_id_);
-    if (renderer_ && overlay_id_) renderer_->remove_overlay(overlay_id_);
+    if (renderer_ && overlay_id_ && !renderer_alive_.expired()) renderer_->remove_overlay(overlay_id_);
 }
 
 void UiSystem::attach_window(render::Window& window) {
@@ -90,7 +91,7 @@ void UiSystem::layout() {
     for (ScrollRect* sr : world_.find_components<ScrollRect>())
         if (sr->enabled() && sr->clip) clippers_.push_back(sr->viewport ? sr->viewport.get() : &sr->object());
     int w = std::max(1, core::Device::screen_width()), h = std::max(1, core::Device::screen_height());
-    if (renderer_ && !renderer_->headless()) {
+    if (renderer_ && !renderer_alive_.expired() && !renderer_->headless()) {
         w = std::max(1, renderer_->width());
         h = std::max(1, renderer_->height());
     }

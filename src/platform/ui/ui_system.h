@@ -65,6 +65,9 @@ public:
     void object_destroyed(core::Object&) override;
     void scene_activated(core::World&) override;
 
+    // Takes one raw platform event (an SDL_Event*) read by whoever pumps the queue.
+    void handle_platform_event(const void* ev);
+
     // Draws every canvas with the given painter (the window backend calls it).
     void paint(Painter& painter);
 
@@ -76,10 +79,10 @@ private:
         glm::vec2 start{0, 0}, last{0, 0};
         bool dragging = false;
     };
-    void handle_platform_event(const void* ev);
     std::vector<Canvas*> sorted_canvases();
     core::World& world_;
     render::Renderer* renderer_;
+    std::weak_ptr<void> renderer_alive_;
     render::Window* window_ = nullptr;
     int overlay_id_ = 0, listener_id_ = 0;
     std::map<int, Press> presses_;

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "app/bench_stats.h"
+#include "app/options.h"
+
+using aranea::app::parse_options;
+
+TEST(Options, EveryOptionParses) {
+    auto o = parse_options({"--headless", "--data-dir", "/tmp/d", "--config", "c.json", "--seed", "42",
+                            "--scene", "Local", "--autoplay", "--quit-after", "12.5", "--screenshot",
+                            "s.png", "--event-log", "e.jsonl", "--bench", "--set", "ranking_url=http://x:1/a=b"});
+    ASSERT_TRUE(o) << o.why();
+    EXPECT_TRUE(o->headless);
+    EXPECT_EQ(o->data_dir, "/tmp/d");
+    EXPECT_EQ(o->config_file, "c.json");
+    EXPECT_EQ(o->seed.value(), 42u);
+    EXPECT_EQ(o->scene, "Local");
+    EXPECT_TRUE(o->autoplay);
+    EXPECT_DOUBLE_EQ(o->quit_after.value(), 12.5);
+    EXPECT_EQ(o->screenshot, "s.png");
+    EXPECT_EQ(o->event_log, "e.jsonl");
+    EXPECT_TRUE(o->bench);
+    ASSERT_EQ(o->settings.size(), 1u);
+    EXPECT_EQ(o->settings[0].first, "ranking_url");
+    EXPECT_EQ(o->settings[0].second, "http://x:1/a=b") << "only the first = splits";
+}
+
+TEST(Options, BadInputIsRefusedWithTheOptionNamed) {
+    struct Case { std::vector<std::string> args; const char* names; };
+    const Case cases[] = {
+        {{"--seed", "-3"}, "--seed"},
+        {{"--seed", "12x"}, "--seed"},
+        {{"--quit-after", "soon"}, "--quit-after"},
+        {{"--quit-after", "-1"}, "--quit-after"},
+        {{"--scene"}, "--scene"},
+        {{"--set", "novalue"}, "--set"},
+        {{"--set", "=x"}, "--set"},
+        {{"--fly"}, "--fly"},
+    };
+    for (const Case& c : cases) {
+        auto o = parse_options(c.args);
+        ASSERT_FALSE(o) << c.names;
+        EXPECT_NE(o.why().find(c.names), std::string::npos) << o.why();
+    }
+}
+
+TEST(BenchStats, ReportsPerFrameCostAndSimulationSpeed) {
+    aranea::app::BenchStats b;
+    for (int i = 0; i < 100; ++i) b.add_frame(0.001, 1.0 / 60.0);
+    const std::string r = b.report();
+    EXPECT_NE(r.find("100 frames"), std::string::npos) << r;
+    EXPECT_NE(r.find("mean 1.000"), std::string::npos) << r;
+    EXPECT_NE(r.find("16.7 game s per wall s"), std::string::npos) << r;
+}

@@ -1,0 +1,83 @@
+// The aranea binary as a user or CI runs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    std::string out;
+};
+
+Run run(const std::string& args) {
+    const std::string cmd = std::string(ARANEA_BINARY_DIR) + "/aranea " + args + " 2>&1";
+    Run r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct Dir {
+    fs::path path = fs::temp_directory_path() / ("aranea-prog-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Dir() { fs::create_directories(path); }
+    ~Dir() { fs::remove_all(path); }
+};
+
+std::vector<nlohmann::json> events(const fs::path& file) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << line;
+        if (!j.is_discarded()) out.push_back(j);
+    }
+    return out;
+}
+
+TEST(Program, HeadlessMenuRunLogsTheSceneAndExitsCleanly) {
+    Dir d;
+    const fs::path log = d.path / "events.jsonl";
+    Run r = run("--headless --scene Menu --quit-after 3 --seed 1 --data-dir " + (d.path / "data").string() +
+                " --event-log " + log.string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    auto ev = events(log);
+    ASSERT_FALSE(ev.empty()) << r.out;
+    EXPECT_EQ(ev[0]["event"], "scene");
+    EXPECT_EQ(ev[0]["name"], "Menu");
+    EXPECT_TRUE(fs::exists(d.path / "data")) << "the data directory is made";
+}
+
+TEST(Program, BadOptionsAndScenesFailWithAMessage) {
+    Run r = run("--headless --scene Nowhere --quit-after 1");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("Nowhere"), std::string::npos) << r.out;
+    r = run("--frobnicate");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("usage"), std::string::npos) << r.out;
+    r = run("--headless --config /no/such/file.json --quit-after 1");
+    EXPECT_NE(r.code, 0);
+}
+
+TEST(Program, BenchPrintsFrameCosts) {
+    Dir d;
+    Run r = run("--headless --scene Menu --quit-after 2 --bench --data-dir " + d.path.string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("game s per wall s"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -79,6 +79,23 @@ void BM_Step(benchmark::State& state) {
 }
 BENCHMARK(BM_Step)->Unit(benchmark::kMicrosecond);
 
+// Bringing a zone's worth of static colliders (under a zone root, as the zone builder makes
+// them) up to date, as every frame and step does; nothing moved.
+void BM_SyncTransforms(benchmark::State& state) {
+    TestRoom room;
+    core::Object* zone = room.world.create("zone");
+    core::Object* building = room.world.create("building", zone);
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        core::Object* o = room.world.create("wall" + std::to_string(i), building);
+        o->transform().set_local_position({float(i % 20) * 2 - 20, 1, float(i / 20) * 2 - 20});
+        o->add<BoxCollider>(glm::vec3(0.0f), glm::vec3(1.5f, 2, 0.2f));
+    }
+    room.step();
+    for (auto _ : state) room.physics->sync_transforms();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SyncTransforms)->Arg(500)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace aranea::physics
 

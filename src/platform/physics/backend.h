@@ -66,6 +66,18 @@ struct Entry {
     RigidBody* body = nullptr;
     bool in_world = false;
 
+    // Local poses of the object and its ancestors when last posed: comparing them is much
+    // cheaper than recomputing the world pose of every resting collider each step.
+    struct Link {
+        const core::Transform* t;
+        glm::vec3 p;
+        glm::quat r;
+        glm::vec3 s;
+    };
+    std::vector<Link> chain;
+    bool chain_unchanged() const;
+    void record_chain();
+
     // Object pose last applied or written.
     glm::vec3 pos{0.0f};
     glm::quat rot{1.0f, 0.0f, 0.0f, 0.0f};

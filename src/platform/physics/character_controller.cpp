@@ -340,6 +340,7 @@ uint32_t PhysicsWorld::Impl::move_controller(CharacterController& cc, const glm:
     e->rot = t.rotation();
     e->scale = t.lossy_scale();
     e->posed = true;
+    e->record_chain();
 
     cc.flags_ = flags;
     const float dt = cc.world().time().delta();

@@ -39,6 +39,23 @@ bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObj
     return btCollisionDispatcher::needsCollision(a, b);
 }
 
+bool Entry::chain_unchanged() const {
+    size_t i = 0;
+    for (const core::Transform* t = &object->transform(); t; t = t->parent(), ++i) {
+        if (i >= chain.size()) return false;
+        const Link& l = chain[i];
+        if (l.t != t || l.p != t->local_position() || l.r != t->local_rotation() || l.s != t->local_scale())
+            return false;
+    }
+    return i == chain.size();
+}
+
+void Entry::record_chain() {
+    chain.clear();
+    for (const core::Transform* t = &object->transform(); t; t = t->parent())
+        chain.push_back({t, t->local_position(), t->local_rotation(), t->local_scale()});
+}
+
 }  // namespace detail
 
 namespace {
@@ -402,6 +419,8 @@ void PhysicsWorld::Impl::apply_body_settings(Entry& e, const glm::vec3& g) {
 
 void PhysicsWorld::Impl::pose(Entry& e, bool force) {
     if (!e.cobj) return;
+    if (!force && e.posed && e.chain_unchanged()) return;
+    e.record_chain();
     core::Transform& t = e.object->transform();
     const glm::vec3 p = t.position();
     const glm::quat r = t.rotation();
@@ -593,6 +612,7 @@ void PhysicsWorld::fixed_step(core::World& w) {
         t.set_rotation(detail::gl(tr.getRotation()));
         e->pos = t.position();
         e->rot = t.rotation();
+        e->record_chain();
     }
 
     struct ContactEvent {

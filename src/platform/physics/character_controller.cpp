@@ -241,6 +241,7 @@ struct Mover {
         // Grounded walkers keep to the ground when it falls away by up to a step (stairs down).
         const float snap = (grounded_before && vert <= 0) ? step : 0.0f;
         bool grounded = false;
+        bool slid = false;
         if (down + snap > 0) {
             const float reach = down + snap;
             const Hit h = sweep(pos, pos - glm::vec3(0, reach, 0));
@@ -259,6 +260,7 @@ struct Mover {
                     const float travel = std::max(0.0f, dist - skin);
                     pos.y -= travel;
                     flags |= collided_sides;
+                    slid = true;
                     glm::vec3 rest(0, -(down - travel), 0);
                     rest -= h.normal * glm::dot(rest, h.normal);
                     bool slid_onto_floor = false;
@@ -274,8 +276,9 @@ struct Mover {
         r.pos = pos;
         r.grounded = grounded;
         r.flags = flags;
-        // Stepping up must end on walkable ground, or it would climb steep slopes and walls.
-        r.climbed_badly = use_step && up > 0 && !grounded && pos.y > start_y + 1e-3f;
+        // Stepping up must end on walkable ground, or it would creep up steep slopes and
+        // edges too tall for a step, or bounce back off them.
+        r.climbed_badly = use_step && up > 0 && (!grounded || slid);
         return r;
     }
 };
@@ -312,10 +315,13 @@ uint32_t PhysicsWorld::Impl::move_controller(CharacterController& cc, const glm:
     uint32_t flags = collided_none;
     bool grounded = (cc.flags_ & collided_below) != 0;
     if (len >= ControllerTunables::min_move) {
-        // Sub-moves no longer than a fraction of the radius: even a missed sweep cannot carry
-        // the capsule's centre past a surface.
+        // Sub-moves short enough that even a missed sweep cannot carry the capsule's centre
+        // past a surface: a fraction of the radius sideways, of the half height vertically.
         const float piece = std::max(radius * ControllerTunables::substep_fraction, 1e-3f);
-        const int count = std::clamp(int(std::ceil(len / piece)), 1, 512);
+        const float piece_v = std::max(m.half_height * ControllerTunables::vertical_substep_fraction, piece);
+        const float across = glm::length(glm::vec2(displacement.x, displacement.z));
+        const int count = std::clamp(
+            std::max(int(std::ceil(across / piece)), int(std::ceil(std::fabs(displacement.y) / piece_v))), 1, 512);
         const glm::vec3 part = displacement / float(count);
         const glm::vec3 horiz(part.x, 0, part.z);
         const bool walking = glm::length(horiz) >= ControllerTunables::min_move;

@@ -23,7 +23,8 @@ struct ControllerTunables {
     static constexpr float slope_limit = 45.0f;   // degrees, steepest slope walked
     static constexpr float skin_width = 0.02f;    // m, gap kept to surfaces
     static constexpr float min_move = 0.0001f;    // m, shorter moves are dropped
-    static constexpr float substep_fraction = 0.5f;  // of the radius, longest sub-move
+    static constexpr float substep_fraction = 0.5f;  // of the radius, longest sideways sub-move
+    static constexpr float vertical_substep_fraction = 0.6f;  // of the half height, longest vertical sub-move
 };
 
 class CharacterController : public core::ComponentOf<CharacterController, Collider> {

@@ -39,7 +39,7 @@ struct Walk {
 };
 
 TEST(CharacterController, ClimbsTheStairsOntoTheLanding) {
-    for (float speed : {2.5f, 5.0f, 10.0f}) {
+    for (float speed : {2.5f, 5.0f, 10.0f, 50.0f}) {
         SCOPED_TRACE(speed);
         Walk w({1, 0, 0}, {speed, 0, 0});
         // Never below the surface under the capsule's centre: no dips into a step.
@@ -95,13 +95,22 @@ TEST(CharacterController, AStepTallerThanTheStepHeightBlocks) {
         SCOPED_TRACE(c.curb);
         Walk w({-3, 0, 0}, {0, 0, 5});
         w.room.box("curb", {-3, c.curb / 2, 3}, {2, c.curb, 1});
-        w.room.step(60);
+        w.room.step(40);
+        // Pressed against a curb it cannot climb, it stays put rather than bouncing back.
+        float lo = 1e9f, hi = -1e9f;
+        w.walker->after_move = [&](const CharacterController& cc) {
+            lo = std::min(lo, cc.transform().position().z);
+            hi = std::max(hi, cc.transform().position().z);
+        };
+        w.room.step(20);
         glm::vec3 p = w.feet();
         if (c.passes) {
             EXPECT_GT(p.z, 3.5f);
             EXPECT_NEAR(p.y, 0.0f, 0.05f);
         } else {
             EXPECT_LE(p.z + w.cc->radius(), 2.5f + 0.01f);
+            EXPECT_GT(p.z + w.cc->radius(), 2.5f - 0.05f);
+            EXPECT_LT(hi - lo, 1e-3f);
             EXPECT_NE(w.cc->collision_flags() & collided_sides, 0u);
         }
     }

@@ -576,9 +576,23 @@ void PhysicsWorld::Impl::prepare() {
     any_dirty = false;
 }
 
-void PhysicsWorld::begin_frame(core::World&) { sync_transforms(); }
+void PhysicsWorld::adopt(core::World& w) {
+    if (adopted_) return;
+    adopted_ = true;
+    for (RigidBody* b : w.find_components<RigidBody>())
+        if (b->is_active_and_enabled() && !b->world_) add_body(*b);
+    for (Collider* c : w.find_components<Collider>())
+        if (c->is_active_and_enabled() && !c->world_) add_collider(*c);
+}
+
+void PhysicsWorld::begin_frame(core::World& w) {
+    adopt(w);
+    sync_transforms();
+}
 
 void PhysicsWorld::frame(core::World&) { impl_->prepare(); }
+
+void PhysicsWorld::scene_activated(core::World& w) { adopt(w); }
 
 void PhysicsWorld::object_destroyed(core::Object& o) {
     std::vector<Collider*> left;
@@ -592,6 +606,7 @@ void PhysicsWorld::object_destroyed(core::Object& o) {
 void PhysicsWorld::fixed_step(core::World& w) {
     Impl& im = *impl_;
     const float dt = w.time().fixed_delta();
+    adopt(w);
     sync_transforms();
     for (auto& e : im.entries)
         if (e->mode == Mode::kinematic) {

@@ -77,11 +77,13 @@ public:
 
     PhysicsStats stats() const;
 
-    // System hooks.
+    // System hooks. Colliders and bodies enabled before this system was added are taken
+    // in at the first of them.
     void begin_frame(core::World&) override;
     void fixed_step(core::World&) override;
     void frame(core::World&) override;
     void object_destroyed(core::Object&) override;
+    void scene_activated(core::World&) override;
 
     // Backend state, for the physics module's own sources.
     struct Impl;
@@ -96,9 +98,11 @@ private:
     void remove_collider(Collider& c, bool notify);
     void add_body(RigidBody& b);
     void remove_body(RigidBody& b);
+    void adopt(core::World& w);
     void deliver_exits(std::vector<std::pair<std::weak_ptr<core::Object>, std::weak_ptr<core::Object>>> pairs);
 
     std::unique_ptr<Impl> impl_;
+    bool adopted_ = false;
     glm::vec3 gravity_{0.0f, PhysicsTunables::gravity_y, 0.0f};
 };
 

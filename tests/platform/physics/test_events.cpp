@@ -135,6 +135,7 @@ TEST(Triggers, AHandlerThatDestroysTheOtherSideIsSafe) {
     Destroyer* d = v.a->add<Destroyer>();
     CharacterController* cc = v.controller("Player", {-1, 99.1f, 0});
     Recorder* rm = cc->object().add<Recorder>();
+    auto keep = rm->weak_self().lock();  // the recorder outlives its destroyed object
     v.step(3);
     EXPECT_EQ(d->enters, 1);
     EXPECT_EQ(rm->log, (Log{"enter:A"}));
@@ -301,6 +302,87 @@ TEST(Physics, RunsAreDeterministic) {
     auto a = run();
     auto b = run();
     EXPECT_EQ(a, b);
+}
+
+// Pushes its body every physics step.
+struct Thruster : core::ComponentOf<Thruster> {
+    glm::vec3 amount{0.0f};
+    ForceMode mode = ForceMode::force;
+    void fixed_update() override { object().get<RigidBody>()->add_force(amount, mode); }
+};
+
+TEST(Bodies, ForcesActOverTheNextStep) {
+    struct Case { const char* what; ForceMode mode; float scale; float expect_y; };
+    // A 0.4 kg ball high above the room: a force that cancels its weight keeps it hovering.
+    const float m = 0.4f, g = 9.81f;
+    const Case cases[] = {
+        {"force cancelling the weight", ForceMode::force, m * g, 50.0f},
+        {"acceleration cancelling gravity", ForceMode::acceleration, g, 50.0f},
+        {"twice the weight lifts it", ForceMode::force, 2 * m * g, 50.0f + 0.5f * g * 1.0f},
+        {"nothing: it falls", ForceMode::force, 0.0f, 50.0f - 0.5f * g * 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoom room;
+        core::Object* ball = room.world.create("ball");
+        ball->transform().set_position({0, 50, 0});
+        ball->add<SphereCollider>(glm::vec3(0.0f), 0.25f);
+        ball->add<RigidBody>()->set_mass(m);
+        auto* t = ball->add<Thruster>();
+        t->amount = {0, c.scale, 0};
+        t->mode = c.mode;
+        room.step(50);
+        EXPECT_NEAR(ball->transform().position().y, c.expect_y, 0.15f);
+    }
+}
+
+TEST(Bodies, VelocityChangeIgnoresMassAndRestingBodiesSleep) {
+    Drop d;
+    auto* rb = d.ball->get<RigidBody>();
+    rb->set_mass(20.0f);
+    d.step(200);
+    EXPECT_TRUE(rb->is_sleeping());
+    rb->add_force({0, 3, 0}, ForceMode::velocity_change);
+    EXPECT_FALSE(rb->is_sleeping());
+    EXPECT_NEAR(rb->velocity().y, 3.0f, 1e-4f);
+    d.step(1);
+    EXPECT_GT(d.ball->transform().position().y, 1.25f + 0.04f);
+}
+
+TEST(Bodies, FrozenRotationStaysUpright) {
+    for (bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen);
+        TestRoom room;
+        core::Object* leg = room.world.create("leg");
+        leg->transform().set_position({-12, 2, -12});
+        leg->transform().set_euler_angles({0, 0, 30});
+        leg->add<CapsuleCollider>(glm::vec3(0.0f), 0.1f, 1.0f);
+        auto* rb = leg->add<RigidBody>();
+        rb->set_freeze_rotation(frozen);
+        room.step(100);
+        float tilt = leg->transform().euler_angles().z;
+        if (frozen) EXPECT_NEAR(tilt, 30.0f, 0.01f);
+        else EXPECT_GT(std::fabs(tilt - 30.0f), 20.0f);  // it toppled onto its side
+    }
+}
+
+// Colliders made before the physics system was added are taken in at its first step.
+TEST(Physics, AdoptsCollidersEnabledBeforeTheSystemExisted) {
+    core::World world;
+    core::Object* box = world.create("crate");
+    box->transform().set_position({0, 5, 0});
+    box->add<BoxCollider>(glm::vec3(0.0f), glm::vec3(1.0f));
+    core::Object* ball = world.create("ball");
+    ball->transform().set_position({0, 8, 0});
+    ball->add<SphereCollider>(glm::vec3(0.0f), 0.5f);
+    ball->add<RigidBody>();
+    auto* phys = world.add_system<PhysicsWorld>();
+    EXPECT_FALSE(phys->raycast({0, 20, 0}, {0, -1, 0}, 30).has_value());
+    for (int i = 0; i < 100; ++i) world.tick(0.02f);
+    auto hit = phys->raycast({0, 20, 0}, {0, -1, 0}, 30);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object, ball);
+    EXPECT_NEAR(ball->transform().position().y, 6.0f, 0.02f);  // resting on the crate
 }
 
 TEST(Physics, TemplatesCopyCollidersThatRegisterOnTheirOwn) {

@@ -52,7 +52,7 @@ void Loading::CargarEscena(const std::string& scene) {
 core::Sequence Loading::esperar_carga(std::string scene) {
     async = world().scenes().load_async(scene);
     async->allow_activation(false);
-    auto handle = async;
+    core::LoadHandle* handle = async.get();
     co_await core::wait_until([handle] { return handle->is_done(); });
 }
 

@@ -58,7 +58,7 @@ void build_loading(core::World& w) {
     loading->Anima1 = anima1;
     loading->Anima2 = anima2;
     loading->iLoading = caption;
-    for (const char* c : {"images/loading_red.png", "images/loading_green.png", "images/loading_blue.png"})
+    for (const char* c : {"art/loading/loading_red.png", "art/loading/loading_green.png", "art/loading/loading_blue.png"})
         loading->colores.push_back(render::Sprite::load(c));
 }
 

@@ -12,14 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct Exit {
     int code = -1;
     std::string out;
 };
 
-Run run(const std::string& args) {
+Exit launch(const std::string& args) {
     const std::string cmd = std::string(ARANEA_BINARY_DIR) + "/aranea " + args + " 2>&1";
-    Run r;
+    Exit r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -52,7 +52,7 @@ std::vector<nlohmann::json> events(const fs::path& file) {
 TEST(Program, HeadlessMenuRunLogsTheSceneAndExitsCleanly) {
     Dir d;
     const fs::path log = d.path / "events.jsonl";
-    Run r = run("--headless --scene Menu --quit-after 3 --seed 1 --data-dir " + (d.path / "data").string() +
+    Exit r = launch("--headless --scene Menu --quit-after 3 --seed 1 --data-dir " + (d.path / "data").string() +
                 " --event-log " + log.string());
     EXPECT_EQ(r.code, 0) << r.out;
     auto ev = events(log);
@@ -63,19 +63,19 @@ TEST(Program, HeadlessMenuRunLogsTheSceneAndExitsCleanly) {
 }
 
 TEST(Program, BadOptionsAndScenesFailWithAMessage) {
-    Run r = run("--headless --scene Nowhere --quit-after 1");
+    Exit r = launch("--headless --scene Nowhere --quit-after 1");
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("Nowhere"), std::string::npos) << r.out;
-    r = run("--frobnicate");
+    r = launch("--frobnicate");
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.out.find("usage"), std::string::npos) << r.out;
-    r = run("--headless --config /no/such/file.json --quit-after 1");
+    r = launch("--headless --config /no/such/file.json --quit-after 1");
     EXPECT_NE(r.code, 0);
 }
 
 TEST(Program, BenchPrintsFrameCosts) {
     Dir d;
-    Run r = run("--headless --scene Menu --quit-after 2 --bench --data-dir " + d.path.string());
+    Exit r = launch("--headless --scene Menu --quit-after 2 --bench --data-dir " + d.path.string());
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("game s per wall s"), std::string::npos) << r.out;
 }

@@ -7,6 +7,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace aranea::core {
@@ -63,6 +64,15 @@ inline WaitAwaiter wait_seconds(float s) { return {Wait::Kind::game_until, s, {}
 inline WaitAwaiter wait_real_seconds(float s) { return {Wait::Kind::real_until, s, {}}; }
 inline WaitAwaiter next_frame() { return {Wait::Kind::frame, 0, {}}; }
 // Resumes in the first frame (checked after the per-frame hooks) where the condition holds.
-inline WaitAwaiter wait_until(std::function<bool()> c) { return {Wait::Kind::condition, 0, std::move(c)}; }
+// The condition may capture only what needs no destructor (pointers, numbers, references,
+// this): our compiler destroys temporaries of a co_await expression twice, so a captured
+// shared_ptr or string would be released twice. Copy such values into locals and capture a
+// pointer to them, or pass a named callable.
+template <class F>
+WaitAwaiter wait_until(F&& condition) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::decay_t<F>>,
+                  "wait_until: capture pointers or references, not objects with destructors");
+    return {Wait::Kind::condition, 0, std::function<bool()>(std::forward<F>(condition))};
+}
 
 }  // namespace aranea::core

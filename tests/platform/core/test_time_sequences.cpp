@@ -108,6 +108,24 @@ TEST(Sequences, StopWithTheirComponentOrDeactivation) {
     SUCCEED();
 }
 
+struct Holder : ComponentOf<Holder> {
+    Sequence hold(std::shared_ptr<int> p) {
+        std::function<bool()> ready = [p] { return *p > 0; };
+        co_await wait_until(ready);
+    }
+};
+
+TEST(Sequences, ValuesHeldByAWaitingConditionAreReleasedOnce) {
+    World w;
+    auto* h = w.create("h")->add<Holder>();
+    auto p = std::make_shared<int>(0);
+    h->start_sequence(h->hold(p));
+    EXPECT_GT(p.use_count(), 1) << "the waiting sequence holds it";
+    *p = 1;
+    for (int i = 0; i < 3; ++i) w.tick(0.01f);
+    EXPECT_EQ(p.use_count(), 1) << "released exactly once when the sequence ended";
+}
+
 TEST(DelayedCalls, RunOnceAfterGameTimeAndNotAtSpeedZero) {
     World w;
     auto* s = w.create("s")->add<Sequencer>();

@@ -1,6 +1,8 @@
-// The character controller: a capsule moved by a displacement per physics step with
+// The character controller: an upright capsule moved by a displacement per physics step with
 // collide-and-slide, step climbing and slope limits. It is also a collider, seen by rays,
-// overlaps and triggers like any other.
+// overlaps and triggers like any other, and a moving party for trigger volumes (also when its
+// object is moved by hand). It ignores triggers and the colliders of its own object tree,
+// stops at bodies without pushing them, and is pushed out of what moves into it.
 #pragma once
 #include <cstdint>
 

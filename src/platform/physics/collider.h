@@ -1,5 +1,8 @@
 // Base of every collider component: a shape on its object, solid or a trigger, on the
-// object's layer, registered with the world's PhysicsWorld while enabled and active.
+// object's layer, registered with the world's PhysicsWorld while enabled and active. Without
+// a RigidBody it is static and follows its object's transform (doors on hinges). Trigger
+// crossings are reported when one of the two has a RigidBody or is a CharacterController;
+// two static colliders never report each other.
 #pragma once
 #include <cstdint>
 

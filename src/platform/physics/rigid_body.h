@@ -1,5 +1,8 @@
 // A rigid body: makes its object's first solid collider simulated (dynamic) or
-// transform-driven (kinematic). A dynamic body drives its object's transform after each step.
+// transform-driven (kinematic). A dynamic body drives its object's transform after each step;
+// moving its object by hand moves the body there (keeping its velocity). Contacts
+// (on_collision) involve at least one dynamic body: a kinematic body moved into a wall reports
+// nothing. Any body makes its object a moving party for trigger volumes.
 #pragma once
 #include <glm/glm.hpp>
 

@@ -127,6 +127,7 @@ public:
     int shots() const { return shots_; }
 
     void awake() override;
+    void start() override;
 
 protected:
     // The director whose heridasSi / Puntuacion this soldier calls; nullptr when missing.
@@ -141,6 +142,8 @@ protected:
     virtual float strike_bonus() const = 0;
     // The grenade was cleared after its blast.
     virtual void on_grenade_cleared() {}
+    // Whether a shot meeting this non-spider object shows sparks (other soldiers do not).
+    virtual bool shows_sparks(const core::Object&) const { return true; }
 
     // Shared parts of the physics step.
     void read_stick(float x, float y);

@@ -112,10 +112,13 @@ public:
                     const std::vector<std::string_view>& names) const;
 
     void awake() override;
+    void start() override;
 
 protected:
-    // Fetches the components and detaches legs and pool (at creation).
+    // Fetches the components (at creation).
     void fetch_parts();
+    // Makes legs and pool roots of their own (before the first update).
+    void detach_parts();
 };
 
 // Names of the six spiders, "Spider1".."Spider6": true when name is one of them.

@@ -195,6 +195,25 @@ TEST(CharacterController, StandsOnAWalkableSlopeAndClimbsIt) {
     EXPECT_TRUE(w.cc->is_grounded());
 }
 
+// The 30° ramp against different limits: below the limit it is ground, above it a slide.
+TEST(CharacterController, SlopeLimitDecidesWhatIsGround) {
+    struct Case { float limit; bool stands; };
+    for (Case c : {Case{45, true}, Case{31, true}, Case{29, false}, Case{10, false}}) {
+        SCOPED_TRACE(c.limit);
+        Walk w({-3, TestRoom::ramp_height(-3) + 0.3f, 9.5f}, {0, 0, 0});
+        w.cc->set_slope_limit(c.limit);
+        w.room.step(100);
+        if (c.stands) {
+            EXPECT_TRUE(w.cc->is_grounded());
+            EXPECT_NEAR(w.feet().x, -3.0f, 0.02f);
+        } else {
+            // Down the ramp and off its foot at x = -6.
+            EXPECT_LT(w.feet().x, -RoomLayout::ramp_length);
+            EXPECT_NEAR(w.feet().y, 0.0f, 0.05f);
+        }
+    }
+}
+
 TEST(CharacterController, SlidesDownASteepSlopeAndCannotWalkUpIt) {
     {
         Walk w({-1.5f, 3.2f, 14.5f}, {0, 0, 0});

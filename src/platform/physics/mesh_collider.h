@@ -1,4 +1,6 @@
-// A static triangle-mesh collider (zone geometry); the triangle data may be shared.
+// A static triangle-mesh collider (zone geometry); the triangle data may be shared. Meshes
+// are surfaces, not volumes: as a trigger one reports only what touches its triangles (use
+// boxes for volumes), and on a dynamic body one stays static (only kinematic bodies move it).
 #pragma once
 #include <cstdint>
 #include <memory>

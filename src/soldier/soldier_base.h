@@ -125,6 +125,8 @@ public:
     int releases() const { return releases_; }
     int blasts() const { return blasts_; }
     int shots() const { return shots_; }
+    // The grenade behaviour on Mygranada, or nullptr.
+    GrenadeBase* grenade() const;
 
     void awake() override;
     void start() override;
@@ -154,7 +156,6 @@ protected:
     // The shot; own: counts, padlocks and sound.
     void fire(bool own);
     void blast();
-    GrenadeBase* grenade() const;
 
     int throws_ = 0, releases_ = 0, blasts_ = 0, shots_ = 0;
 };

@@ -351,14 +351,21 @@ void PhysicsWorld::Impl::rebuild(Entry& e) {
         }
         case Mode::dynamic:
         case Mode::kinematic: {
-            e.compound = std::make_unique<btCompoundShape>(false, 1);
-            btTransform local(btQuaternion::getIdentity(), detail::bt(c.centre() * t.lossy_scale()));
-            e.compound->addChildShape(local, e.used_shape);
+            // The body's origin is the object's; an off-centre collider sits in a compound.
+            // Centred shapes are used as they are, which keeps continuous collision (it needs
+            // a convex shape) for the small fast bodies that need it.
+            btCollisionShape* body_shape = e.used_shape;
+            if (c.centre() != glm::vec3(0.0f)) {
+                e.compound = std::make_unique<btCompoundShape>(false, 1);
+                btTransform local(btQuaternion::getIdentity(), detail::bt(c.centre() * t.lossy_scale()));
+                e.compound->addChildShape(local, e.used_shape);
+                body_shape = e.compound.get();
+            }
             const bool dynamic = mode == Mode::dynamic;
             btScalar mass = dynamic ? rb->mass() : 0;
             btVector3 inertia(0, 0, 0);
-            if (dynamic) e.compound->calculateLocalInertia(mass, inertia);
-            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, e.compound.get(), inertia);
+            if (dynamic) body_shape->calculateLocalInertia(mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, body_shape, inertia);
             auto body = std::make_unique<btRigidBody>(info);
             if (!dynamic) {
                 body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -388,6 +395,14 @@ void PhysicsWorld::Impl::rebuild(Entry& e) {
 
     if (mode == Mode::dynamic) {
         btRigidBody* b = btRigidBody::upcast(e.cobj.get());
+        // Continuous collision for small fast bodies (a thrown grenade, a flying leg): a body
+        // moving more than half its thinnest extent in a step is swept, not teleported.
+        btVector3 lo, hi;
+        e.used_shape->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 ext = (hi - lo) * 0.5f;
+        const float thinnest = std::min(ext.x(), std::min(ext.y(), ext.z()));
+        b->setCcdMotionThreshold(thinnest * 0.5f);
+        b->setCcdSweptSphereRadius(thinnest * 0.8f);
         apply_body_settings(e, gravity);
         b->setLinearVelocity(detail::bt(rb->velocity_));
         b->setAngularVelocity(detail::bt(rb->angular_velocity_));

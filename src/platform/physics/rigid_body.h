@@ -2,7 +2,8 @@
 // transform-driven (kinematic). A dynamic body drives its object's transform after each step;
 // moving its object by hand moves the body there (keeping its velocity). Contacts
 // (on_collision) involve at least one dynamic body: a kinematic body moved into a wall reports
-// nothing. Any body makes its object a moving party for trigger volumes.
+// nothing. Any body makes its object a moving party for trigger volumes. A fast dynamic body
+// whose collider is centred on its object is swept each step (no passing through thin walls).
 #pragma once
 #include <glm/glm.hpp>
 

@@ -35,11 +35,12 @@ struct Volumes : TestRoom {
     }
 };
 
-enum class MoverKind { kinematic_body, controller, dynamic_body };
+enum class MoverKind { kinematic_body, controller, dynamic_body, fast_dynamic_body };
 
 // Sweeps a mover along x from -6 to +8 through both volumes at y = 100.
 TEST(Triggers, EachCrossingFiresEnterAndExitOnceOnBothSides) {
-    for (MoverKind kind : {MoverKind::kinematic_body, MoverKind::controller, MoverKind::dynamic_body}) {
+    for (MoverKind kind : {MoverKind::kinematic_body, MoverKind::controller, MoverKind::dynamic_body,
+                           MoverKind::fast_dynamic_body}) {
         SCOPED_TRACE(int(kind));
         Volumes v;
         core::Object* m = nullptr;
@@ -56,6 +57,8 @@ TEST(Triggers, EachCrossingFiresEnterAndExitOnceOnBothSides) {
             body->set_kinematic(kind == MoverKind::kinematic_body);
             body->set_use_gravity(false);
             if (kind == MoverKind::dynamic_body) body->set_velocity({10, 0, 0});
+            // Swept each step for its speed, yet volumes do not stop it.
+            if (kind == MoverKind::fast_dynamic_body) body->set_velocity({30, 0, 0});
         }
         Recorder* rm = m->add<Recorder>();
         for (int i = 0; i < 70; ++i) {
@@ -363,6 +366,25 @@ TEST(Bodies, FrozenRotationStaysUpright) {
         float tilt = leg->transform().euler_angles().z;
         if (frozen) EXPECT_NEAR(tilt, 30.0f, 0.01f);
         else EXPECT_GT(std::fabs(tilt - 30.0f), 20.0f);  // it toppled onto its side
+    }
+}
+
+// A grenade-sized ball thrown hard at the thin wall stops at it instead of stepping past it.
+TEST(Bodies, FastSmallBodiesDoNotPassThinWalls) {
+    for (float speed : {10.0f, 60.0f, 150.0f}) {
+        SCOPED_TRACE(speed);
+        TestRoom room;
+        core::Object* ball = room.world.create("granada");
+        ball->transform().set_position({0, 1.5f, -3});
+        ball->add<SphereCollider>(glm::vec3(0.0f), 0.08f);
+        auto* rb = ball->add<RigidBody>();
+        rb->set_use_gravity(false);
+        rb->set_velocity({0, 0, -speed});
+        auto* rec = ball->add<Recorder>();
+        room.step(30);
+        EXPECT_GT(ball->transform().position().z, testing::RoomLayout::thin_wall_z) << "passed the wall";
+        ASSERT_FALSE(rec->contacts.empty());
+        EXPECT_EQ(rec->contacts.front().other->name(), "thin_wall");
     }
 }
 

@@ -18,9 +18,9 @@ namespace aranea::match {
 int round_half_up(float v) { return int(std::floor(double(v) + 0.5)); }
 
 std::string shortest_decimal(float v) {
-    char buf[32];
-    for (int prec = 1; prec <= 9; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, double(v));
+    char buf[48];
+    for (int decimals = 0; decimals <= 6; ++decimals) {
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, double(v));
         if (std::strtof(buf, nullptr) == v) break;
     }
     return buf;

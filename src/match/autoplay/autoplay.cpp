@@ -1,0 +1,270 @@
+#include "match/autoplay/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "match/nueva_arana1.h"
+#include "platform/core/world.h"
+#include "platform/input/input_system.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_system.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/camera.h"
+#include "platform/ui/button.h"
+#include "platform/ui/ui_input.h"
+#include "world/padlock_door.h"
+
+namespace aranea::match {
+namespace {
+
+using T = AutoplayTunables;
+
+float yaw_of(const glm::vec3& dir) { return glm::degrees(std::atan2(dir.x, dir.z)); }
+float pitch_of(const glm::vec3& dir) {
+    return glm::degrees(std::atan2(dir.y, std::sqrt(dir.x * dir.x + dir.z * dir.z)));
+}
+float wrap180(float a) {
+    while (a > 180) a -= 360;
+    while (a < -180) a += 360;
+    return a;
+}
+}  // namespace
+
+bool Autoplay::press(const std::string& button) {
+    core::Object* b = world().find(button);
+    if (!b) return false;
+    ++presses;
+    ui::UiInput in(world());
+    if (in.available() && in.tap(*b)) return true;
+    // Without a UI system the button's handlers run as a click would run them.
+    if (auto* btn = b->get<ui::Button>()) {
+        btn->invoke();
+        return true;
+    }
+    return false;
+}
+
+void Autoplay::axes(glm::vec2 stick, glm::vec2 pad) {
+    stick_ = stick;
+    pad_ = pad;
+    if (auto* in = world().system<input::InputSystem>()) {
+        in->set_axis("Joystick", stick.x, stick.y);
+        in->set_axis("Touchpad", pad.x, pad.y);
+    }
+}
+
+void Autoplay::update() {
+    core::Object* o = world().find("nueva_arana");
+    NuevaArana1* d = o ? o->get<NuevaArana1>() : nullptr;
+    if (!d) return;
+    const float dt = world().time().unscaled_delta();
+    if (d->PanelAbierto == "MenuCampos" || d->PanelAbierto == "PanelNoActivo") {
+        menu_timer_ += dt;
+        if (menu_timer_ > T::menu_delay) {
+            menu_timer_ = 0;
+            menu(*d);
+        }
+        return;
+    }
+    if (d->PanelAbierto == "panelexit") {
+        press("noSalir");
+        return;
+    }
+    if (d->PanelAbierto == "canvasfin") {
+        axes({0, 0}, {0, 0});
+        end_timer_ += dt;
+        if (end_timer_ > T::end_delay) {
+            end_timer_ = -1000;  // once
+            press("salirfin");
+        }
+        return;
+    }
+    if (world().time().scale() == 0) press("b_pausa");
+    if (!d->comenzando || d->cambiar || d->enviar || d->sw != 0) {
+        axes({0, 0}, {0, 0});
+        return;
+    }
+    play(*d);
+}
+
+void Autoplay::menu(NuevaArana1& d) {
+    if (d.PanelAbierto == "PanelNoActivo") {
+        press("SalirNoActivo");
+        zone_ = 1;
+        return;
+    }
+    auto& rnd = world().random();
+    if (level_ == 0) {
+        level_ = rnd.range(1, 4);
+        press("Level" + std::to_string(level_));
+        return;
+    }
+    if (zone_ == 0) zone_ = (d.sw_activo && rnd.range(0, 2) == 1) ? 2 : 1;
+    press(zone_ == 1 ? "Campo01" : "Campo02");
+}
+
+core::Object* Autoplay::camera_of(core::Object* player) const {
+    if (!player) return nullptr;
+    auto* cam = player->get_in_children<render::Camera>();
+    return cam ? &cam->object() : player;
+}
+
+bool Autoplay::visible(const glm::vec3& eye, core::Object& target) const {
+    auto* phys = physics::PhysicsWorld::of(world());
+    if (!phys) return true;
+    glm::vec3 to = target.transform().position() + glm::vec3(0, 0.5f, 0);
+    auto hit = phys->linecast(eye, to);
+    if (!hit || !hit->object) return true;
+    for (core::Object* o = hit->object; o; o = o->parent())
+        if (o == &target) return true;
+    return glm::distance(hit->point, to) < 0.6f;
+}
+
+glm::vec3 Autoplay::goal_position(NuevaArana1& d) {
+    if (d.lavida < T::hurt_health && d.botiquin) {
+        goal = "medkit";
+        return d.botiquin->transform().position();
+    }
+    if (d.swyamapa && d.mapa && d.mapa->transform().position().y > -50) {
+        goal = "map";
+        return d.mapa->transform().position();
+    }
+    goal = "trophy";
+    return d.trofeo ? d.trofeo->transform().position() : glm::vec3(0.0f);
+}
+
+bool Autoplay::follow_path(NuevaArana1& d, const glm::vec3& from, glm::vec2& stick, float& yaw_error) {
+    const glm::vec3 target = goal_position(d);
+    path_timer_ -= T::think_period;
+    if (path_timer_ <= 0 || glm::distance(target, path_goal_) > 1.0f || corner_ >= path_.size()) {
+        path_timer_ = T::repath_period;
+        path_goal_ = target;
+        path_.clear();
+        corner_ = 0;
+        if (auto* nav = world().system<nav::NavSystem>(); nav && nav->mesh()) {
+            auto p = nav->mesh()->find_path(from - glm::vec3(0, 1.0f, 0), target, 3.0f);
+            if (p) path_ = p->corners;
+        }
+        if (path_.empty()) path_.push_back(target);
+        corner_ = path_.size() > 1 ? 1 : 0;
+    }
+    while (corner_ + 1 < path_.size()) {
+        glm::vec3 c = path_[corner_];
+        if (glm::distance(glm::vec2(c.x, c.z), glm::vec2(from.x, from.z)) > T::corner_reached) break;
+        ++corner_;
+    }
+    glm::vec3 c = path_[std::min(corner_, path_.size() - 1)];
+    glm::vec3 dir = c - from;
+    if (glm::length(glm::vec2(dir.x, dir.z)) < 0.3f) return false;
+    yaw_error = yaw_of(dir);
+    stick = {0, 1};
+    return true;
+}
+
+void Autoplay::play(NuevaArana1& d) {
+    fire_timer_ -= world().time().delta();
+    think_ -= world().time().delta();
+    if (think_ > 0) return;
+    think_ = T::think_period;
+    core::Object* player = d.player.get();
+    if (!player) return;
+    core::Object* cam = camera_of(player);
+    const glm::vec3 eye = cam->transform().position();
+    const glm::vec3 pos = player->transform().position();
+    glm::vec3 look = cam->transform().forward();
+    const float my_yaw = yaw_of(look), my_pitch = pitch_of(look);
+    // The stick's "up" walks along the soldier's -z; the camera may be turned from it.
+    const float walk_offset = wrap180(yaw_of(-player->transform().forward()) - my_yaw);
+
+    // Spiders in sight, nearest first.
+    struct Seen { core::Object* o; float dist; };
+    std::vector<Seen> seen;
+    for (auto& a : d.aranas) {
+        core::Object* s = a.get();
+        if (!s || !s->active_in_hierarchy()) continue;
+        float dist = glm::distance(s->transform().position(), pos);
+        if (dist < T::sight_range && visible(eye, *s)) seen.push_back({s, dist});
+    }
+    std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.dist < b.dist; });
+
+    glm::vec2 stick{0, 0};
+    float want_yaw = my_yaw, want_pitch = 0;
+    bool shoot = false, throw_grenade = false;
+
+    if (!seen.empty()) {
+        core::Object* s = seen.front().o;
+        glm::vec3 to = s->transform().position() + glm::vec3(0, 0.6f, 0) - eye;
+        want_yaw = yaw_of(to);
+        want_pitch = pitch_of(to);
+        const float err = std::abs(wrap180(want_yaw - my_yaw)) + std::abs(want_pitch - my_pitch) * 0.5f;
+        shoot = err < T::aim_tolerance + 40.0f / std::max(seen.front().dist, 1.0f);
+        // A group: two spiders close together at throwing range.
+        if (seen.size() >= 2 && d.num_granada > 0 && !d.swgranada) {
+            float gap = glm::distance(seen[0].o->transform().position(), seen[1].o->transform().position());
+            if (gap < 3.0f && seen[0].dist > 5.0f && seen[0].dist < 12.0f && err < 15.0f) throw_grenade = true;
+        }
+        // Back off from a spider at biting range while turning to it.
+        if (seen.front().dist < 2.5f) stick = {0, -1};
+    } else {
+        // A padlock in the way: shoot it.
+        bool aiming_lock = false;
+        for (core::Object* door : {d.puerta11.get(), d.puerta21.get()}) {
+            if (!door || !door->active_in_hierarchy()) continue;
+            auto* pd = door->get<world::PadlockDoor>();
+            if (!pd || pd->candadoRoto || !pd->candado1) continue;
+            glm::vec3 lock = pd->candado1->transform().position();
+            float dist = glm::distance(lock, pos);
+            if (dist > 9.0f || dist < 1.5f || !visible(eye, *pd->candado1.get())) continue;
+            glm::vec3 to = lock - eye;
+            want_yaw = yaw_of(to);
+            want_pitch = pitch_of(to);
+            shoot = std::abs(wrap180(want_yaw - my_yaw)) < 2.0f && std::abs(want_pitch - my_pitch) < 2.0f;
+            aiming_lock = true;
+            break;
+        }
+        if (!aiming_lock) {
+            float yaw_to = my_yaw;
+            if (follow_path(d, pos, stick, yaw_to)) {
+                want_yaw = yaw_to - walk_offset;
+                if (std::abs(wrap180(want_yaw - my_yaw)) > 50.0f) stick = {0, 0.2f};
+            }
+            want_pitch = 0;
+        }
+    }
+
+    // Stuck: no progress while walking, so sidestep for a moment.
+    if (glm::length(stick) > 0.5f) {
+        if (glm::distance(pos, last_pos_) < 0.15f) stuck_timer_ += T::think_period;
+        else stuck_timer_ = 0;
+    } else {
+        stuck_timer_ = 0;
+    }
+    last_pos_ = pos;
+    if (stuck_timer_ > T::stuck_time) {
+        sidestep_ = 0.8f;
+        stuck_timer_ = 0;
+        path_timer_ = 0;
+    }
+    if (sidestep_ > 0) {
+        sidestep_ -= T::think_period;
+        stick.x = (int(world().time().time()) % 2 == 0) ? 1.0f : -1.0f;
+    }
+
+    const float yaw_err = wrap180(want_yaw - my_yaw);
+    const float pitch_err = want_pitch - my_pitch;
+    glm::vec2 pad{std::clamp(yaw_err * T::turn_gain, -1.0f, 1.0f), std::clamp(pitch_err * T::turn_gain, -1.0f, 1.0f)};
+
+    if (throw_grenade) {
+        axes({0, 0}, {0, 0});
+        ++grenades;
+        press("b_granada");
+        return;
+    }
+    axes(stick, pad);
+    if (shoot && fire_timer_ <= 0) {
+        fire_timer_ = T::fire_period;
+        press("b_disparo");
+    }
+}
+
+}  // namespace aranea::match

@@ -1,0 +1,61 @@
+// The autoplay bot: plays a single-player match through the same touch axes ("Joystick",
+// "Touchpad") and screen buttons a player uses. It picks the level and the zone, walks the
+// navigation mesh, turns to spiders and fires, throws grenades at groups, takes the medkit
+// when hurt, picks up the map, shoots padlocks in its way, heads for the trophy, and leaves
+// the end screen.
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+
+namespace aranea::match {
+
+class NuevaArana1;
+
+struct AutoplayTunables {
+    static constexpr float think_period = 0.1f;    // s between decisions
+    static constexpr float repath_period = 1.5f;   // s between path searches
+    static constexpr float fire_period = 0.25f;    // s between fire presses
+    static constexpr float sight_range = 25.0f;    // m, spiders farther are ignored
+    static constexpr float aim_tolerance = 5.0f;   // degrees off a target that still fires
+    static constexpr float hurt_health = 45.0f;    // below this the medkit is the goal
+    static constexpr float corner_reached = 0.8f;  // m, a path corner counts as reached
+    static constexpr float stuck_time = 2.0f;      // s without progress before sidestepping
+    static constexpr float turn_gain = 1.0f / 40;  // look-pad deflection per degree of error
+    static constexpr float menu_delay = 0.8f;      // s before a menu choice
+    static constexpr float end_delay = 3.0f;       // s on the end screen before leaving
+};
+
+class Autoplay : public core::ComponentOf<Autoplay> {
+public:
+    // What the bot is doing now (tests and logs read it).
+    std::string goal;
+    int presses = 0;   // buttons pressed
+    int grenades = 0;  // grenade presses
+
+    void update() override;
+
+private:
+    void menu(NuevaArana1& d);
+    void play(NuevaArana1& d);
+    bool press(const std::string& button);
+    void axes(glm::vec2 stick, glm::vec2 pad);
+    core::Object* camera_of(core::Object* player) const;
+    bool visible(const glm::vec3& eye, core::Object& target) const;
+    glm::vec3 goal_position(NuevaArana1& d);
+    bool follow_path(NuevaArana1& d, const glm::vec3& from, glm::vec2& stick, float& yaw_error);
+
+    float menu_timer_ = 0, think_ = 0, fire_timer_ = 0, path_timer_ = 0, stuck_timer_ = 0, end_timer_ = 0;
+    float sidestep_ = 0;
+    int level_ = 0, zone_ = 0;
+    std::vector<glm::vec3> path_;
+    size_t corner_ = 0;
+    glm::vec3 path_goal_{0.0f}, last_pos_{0.0f};
+    glm::vec2 stick_{0.0f}, pad_{0.0f};
+};
+
+}  // namespace aranea::match

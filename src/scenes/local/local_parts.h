@@ -1,0 +1,69 @@
+// The pieces the "Local" scene is assembled from (internal to the scenes library).
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+#include "platform/nav/nav_geometry.h"
+
+namespace aranea::core { class World; class SceneBuild; }
+namespace aranea::match { class NuevaArana1; }
+
+namespace aranea::scenes::local {
+
+struct LocalTunables {
+    static constexpr int marker_layer = 12;        // map markers: only the map camera draws it
+    static constexpr float map_camera_height = 60;  // m above the ground
+    static constexpr float map_camera_size = 28;    // half the map view's height in metres
+    static constexpr int map_texture = 512;         // px, square
+    static constexpr glm::vec3 parking{0, -200, 0}; // out-of-play place of pickups and trophy
+};
+
+// Copies a target's x and z (and y plus offset when follow_y) every frame.
+class Seguir : public core::ComponentOf<Seguir> {
+public:
+    core::Ref<core::Object> target;
+    glm::vec3 offset{0.0f};
+    bool follow_y = false;
+    void late_update() override;
+};
+
+struct Zones {
+    core::Object* campo1 = nullptr;
+    core::Object* campo2 = nullptr;
+    core::Object* puerta11 = nullptr;
+    core::Object* puerta21 = nullptr;
+    nav::NavGeometry nav;  // both zones, disjoint in space
+};
+
+// Both zones, hidden, with their doors, volumes and side trackers wired to director.
+Zones build_zones(core::World& w, core::Object* director);
+// The trophy, medkit, map item, skeleton with its four variants, the weather with bolts and
+// rain, the map camera with its markers.
+struct Props {
+    core::Object* trofeo = nullptr;
+    core::Object* botiquin = nullptr;
+    core::Object* mapa = nullptr;
+    core::Object* esqueleto = nullptr;
+    std::vector<core::Object*> variantes;
+    core::Object* relampago = nullptr;
+    core::Object* camaramap = nullptr;
+    core::Object* punto_muni = nullptr;
+    core::Object* punto_trofeo = nullptr;
+};
+Props build_props(core::World& w, core::Object* director);
+// The soldier and the six spiders.
+struct Actors {
+    core::Object* player = nullptr;
+    std::vector<core::Object*> spiders;
+};
+Actors build_actors(core::World& w, core::Object* director, const std::string& table);
+// The match screens, wired to the director's settings and operations.
+void build_ui(core::World& w, match::NuevaArana1& director);
+
+}  // namespace aranea::scenes::local

@@ -1,0 +1,90 @@
+#include <memory>
+
+#include "match/autoplay/autoplay.h"
+#include "match/nueva_arana1.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_system.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_settings.h"
+#include "scenes/local/local_parts.h"
+#include "scenes/scene_builders.h"
+#include "scenes/scenes.h"
+
+namespace aranea::scenes {
+namespace {
+
+std::shared_ptr<audio::AudioClip> clip(const char* path) {
+    auto c = audio::AudioClip::load(path);
+    return c ? c.value() : nullptr;
+}
+
+}  // namespace
+
+void build_local(core::SceneBuild& b, const SceneOptions& options) {
+    build_frame_objects(b);
+    core::World& w = b.world();
+    render::RenderSettings::reset();
+    render::RenderSettings::set_fog(true);
+    render::RenderSettings::set_fog_color({0.05f, 0.06f, 0.08f, 1});
+    render::RenderSettings::set_fog_density(0.018f);
+
+    core::Object* nueva = w.create("nueva_arana");
+    nueva->add<audio::AudioSource>();
+    auto* d = nueva->add<match::NuevaArana1>();
+    d->gameOverganado = clip("sound/match_won.wav");
+    d->gameOverperdido = clip("sound/match_lost.wav");
+    if (auto table = core::Package::read("tables/local.csv")) d->csvFile = *table;
+    else core::log_warning("Local scene", "no level table tables/local.csv; the zones stay empty");
+
+    local::Zones zones = local::build_zones(w, nueva);
+    d->Campo1 = zones.campo1;
+    d->Campo2 = zones.campo2;
+    d->puerta11 = zones.puerta11;
+    d->puerta21 = zones.puerta21;
+
+    local::Props props = local::build_props(w, nueva);
+    d->trofeo = props.trofeo;
+    d->botiquin = props.botiquin;
+    d->mapa = props.mapa;
+    d->esqueletoprincipal = props.esqueleto;
+    for (core::Object* v : props.variantes) d->esqueletos.push_back(v);
+    d->Relampago_ = props.relampago;
+    d->camaramap = props.camaramap;
+    d->PuntoMuni = props.punto_muni;
+    d->PuntoTrofeo = props.punto_trofeo;
+
+    local::Actors actors = local::build_actors(w, nueva, d->csvFile);
+    d->player = actors.player;
+    for (core::Object* s : actors.spiders) d->aranas.push_back(s);
+    if (props.punto_muni)
+        if (auto* f = props.punto_muni->get_in_parent<local::Seguir>()) f->target = actors.player;
+
+    local::build_ui(w, *d);
+
+    // Only the map camera draws the markers.
+    for (auto* cam : w.find_components<render::Camera>())
+        if (&cam->object() != props.camaramap)
+            cam->culling_mask &= ~(1u << local::LocalTunables::marker_layer);
+
+    if (options.autoplay) nueva->add<match::Autoplay>();
+
+    // The navigation mesh of both zones: built (or read from its cache) off the main thread.
+    auto geometry = std::make_shared<nav::NavGeometry>(std::move(zones.nav));
+    auto mesh = std::make_shared<std::shared_ptr<nav::NavMesh>>();
+    b.background(
+        [geometry, mesh] {
+            auto built = nav::NavMesh::load_or_build(*geometry, nav::NavBuildSettings{});
+            if (built) *mesh = built.value();
+            else core::log_error("Local scene", "navigation mesh: " + built.why());
+        },
+        [&w, mesh] {
+            if (auto* navsys = w.system<nav::NavSystem>()) navsys->set_mesh(*mesh);
+        });
+}
+
+}  // namespace aranea::scenes

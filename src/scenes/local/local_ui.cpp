@@ -1,0 +1,245 @@
+#include <cstdio>
+
+#include "match/nueva_arana1.h"
+#include "platform/core/preferences.h"
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
+#include "platform/render/texture.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/raw_image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
+#include "scenes/local/local_parts.h"
+#include "scenes/ui_build.h"
+
+namespace aranea::scenes::local {
+namespace {
+
+using ui::Color;
+using Fn = void (match::NuevaArana1::*)();
+
+constexpr Color kInk{0.93f, 0.91f, 0.86f, 1};
+constexpr Color kPanel{0.05f, 0.06f, 0.08f, 0.86f};
+constexpr Color kAccent{0.85f, 0.55f, 0.1f, 1};
+
+struct Ui {
+    core::World& w;
+    match::NuevaArana1& d;
+    core::Ref<match::NuevaArana1> ref;
+    render::SpritePtr button = render::Sprite::load("art/ui/button.png");
+    render::SpritePtr panel = render::Sprite::load("art/ui/panel.png");
+
+    core::Object* obj(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size) {
+        core::Object* o = ui_object(w, name, parent);
+        anchored(o, anchor, at, size);
+        return o;
+    }
+    core::Object* text(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size,
+                       const std::string& s, float font, ui::TextAnchor align = ui::TextAnchor::middle_center,
+                       Color c = kInk) {
+        core::Object* o = obj(name, parent, anchor, at, size);
+        auto* t = o->add<ui::Text>(s, font);
+        t->alignment = align;
+        t->color = c;
+        t->shadow = true;
+        return o;
+    }
+    core::Object* image(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size,
+                        render::SpritePtr s, Color c = {1, 1, 1, 1}) {
+        core::Object* o = obj(name, parent, anchor, at, size);
+        auto* i = o->add<ui::Image>(std::move(s), c);
+        i->preserve_aspect = true;
+        return o;
+    }
+    // A button running one director operation; label may be empty (a picture button).
+    core::Object* button_of(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at,
+                            glm::vec2 size, const std::string& label, Fn fn, render::SpritePtr look = nullptr,
+                            float font = 30) {
+        core::Object* o = obj(name, parent, anchor, at, size);
+        o->add<ui::Image>(look ? look : button);
+        auto r = ref;
+        o->add<ui::Button>([r, fn] {
+            if (auto* dd = r.get()) (dd->*fn)();
+        });
+        if (!label.empty()) {
+            core::Object* t = text(name + "_texto", o, {0.5f, 0.5f}, {0, 0}, size, label, font);
+            t->get<ui::Text>()->bold = true;
+        }
+        return o;
+    }
+    core::Object* panel_of(const std::string& name, core::Object* parent, bool backdrop) {
+        core::Object* p = ui_object(w, name, parent);
+        stretch(p);
+        if (backdrop) p->add<ui::Image>(nullptr, kPanel);
+        d.panels[name] = p;
+        return p;
+    }
+};
+
+render::SpritePtr picture(const char* pattern, int index) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, index);
+    return render::Sprite::load(name);
+}
+
+// The lists hold the stored choice only: the director shows one flag and one avatar.
+void fill_profile_sprites(match::NuevaArana1& d) {
+    auto& prefs = core::Preferences::current();
+    const int flag = prefs.get_int("Banderas", 0);
+    const int av = prefs.get_int("Avatar", 0);
+    d.banderines.assign(204, nullptr);
+    d.avatares.assign(64, nullptr);
+    if (flag >= 0 && flag < 204) d.banderines[flag] = picture("art/flags/flag_%03d.png", flag);
+    d.avatares[0] = picture("art/avatars/avatar_%02d.png", 0);
+    if (av > 0 && av < 64) d.avatares[av] = picture("art/avatars/avatar_%02d.png", av);
+}
+
+void menu_panel(Ui& u, core::Object* root) {
+    core::Object* p = u.panel_of("MenuCampos", root, false);
+    p->add<ui::Image>(render::Sprite::load("art/ui/menu_backdrop.png"));
+    u.text("titulo", p, {0.5f, 1}, {0, -70}, {900, 80}, "One Player Game", 54)->get<ui::Text>()->bold = true;
+    u.text("nivel_rotulo", p, {0.5f, 0.5f}, {-300, 170}, {400, 50}, "Difficulty", 32);
+    match::NuevaArana1& d = u.d;
+    core::Object* b1 = u.button_of("Level1", p, {0.5f, 0.5f}, {-300, 95}, {300, 84}, "", &match::NuevaArana1::Level1);
+    core::Object* b2 = u.button_of("Level2", p, {0.5f, 0.5f}, {-300, 0}, {300, 84}, "", &match::NuevaArana1::Level2);
+    core::Object* b3 = u.button_of("Level3", p, {0.5f, 0.5f}, {-300, -95}, {300, 84}, "", &match::NuevaArana1::Level3);
+    d.texteasy = u.text("texteasy", b1, {0.5f, 0.5f}, {0, 0}, {300, 84}, "Easy", 34);
+    d.textmedium = u.text("textmedium", b2, {0.5f, 0.5f}, {0, 0}, {300, 84}, "Medium", 34);
+    d.textexpert = u.text("textexpert", b3, {0.5f, 0.5f}, {0, 0}, {300, 84}, "Expert", 34);
+    u.text("zona_rotulo", p, {0.5f, 0.5f}, {250, 170}, {400, 50}, "Game zone", 32);
+    u.button_of("Campo01", p, {0.5f, 0.5f}, {250, 80}, {360, 110}, "Zone 1", &match::NuevaArana1::Campo01, nullptr, 40);
+    core::Object* z2 = u.button_of("Campo02", p, {0.5f, 0.5f}, {250, -60}, {360, 110}, "Zone 2",
+                                   &match::NuevaArana1::Campo02, nullptr, 40);
+    d.mboton = {render::Sprite::load("art/ui/unlock.png"), render::Sprite::load("art/ui/lock.png")};
+    d.llave2 = u.image("llave2", z2, {1, 0.5f}, {-45, 0}, {60, 60}, d.mboton[1]);
+    u.button_of("volver_menu", p, {0, 0}, {140, 60}, {220, 80}, "Menu", &match::NuevaArana1::salirfin);
+}
+
+void locked_panel(Ui& u, core::Object* root) {
+    core::Object* p = u.panel_of("PanelNoActivo", root, true);
+    core::Object* box = u.image("caja", p, {0.5f, 0.5f}, {0, 0}, {760, 360}, u.panel);
+    box->get<ui::Image>()->preserve_aspect = false;
+    u.d.TexNoActivo = u.text("TexNoActivo", box, {0.5f, 0.5f}, {0, 50}, {660, 200}, " P U N T O S", 32);
+    u.button_of("SalirNoActivo", box, {0.5f, 0}, {0, 70}, {240, 84}, "OK", &match::NuevaArana1::SalirNoActivo);
+}
+
+void match_panel(Ui& u, core::Object* root) {
+    match::NuevaArana1& d = u.d;
+    core::Object* p = u.panel_of("canvasjuego", root, false);
+    // Top left: who plays, the score and the health.
+    d.avatar = u.image("avatar", p, {0, 1}, {60, -55}, {84, 84}, nullptr);
+    d.banderin = u.image("banderin", p, {0, 1}, {140, -35}, {60, 40}, nullptr);
+    d.bande_player1 = u.image("bande_player1", p, {0, 1}, {140, -80}, {40, 27}, nullptr);
+    d.nombre_player1 = u.text("nombre_player1", p, {0, 1}, {300, -35}, {260, 40}, "Player", 26, ui::TextAnchor::middle_left);
+    d.puntos_player1 = u.text("puntos_player1", p, {0, 1}, {300, -78}, {260, 44}, "0", 34, ui::TextAnchor::middle_left, kAccent);
+    core::Object* bar = u.obj("sliderObject", p, {0, 1}, {250, -125}, {400, 26});
+    bar->add<ui::Slider>()->set_range(0, 100);
+    bar->get<ui::Slider>()->set_value(100, false);
+    bar->get<ui::Slider>()->interactable = false;
+    bar->get<ui::Slider>()->fill_color = {0.8f, 0.12f, 0.1f, 1};
+    d.sliderObject = bar;
+    d.PorVida = u.text("PorVida", p, {0, 1}, {490, -125}, {80, 40}, "100", 28);
+    // Top right: pause and map buttons, the map distance.
+    d.pausa = {render::Sprite::load("art/ui/play.png"), render::Sprite::load("art/ui/pause.png")};
+    d.b_pausa = u.button_of("b_pausa", p, {1, 1}, {-60, -55}, {84, 84}, "", &match::NuevaArana1::pausar, d.pausa[1]);
+    core::Object* mapb = u.button_of("b_mapa", p, {1, 1}, {-160, -55}, {84, 84}, "Map", &match::NuevaArana1::ayuda, nullptr, 24);
+    d.BNoMapa = u.image("BNoMapa", mapb, {0.5f, 0.5f}, {0, 0}, {84, 84}, nullptr, {0.8f, 0.1f, 0.1f, 0.35f});
+    d.textdistancia1 = u.text("textdistancia1", p, {1, 1}, {-160, -120}, {120, 36}, "", 26, ui::TextAnchor::middle_center, kAccent);
+    d.textdistancia2 = u.text("textdistancia2", p, {1, 1}, {-160, -150}, {120, 30}, "", 20);
+    d.textdistancia2->get<ui::Text>()->set_enabled(false);
+    // Bottom right: fire, grenade and sight, where the right thumb rests.
+    u.button_of("b_disparo", p, {1, 0}, {-140, 150}, {190, 190}, "FIRE", &match::NuevaArana1::disparo, nullptr, 36);
+    d.granadaon = render::Sprite::load("art/ui/grenade_on.png");
+    d.granadaoff = render::Sprite::load("art/ui/grenade_off.png");
+    d.b_granada = u.button_of("b_granada", p, {1, 0}, {-330, 90}, {120, 120}, "", &match::NuevaArana1::Granada, d.granadaon);
+    d.tex_granada = u.text("tex_granada", d.b_granada.get(), {1, 1}, {-10, -10}, {50, 40}, "6", 30, ui::TextAnchor::middle_center, kAccent);
+    u.button_of("b_mira", p, {1, 0}, {-140, 330}, {120, 120}, "SCOPE", &match::NuevaArana1::Lasermostar, nullptr, 24);
+    // Centre: medkit near, spider near.
+    d.imgBotiquin = u.image("imgBotiquin", p, {0.5f, 1}, {-40, -60}, {64, 64}, render::Sprite::load("art/markers/marker_medkit.png"));
+    d.textDistancia = u.text("textDistancia", p, {0.5f, 1}, {30, -60}, {80, 50}, "", 30, ui::TextAnchor::middle_left);
+    d.AiCerca = u.text("AiCerca", p, {0.5f, 1}, {0, -130}, {520, 60}, "SPIDER NEAR!", 40, ui::TextAnchor::middle_center,
+                       {1, 0.25f, 0.2f, 1});
+    // Notices with their close button.
+    d.imgAyuda = u.obj("imgAyuda", p, {0.5f, 0.5f}, {0, 60}, {620, 200});
+    d.imgAyuda->add<ui::Image>(u.panel);
+    u.text("ayuda_texto", d.imgAyuda.get(), {0.5f, 0.5f}, {0, 20}, {560, 140},
+           "Find the map: the number by the Map button tells how far it is.", 28);
+    u.button_of("cerrar_ayuda", d.imgAyuda.get(), {1, 1}, {-20, -20}, {56, 56}, "X", &match::NuevaArana1::salirtextoayuda, nullptr, 26);
+    d.nomapa = u.obj("nomapa", p, {0.5f, 0.5f}, {0, 60}, {620, 200});
+    d.nomapa->add<ui::Image>(u.panel);
+    d.textonomapa = u.text("textonomapa", d.nomapa.get(), {0.5f, 0.5f}, {0, 20}, {560, 140}, "", 28);
+    u.button_of("cerrar_nomapa", d.nomapa.get(), {1, 1}, {-20, -20}, {56, 56}, "X", &match::NuevaArana1::salirtextoayuda, nullptr, 26);
+}
+
+void map_view(Ui& u, core::Object* root) {
+    match::NuevaArana1& d = u.d;
+    // Left of centre, above the stick; it lets touches through to the stick and the pad.
+    core::Object* m = u.obj("canvasmapa", root, {0, 0.5f}, {220, 40}, {360, 400});
+    m->add<ui::Image>(nullptr, Color{0, 0, 0, 0.6f})->raycast_target = false;
+    core::Object* view = u.obj("vista", m, {0.5f, 0.5f}, {0, 20}, {330, 330});
+    auto* raw = view->add<ui::RawImage>();
+    raw->raycast_target = false;
+    if (d.camaramap)
+        if (auto* c = d.camaramap->get<render::Camera>()) raw->texture = c->target;
+    d.canvasmapa = m;
+    core::Object* labels = u.obj("pisos", m, {0.5f, 0}, {0, 30}, {360, 60});
+    u.text("tu", labels, {0, 0.5f}, {40, 12}, {80, 28}, "You", 20);
+    d.n_nivel = u.text("n_nivel", labels, {0, 0.5f}, {40, -14}, {110, 28}, "", 22, ui::TextAnchor::middle_center, kAccent);
+    u.text("tu_cofre", labels, {0.5f, 0.5f}, {0, 12}, {110, 28}, "Trophy", 20);
+    d.Textcofre = u.text("Textcofre", labels, {0.5f, 0.5f}, {0, -14}, {110, 28}, "", 22, ui::TextAnchor::middle_center, kAccent);
+    u.text("tu_botiquin", labels, {1, 0.5f}, {-50, 12}, {110, 28}, "Medkit", 20);
+    d.TextBotiquin = u.text("TextBotiquin", labels, {1, 0.5f}, {-50, -14}, {110, 28}, "", 22, ui::TextAnchor::middle_center, kAccent);
+}
+
+void exit_panel(Ui& u, core::Object* root) {
+    core::Object* p = u.panel_of("panelexit", root, true);
+    u.text("pregunta", p, {0.5f, 0.5f}, {0, 90}, {800, 80}, "Leave the match?", 44);
+    u.button_of("salirEsc", p, {0.5f, 0.5f}, {-170, -40}, {280, 100}, "Leave", &match::NuevaArana1::salirEsc);
+    u.button_of("noSalir", p, {0.5f, 0.5f}, {170, -40}, {280, 100}, "Stay", &match::NuevaArana1::noSalir);
+}
+
+void end_panel(Ui& u, core::Object* root) {
+    match::NuevaArana1& d = u.d;
+    core::Object* p = u.panel_of("canvasfin", root, false);
+    p->add<ui::Image>(render::Sprite::load("art/ui/menu_backdrop.png"));
+    u.text("fin_titulo", p, {0.5f, 1}, {0, -70}, {900, 80}, "End of the match", 50)->get<ui::Text>()->bold = true;
+    d.rbande_player1 = u.image("rbande_player1", p, {0.5f, 0.5f}, {-250, 150}, {90, 60}, nullptr);
+    d.rnombre_player1 = u.text("rnombre_player1", p, {0.5f, 0.5f}, {50, 150}, {420, 60}, "Player", 36, ui::TextAnchor::middle_left);
+    u.text("puntos_rotulo", p, {0.5f, 0.5f}, {-180, 50}, {300, 60}, "Score", 34, ui::TextAnchor::middle_right);
+    d.rpuntos_player1 = u.text("rpuntos_player1", p, {0.5f, 0.5f}, {60, 50}, {240, 70}, "0", 52, ui::TextAnchor::middle_left, kAccent);
+    u.text("record_rotulo", p, {0.5f, 0.5f}, {-180, -40}, {300, 60}, "Record", 34, ui::TextAnchor::middle_right);
+    d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {60, -40}, {240, 70}, "0", 52, ui::TextAnchor::middle_left);
+    d.cofre1 = u.image("cofre1", p, {0.5f, 0.5f}, {380, 0}, {180, 180}, render::Sprite::load("art/markers/marker_trophy.png"));
+    u.button_of("salirfin", p, {0.5f, 0}, {0, 90}, {300, 100}, "Continue", &match::NuevaArana1::salirfin);
+}
+
+}  // namespace
+
+void build_ui(core::World& w, match::NuevaArana1& d) {
+    fill_profile_sprites(d);
+    core::Object* root = w.create("CanvasLocal");
+    auto* canvas = root->add<ui::Canvas>();
+    canvas->reference_resolution = {1280, 720};
+    canvas->match_width_or_height = 1.0f;  // phones in landscape: keep the height
+    root->add<ui::RectTransform>();
+    Ui u{w, d, core::Ref<match::NuevaArana1>(&d)};
+
+    // Blood under everything else of the match screen but over the 3D view.
+    core::Object* sangre = ui_object(w, "panelsangre", root);
+    stretch(sangre);
+    auto* blood = sangre->add<ui::Image>(render::Sprite::load("art/overlay/blood_flash.png"), Color{1, 0.1f, 0.1f, 0.55f});
+    blood->raycast_target = false;
+    d.panelsangre = sangre;
+
+    match_panel(u, root);
+    map_view(u, root);
+    menu_panel(u, root);
+    locked_panel(u, root);
+    exit_panel(u, root);
+    end_panel(u, root);
+}
+
+}  // namespace aranea::scenes::local

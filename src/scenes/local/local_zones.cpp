@@ -1,0 +1,125 @@
+#include "platform/anim/clip_player.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "scenes/local/local_parts.h"
+#include "scenes/zone/zone_builder.h"
+#include "scenes/zone/zone_loader.h"
+#include "world/closing_zone.h"
+#include "world/inside_outside.h"
+#include "world/padlock_door.h"
+#include "world/puerta_falsa_open1.h"
+
+namespace aranea::scenes::local {
+namespace {
+
+struct DoorTunables {
+    static constexpr float swing = 95.0f;      // degrees a leaf turns when it opens
+    static constexpr float swing_time = 0.9f;  // s
+};
+
+std::shared_ptr<audio::AudioClip> clip(const char* path) {
+    auto c = audio::AudioClip::load(path);
+    return c ? c.value() : nullptr;
+}
+
+// Open and close clips turning the hinge inwards (the door's -z is the building's inside).
+void add_door_clips(core::Object& door, const zone::ZoneDoor& d, const char* open, const char* close) {
+    auto* player = door.add<anim::ClipPlayer>();
+    const float yaw = d.hinge_left ? DoorTunables::swing : -DoorTunables::swing;
+    anim::Clip o;
+    o.name = open;
+    o.wrap = anim::WrapMode::clamp;
+    o.rotation_euler(d.hinge, {{0.0f, glm::vec3(0.0f)}, {DoorTunables::swing_time, glm::vec3(0, yaw, 0)}});
+    anim::Clip c;
+    c.name = close;
+    c.wrap = anim::WrapMode::clamp;
+    c.rotation_euler(d.hinge, {{0.0f, glm::vec3(0, yaw, 0)}, {DoorTunables::swing_time, glm::vec3(0.0f)}});
+    player->add_clip(o);
+    player->add_clip(c);
+    auto* s = door.add<audio::AudioSource>();
+    s->set_spatial_blend(1);
+    s->set_max_distance(25);
+}
+
+// The padlock and chain clips: the broken part shrinks away. Scale only, so the clip reads the
+// same after the part moved onto the leaf.
+void add_break_clip(core::Object* part, const char* name) {
+    if (!part) return;
+    auto* p = part->add<anim::ClipPlayer>();
+    anim::Clip c;
+    c.name = name;
+    c.wrap = anim::WrapMode::clamp;
+    c.scale("", {{0.0f, glm::vec3(1.0f)}, {0.15f, glm::vec3(1.3f)}, {0.4f, glm::vec3(0.0f)}});
+    p->add_clip(c);
+}
+
+core::Object* build_one(core::World& w, const char* asset, core::Object* director, Zones& out, bool first) {
+    auto model = zone::load_zone_asset(asset);
+    if (!model) {
+        core::log_error("Local scene", std::string("zone ") + asset + ": " + model.why());
+        return nullptr;
+    }
+    auto built = zone::build_zone(w, model.value());
+    if (!built) {
+        core::log_error("Local scene", std::string("zone ") + asset + ": " + built.why());
+        return nullptr;
+    }
+    zone::ZoneBuild& zb = built.value();
+    out.nav.append(zb.nav_geometry);
+
+    auto open_clip = clip("sound/door_open.wav");
+    auto close_clip = clip("sound/door_close.wav");
+    for (const zone::ZoneBuilding& b : model->buildings) {
+        if (core::Object* v = zb.find(b.inside_volume)) v->add<world::Activos_dentro1>()->NuevaArana = director;
+        for (const zone::ZoneDoor& d : b.doors) {
+            core::Object* door = zb.find(d.name);
+            if (!door) continue;
+            core::Object* hinge = door->transform().find(d.hinge) ? &door->transform().find(d.hinge)->object() : nullptr;
+            if (d.kind == zone::DoorKind::padlocked) {
+                const bool second = d.padlock_tag == "Candado2";
+                add_door_clips(*door, d, second ? "abrir1" : "abrirporton", second ? "cerrar1" : "cerrarporton");
+                world::PadlockDoor* pd = second ? static_cast<world::PadlockDoor*>(door->add<world::Puerta22>())
+                                                : static_cast<world::PadlockDoor*>(door->add<world::Puerta11>());
+                core::Transform* pad = door->transform().find(d.padlock);
+                core::Transform* chain = door->transform().find(d.chain);
+                pd->candado1 = pad ? &pad->object() : nullptr;
+                pd->candado2 = chain ? &chain->object() : nullptr;
+                add_break_clip(pad ? &pad->object() : nullptr, "candado3");
+                add_break_clip(chain ? &chain->object() : nullptr, "cadena3");
+                pd->porton = hinge;
+                pd->otrosonido1 = open_clip;
+                pd->otrosonido2 = close_clip;
+                if (core::Object* cz = zb.find(d.closing_zone)) {
+                    world::ClosingZone* z = second ? static_cast<world::ClosingZone*>(cz->add<world::Controlpuerta22>())
+                                                   : static_cast<world::ClosingZone*>(cz->add<world::Controlpuerta11>());
+                    z->puerta = door;
+                    pd->controlPuerta = cz;
+                }
+                if (first && !second) out.puerta11 = door;
+                if (first && second) out.puerta21 = door;
+            } else {
+                // Leafs without a padlock swing open while the soldier stands at them.
+                add_door_clips(*door, d, "entrada_open", "entrada_close");
+                auto* f = door->add<world::PuertaFalsaOpen1>();
+                f->door = door;
+                f->otrosonido2 = open_clip;
+            }
+        }
+    }
+    if (core::Object* out_v = zb.find(model->outside_volume)) out_v->add<world::Activos_fuera1>()->NuevaArana = director;
+    zb.root->set_active(false);
+    return zb.root;
+}
+
+}  // namespace
+
+Zones build_zones(core::World& w, core::Object* director) {
+    Zones z;
+    z.campo1 = build_one(w, "zone1", director, z, true);
+    z.campo2 = build_one(w, "zone2", director, z, false);
+    return z;
+}
+
+}  // namespace aranea::scenes::local

@@ -1,0 +1,33 @@
+#include "platform/ads/advert_layer.h"
+
+#include "platform/ads/advert_host.h"
+#include "platform/core/log.h"
+
+namespace aranea::advert {
+
+core::Status AdvertLayer::initialize(core::World& world, const std::string& app_id) {
+    AdvertHost* host = AdvertHost::of(world, true);
+    if (app_id.empty()) {
+        core::log_warning("advert", "initialise without an application identifier; adverts will not load");
+        host->initialized = false;
+        return core::Status::fail("no application identifier");
+    }
+    host->app_id = app_id;
+    host->initialized = true;
+    return core::Status::ok();
+}
+
+bool AdvertLayer::initialized(const core::World& world) {
+    AdvertHost* host = AdvertHost::of(const_cast<core::World&>(world), false);
+    return host && host->initialized;
+}
+
+void AdvertLayer::set_inventory(core::World& world, std::vector<HouseCreative> games) {
+    AdvertHost::of(world, true)->set_inventory(std::move(games));
+}
+
+void AdvertLayer::set_load_latency(core::World& world, float seconds) {
+    AdvertHost::of(world, true)->latency = seconds < 0 ? 0 : seconds;
+}
+
+}  // namespace aranea::advert

@@ -143,6 +143,11 @@ core::Object* build_skeleton(core::World& world, int variant) {
             ribs(k, trs({-0.1f, 0.05f, 0.6f}, {0, 60, 160}));
             break;
     }
+    // Rest the lowest bone on the ground.
+    render::Mesh& mesh = *k.mesh();
+    const float lift = -mesh.bounds_min().y;
+    for (auto& p : mesh.positions) p.y += lift;
+    mesh.mark_changed();
     return single(world, "esqueleto" + std::to_string(variant), k, kit::lit({1, 1, 1, 1}));
 }
 

@@ -3,6 +3,7 @@
 #include "frame/estado_juego1.h"
 #include "match/nueva_arana1.h"
 #include "platform/anim/clip_player.h"
+#include "platform/core/event_log.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/collider.h"
@@ -149,6 +150,7 @@ void AiSpider2::death_check(float dt) {
     if (nav::NavAgent* a = agent.get()) a->set_enabled(false);
     swnuevaArana = true;
     ++deaths_;
+    core::EventLog::kill(object().name());
 }
 
 void AiSpider2::fixed_update() {

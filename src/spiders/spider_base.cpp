@@ -159,6 +159,9 @@ void SpiderBase::contact_attack(float dt, Prey* prey) {
 
 void SpiderBase::face_toward(const glm::vec3& aim, float dt) {
     glm::vec3 d = aim - transform().position();
+    // The spider stands on its feet: it turns about the vertical only (the soldier's centre is
+    // a metre above the spider's pivot, which would tip it up at close range).
+    d.y = 0;
     if (glm::dot(d, d) < 1e-12f) return;
     float k = glm::clamp(dt * SpiderTunables::turn_rate, 0.0f, 1.0f);
     transform().set_rotation(glm::slerp(transform().rotation(), look_rotation(d), k));

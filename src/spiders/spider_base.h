@@ -102,7 +102,7 @@ public:
     bool special_moves(float dt);
     // The contact clip and attack sounds (prey may be null).
     void contact_attack(float dt, Prey* prey);
-    // Turns toward aim by the facing rate over dt; a zero direction leaves the rotation.
+    // Turns about the vertical toward aim by the facing rate over dt; a zero direction leaves it.
     void face_toward(const glm::vec3& aim, float dt);
     // Death effects: posmuerta, clips stopped, blood pool and legs (in the dying colour) started.
     void death_effects();

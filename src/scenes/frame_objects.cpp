@@ -1,3 +1,4 @@
+#include "ads/game_adverts.h"
 #include "frame/check_internet.h"
 #include "frame/estado_juego.h"
 #include "frame/estado_juego1.h"
@@ -78,6 +79,7 @@ void build_frame_objects(core::SceneBuild& b) {
 
     w.create("EstadoJuego1")->add<frame::EstadoJuego1>();
     w.create("CheckInternet")->add<frame::CheckInternet>();
+    ads::build_ads_objects(b);
 }
 
 }  // namespace aranea::scenes

@@ -16,6 +16,7 @@ const std::map<std::string, std::string>& ConfigDefaults::all() {
         {"ranking_timeout_ms", "5000"}, // blocking ranking download
         {"rooms_address", ""},          // host:port of the room service; empty: embedded
         {"privacy_url", "https://aranea.example.org/privacy"},
+        {"ad_policy_url", "https://aranea.example.org/advertising-partners"},  // the advert partners' policy
         {"store_url_1", "https://aranea.example.org/games/1"},
         {"store_url_2", "https://aranea.example.org/games/2"},
         {"store_url_3", "https://aranea.example.org/games/3"},

@@ -1,13 +1,13 @@
 #include "scenes/menu/menu_consent.h"
 
-#include "frontend/consent_gate.h"
+#include "frontend/consent_step.h"
 #include "platform/core/world.h"
 
 namespace aranea::scenes::menu {
 
-core::Object* build_consent(core::World& w, core::Object*) {
+core::Object* build_consent(core::World& w, core::Object* canvas) {
     core::Object* p = w.create("Privacidad");
-    p->add<frontend::ImmediateConsent>();
+    frontend::ConsentStep::build(w, p, canvas);
     return p;
 }
 

@@ -2,6 +2,7 @@
 // the real "Local" scene.
 #include "platform/anim/clip_player.h"
 #include "platform/physics/character_controller.h"
+#include "platform/physics/physics_world.h"
 #include "scenes/local/local_fixture.h"
 #include "world/closing_zone.h"
 #include "world/padlock_door.h"
@@ -116,6 +117,26 @@ TEST_F(Doors, ZoneTwoIgnoresPadlockShots) {
     d_->Candado2_roto();
     EXPECT_FALSE(find("puerta11")->get<world::PadlockDoor>()->candadoRoto);
     EXPECT_FALSE(find("puerta21")->get<world::PadlockDoor>()->candadoRoto);
+}
+
+TEST_F(Doors, APlainDoorSwingsItsLeafOutOfTheDoorway) {
+    core::Object* door = find("puerta_torre_sur");
+    ASSERT_NE(door, nullptr);
+    auto* phys = physics::PhysicsWorld::of(*world_);
+    const glm::vec3 in = -door->transform().forward();
+    const glm::vec3 from = door->transform().position() - in * 1.2f + glm::vec3(0, 1.0f, 0);
+    auto blocked = [&] {
+        phys->sync_transforms();
+        auto hit = phys->raycast(from, in, 2.4f);
+        return hit.has_value();
+    };
+    EXPECT_TRUE(blocked()) << "a shut leaf fills the doorway";
+    teleport(before(door));
+    run(1.2f);
+    EXPECT_FALSE(blocked()) << "the open leaf leaves the doorway free";
+    teleport(away);
+    run(1.2f);
+    EXPECT_TRUE(blocked()) << "and closes again";
 }
 
 TEST_F(Doors, FalseAndPlainDoorsOpenOnEntryAndCloseOnExit) {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "match/nueva_arana1.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_system.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
 #include "platform/ui/button.h"
@@ -109,6 +112,21 @@ core::Object* Autoplay::camera_of(core::Object* player) const {
     return cam ? &cam->object() : player;
 }
 
+bool Autoplay::alive(core::Object& spider) const {
+    // A dead spider waiting to come back has its colliders off.
+    for (auto* c : spider.get_all_in_children<physics::Collider>(true))
+        if (c->enabled() && !c->is_trigger()) return true;
+    return false;
+}
+
+bool Autoplay::ignored(core::Object* spider) {
+    const float now = float(world().time().time());
+    std::erase_if(ignore_, [now](const Ignored& i) { return i.until < now; });
+    for (const Ignored& i : ignore_)
+        if (i.who == spider) return true;
+    return false;
+}
+
 bool Autoplay::visible(const glm::vec3& eye, core::Object& target) const {
     auto* phys = physics::PhysicsWorld::of(world());
     if (!phys) return true;
@@ -148,14 +166,21 @@ bool Autoplay::follow_path(NuevaArana1& d, const glm::vec3& from, glm::vec2& sti
         if (path_.empty()) path_.push_back(target);
         corner_ = path_.size() > 1 ? 1 : 0;
     }
-    while (corner_ + 1 < path_.size()) {
-        glm::vec3 c = path_[corner_];
-        if (glm::distance(glm::vec2(c.x, c.z), glm::vec2(from.x, from.z)) > T::corner_reached) break;
-        ++corner_;
-    }
+    // A corner is passed once the soldier stands on it: near in plan and on its floor. Feet are
+    // about a metre under the capsule's centre.
+    const glm::vec3 feet = from - glm::vec3(0, 1.0f, 0);
+    auto reached = [&](const glm::vec3& c) {
+        return glm::distance(glm::vec2(c.x, c.z), glm::vec2(feet.x, feet.z)) < T::corner_reached &&
+               std::abs(c.y - feet.y) < 1.2f;
+    };
+    while (corner_ + 1 < path_.size() && reached(path_[corner_])) ++corner_;
     glm::vec3 c = path_[std::min(corner_, path_.size() - 1)];
     glm::vec3 dir = c - from;
-    if (glm::length(glm::vec2(dir.x, dir.z)) < 0.3f) return false;
+    if (glm::length(glm::vec2(dir.x, dir.z)) < 0.3f) {
+        // Right under or over the corner (a landing): head for the one after it.
+        if (corner_ + 1 < path_.size()) dir = path_[++corner_] - from;
+        if (glm::length(glm::vec2(dir.x, dir.z)) < 0.3f) return false;
+    }
     yaw_error = yaw_of(dir);
     stick = {0, 1};
     return true;
@@ -181,7 +206,7 @@ void Autoplay::play(NuevaArana1& d) {
     std::vector<Seen> seen;
     for (auto& a : d.aranas) {
         core::Object* s = a.get();
-        if (!s || !s->active_in_hierarchy()) continue;
+        if (!s || !s->active_in_hierarchy() || !alive(*s) || ignored(s)) continue;
         float dist = glm::distance(s->transform().position(), pos);
         if (dist < T::sight_range && visible(eye, *s)) seen.push_back({s, dist});
     }
@@ -191,8 +216,20 @@ void Autoplay::play(NuevaArana1& d) {
     float want_yaw = my_yaw, want_pitch = 0;
     bool shoot = false, throw_grenade = false;
 
-    if (!seen.empty()) {
+    // Close spiders are fought; far ones are shot only when they already stand in the sights.
+    const bool engage = !seen.empty() && seen.front().dist < T::engage_range;
+    if (engage) {
         core::Object* s = seen.front().o;
+        // A target that takes too long (out of the line of fire, behind a rail) is dropped a while.
+        if (s != target_) {
+            target_ = s;
+            target_time_ = 0;
+        }
+        target_time_ += T::think_period;
+        if (target_time_ > T::give_up_time) {
+            ignore_.push_back({s, float(world().time().time()) + T::ignore_time});
+            target_ = nullptr;
+        }
         glm::vec3 to = s->transform().position() + glm::vec3(0, 0.6f, 0) - eye;
         want_yaw = yaw_of(to);
         want_pitch = pitch_of(to);
@@ -201,7 +238,7 @@ void Autoplay::play(NuevaArana1& d) {
         // A group: two spiders close together at throwing range.
         if (seen.size() >= 2 && d.num_granada > 0 && !d.swgranada) {
             float gap = glm::distance(seen[0].o->transform().position(), seen[1].o->transform().position());
-            if (gap < 3.0f && seen[0].dist > 5.0f && seen[0].dist < 12.0f && err < 15.0f) throw_grenade = true;
+            if (gap < 3.0f && seen[0].dist > 4.0f && err < 15.0f) throw_grenade = true;
         }
         // Back off from a spider at biting range while turning to it.
         if (seen.front().dist < 2.5f) stick = {0, -1};
@@ -226,9 +263,15 @@ void Autoplay::play(NuevaArana1& d) {
             float yaw_to = my_yaw;
             if (follow_path(d, pos, stick, yaw_to)) {
                 want_yaw = yaw_to - walk_offset;
-                if (std::abs(wrap180(want_yaw - my_yaw)) > 50.0f) stick = {0, 0.2f};
+                const float off = std::abs(wrap180(want_yaw - my_yaw));
+                if (off > 60.0f) stick = {0, 0};
+                else if (off > 20.0f) stick = {0, 0.35f};
             }
             want_pitch = 0;
+            for (const Seen& f : seen) {
+                glm::vec3 to = f.o->transform().position() + glm::vec3(0, 0.6f, 0) - eye;
+                if (std::abs(wrap180(yaw_of(to) - my_yaw)) < T::aim_tolerance) shoot = true;
+            }
         }
     }
 
@@ -240,19 +283,34 @@ void Autoplay::play(NuevaArana1& d) {
         stuck_timer_ = 0;
     }
     last_pos_ = pos;
+    // No way forward at all for a while (turning in place, a landing): search again and step aside.
+    if (!engage) {
+        if (glm::distance(pos, progress_pos_) > 1.5f) {
+            progress_pos_ = pos;
+            progress_timer_ = 0;
+        } else if ((progress_timer_ += T::think_period) > T::no_progress_time) {
+            progress_timer_ = 0;
+            stuck_timer_ = T::stuck_time + 1;
+        }
+    }
     if (stuck_timer_ > T::stuck_time) {
-        sidestep_ = 0.8f;
+        sidestep_ = 1.2f;
         stuck_timer_ = 0;
         path_timer_ = 0;
     }
     if (sidestep_ > 0) {
+        // Back off first, then step aside, then walk on.
         sidestep_ -= T::think_period;
-        stick.x = (int(world().time().time()) % 2 == 0) ? 1.0f : -1.0f;
+        if (sidestep_ > 0.5f) stick = {0, -1};
+        else stick = {sidestep_dir_, 0.3f};
+    } else if (stuck_timer_ == 0 && sidestep_ <= 0) {
+        sidestep_dir_ = world().random().range(0, 2) == 0 ? 1.0f : -1.0f;
     }
 
     const float yaw_err = wrap180(want_yaw - my_yaw);
     const float pitch_err = want_pitch - my_pitch;
-    glm::vec2 pad{std::clamp(yaw_err * T::turn_gain, -1.0f, 1.0f), std::clamp(pitch_err * T::turn_gain, -1.0f, 1.0f)};
+    glm::vec2 pad{std::clamp(yaw_err * T::turn_gain, -T::max_turn, T::max_turn),
+                  std::clamp(pitch_err * T::turn_gain, -T::max_turn, T::max_turn)};
 
     if (throw_grenade) {
         axes({0, 0}, {0, 0});
@@ -260,6 +318,10 @@ void Autoplay::play(NuevaArana1& d) {
         press("b_granada");
         return;
     }
+    if (std::getenv("ARANEA_BOT_TRACE") && int(world().time().time() * 10) % 20 == 0)
+        std::fprintf(stderr, "bot t=%.1f goal=%s pos=%.1f,%.1f,%.1f corner=%zu/%zu seen=%zu life=%.1f stick=%.1f,%.1f pad=%.2f\n",
+                     world().time().time(), goal.c_str(), pos.x, pos.y, pos.z, corner_, path_.size(), seen.size(),
+                     d.lavida, stick.x, stick.y, pad.x);
     axes(stick, pad);
     if (shoot && fire_timer_ <= 0) {
         fire_timer_ = T::fire_period;

@@ -17,15 +17,20 @@ namespace aranea::match {
 class NuevaArana1;
 
 struct AutoplayTunables {
-    static constexpr float think_period = 0.1f;    // s between decisions
+    static constexpr float think_period = 0.05f;    // s between decisions
     static constexpr float repath_period = 1.5f;   // s between path searches
     static constexpr float fire_period = 0.25f;    // s between fire presses
     static constexpr float sight_range = 25.0f;    // m, spiders farther are ignored
     static constexpr float aim_tolerance = 5.0f;   // degrees off a target that still fires
+    static constexpr float engage_range = 12.0f;   // m, nearer spiders are turned to and fought
+    static constexpr float give_up_time = 5.0f;    // s on one target before dropping it
+    static constexpr float ignore_time = 6.0f;     // s a dropped target stays ignored
     static constexpr float hurt_health = 45.0f;    // below this the medkit is the goal
-    static constexpr float corner_reached = 0.8f;  // m, a path corner counts as reached
+    static constexpr float corner_reached = 0.5f;  // m, a path corner counts as reached
     static constexpr float stuck_time = 2.0f;      // s without progress before sidestepping
-    static constexpr float turn_gain = 1.0f / 40;  // look-pad deflection per degree of error
+    static constexpr float turn_gain = 1.0f / 60;  // look-pad deflection per degree of error
+    static constexpr float max_turn = 0.7f;        // largest look-pad deflection
+    static constexpr float no_progress_time = 5.0f;  // s without a metre and a half of way made
     static constexpr float menu_delay = 0.8f;      // s before a menu choice
     static constexpr float end_delay = 3.0f;       // s on the end screen before leaving
 };
@@ -46,16 +51,24 @@ private:
     void axes(glm::vec2 stick, glm::vec2 pad);
     core::Object* camera_of(core::Object* player) const;
     bool visible(const glm::vec3& eye, core::Object& target) const;
+    bool alive(core::Object& spider) const;
+    bool ignored(core::Object* spider);
     glm::vec3 goal_position(NuevaArana1& d);
     bool follow_path(NuevaArana1& d, const glm::vec3& from, glm::vec2& stick, float& yaw_error);
 
     float menu_timer_ = 0, think_ = 0, fire_timer_ = 0, path_timer_ = 0, stuck_timer_ = 0, end_timer_ = 0;
-    float sidestep_ = 0;
+    float sidestep_ = 0, sidestep_dir_ = 1;
     int level_ = 0, zone_ = 0;
     std::vector<glm::vec3> path_;
     size_t corner_ = 0;
     glm::vec3 path_goal_{0.0f}, last_pos_{0.0f};
     glm::vec2 stick_{0.0f}, pad_{0.0f};
+    struct Ignored { core::Object* who; float until; };
+    std::vector<Ignored> ignore_;
+    core::Object* target_ = nullptr;
+    float target_time_ = 0;
+    glm::vec3 progress_pos_{0.0f};
+    float progress_timer_ = 0;
 };
 
 }  // namespace aranea::match

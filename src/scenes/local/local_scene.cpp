@@ -78,7 +78,10 @@ void build_local(core::SceneBuild& b, const SceneOptions& options) {
     auto mesh = std::make_shared<std::shared_ptr<nav::NavMesh>>();
     b.background(
         [geometry, mesh] {
-            auto built = nav::NavMesh::load_or_build(*geometry, nav::NavBuildSettings{});
+            // A little more clearance than the soldier's capsule, so paths never graze a jamb.
+            nav::NavBuildSettings settings;
+            settings.agent_radius = 0.5f;
+            auto built = nav::NavMesh::load_or_build(*geometry, settings);
             if (built) *mesh = built.value();
             else core::log_error("Local scene", "navigation mesh: " + built.why());
         },

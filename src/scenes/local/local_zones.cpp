@@ -15,8 +15,7 @@ namespace aranea::scenes::local {
 namespace {
 
 struct DoorTunables {
-    static constexpr float swing = 95.0f;      // degrees a leaf turns when it opens
-    static constexpr float swing_time = 0.9f;  // s
+    static constexpr float slide_time = 0.8f;  // s a leaf takes to slide open or shut
 };
 
 std::shared_ptr<audio::AudioClip> clip(const char* path) {
@@ -24,18 +23,21 @@ std::shared_ptr<audio::AudioClip> clip(const char* path) {
     return c ? c.value() : nullptr;
 }
 
-// Open and close clips turning the hinge inwards (the door's -z is the building's inside).
+// Open and close clips sliding the leaf into the wall on its hinge side. A sliding leaf never
+// sweeps across the doorway, so it cannot shove the soldier who opened it.
 void add_door_clips(core::Object& door, const zone::ZoneDoor& d, const char* open, const char* close) {
     auto* player = door.add<anim::ClipPlayer>();
-    const float yaw = d.hinge_left ? DoorTunables::swing : -DoorTunables::swing;
+    const float side = d.hinge_left ? -1.0f : 1.0f;
+    const glm::vec3 shut(side * d.width / 2, 0, 0);
+    const glm::vec3 hidden(side * d.width * 1.5f, 0, 0);
     anim::Clip o;
     o.name = open;
     o.wrap = anim::WrapMode::clamp;
-    o.rotation_euler(d.hinge, {{0.0f, glm::vec3(0.0f)}, {DoorTunables::swing_time, glm::vec3(0, yaw, 0)}});
+    o.position(d.hinge, {{0.0f, shut}, {DoorTunables::slide_time, hidden}});
     anim::Clip c;
     c.name = close;
     c.wrap = anim::WrapMode::clamp;
-    c.rotation_euler(d.hinge, {{0.0f, glm::vec3(0, yaw, 0)}, {DoorTunables::swing_time, glm::vec3(0.0f)}});
+    c.position(d.hinge, {{0.0f, hidden}, {DoorTunables::slide_time, shut}});
     player->add_clip(o);
     player->add_clip(c);
     auto* s = door.add<audio::AudioSource>();

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/http/blocking_get.h"
 #include "ranking/ranking_protocol.h"
@@ -26,6 +28,9 @@ protected:
         auto port = service_->start("127.0.0.1", 0);
         ASSERT_TRUE(port.is_ok()) << port.why();
         base_ = "http://127.0.0.1:" + std::to_string(port.value());
+        // A stop before the listening loop has begun would not end it: wait until it serves.
+        for (int i = 0; i < 400 && !service_->running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(service_->running());
     }
     void TearDown() override {
         service_.reset();

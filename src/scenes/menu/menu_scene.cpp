@@ -39,6 +39,7 @@ using TA = ui::TextAnchor;
 
 constexpr glm::vec2 kReference{1280, 720};
 constexpr glm::vec2 C{0.5f, 0.5f};  // centre anchor
+constexpr int kNicknameLimit = 16;  // characters a typed nickname may hold (the service takes 32)
 
 // Handlers run on the scene's controller, found again at the click (a weak reference).
 struct On {
@@ -133,7 +134,7 @@ void nickname_panels(core::World& w, core::Object* canvas, Inicio* m, const On& 
         m->TexNiknuevo = label(w, "TexNiknuevo", b, "Enter Your Nickname", {0.5f, 1}, {0, -60}, {700, 60}, 38);
         m->TexEnternuevo = label(w, "TexEnternuevo", b, "Nickname", {0.5f, 1}, {-220, -140}, {240, 40}, 26,
                                  TA::middle_left, look::dim);
-        m->NickName1 = menu::input_field(w, "NickName1", b, {0.5f, 1}, {0, -200}, {560, 70}, "Nickname", 16);
+        m->NickName1 = menu::input_field(w, "NickName1", b, {0.5f, 1}, {0, -200}, {560, 70}, "Nickname", kNicknameLimit);
         m->Texerrornuevo = label(w, "Texerrornuevo", b, "", {0.5f, 1}, {0, -270}, {700, 44}, 28, TA::middle_center,
                                  look::warn);
         m->botonsavenuevo = button(w, "botonsavenuevo", b, "Save", {0.5f, 0}, {-150, 70}, {240, 80},
@@ -150,7 +151,7 @@ void nickname_panels(core::World& w, core::Object* canvas, Inicio* m, const On& 
         m->TexNikmodifi = label(w, "TexNikmodifi", b, "", {0.5f, 1}, {0, -110}, {700, 50}, 30);
         m->TexEntermodifi = label(w, "TexEntermodifi", b, "New nickname", {0.5f, 1}, {-220, -170}, {260, 40}, 26,
                                   TA::middle_left, look::dim);
-        m->NickName2 = menu::input_field(w, "NickName2", b, {0.5f, 1}, {0, -230}, {560, 70}, "New nickname", 16);
+        m->NickName2 = menu::input_field(w, "NickName2", b, {0.5f, 1}, {0, -230}, {560, 70}, "New nickname", kNicknameLimit);
         m->Texerrormodifi = label(w, "Texerrormodifi", b, "", {0.5f, 1}, {0, -300}, {700, 44}, 28, TA::middle_center,
                                   look::warn);
         m->botonsavemodifi = button(w, "botonsavemodifi", b, "Save", {0.5f, 0}, {-150, 70}, {240, 80},

@@ -1,0 +1,129 @@
+// The client's cost of a ranking of 10,000 players against the real service on loopback:
+// the blocking download, the cache rebuild (table and row objects), and the first zone display.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "frame/check_internet.h"
+#include "frontend/inicio.h"
+#include "platform/core/config.h"
+#include "platform/core/device.h"
+#include "platform/core/files.h"
+#include "platform/core/preferences.h"
+#include "platform/core/world.h"
+#include "platform/http/client.h"
+#include "platform/ui/ui_system.h"
+#include "scenes/scenes.h"
+#include "server/ranking/ranking_service.h"
+#include "server/ranking/sqlite_store.h"
+
+using namespace aranea;
+
+namespace {
+
+constexpr int kPlayers = 10000;
+
+struct Setup {
+    std::filesystem::path dir;
+    std::unique_ptr<ranking_server::RankingService> service;
+    std::unique_ptr<core::World> world;
+    frontend::Inicio* menu = nullptr;
+
+    Setup() {
+        dir = std::filesystem::temp_directory_path() / ("aranea-bench-menu-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "data");
+        core::DataDir::set((dir / "data").string());
+        core::Preferences::reset();
+        core::Preferences::current().set_string("NickName", "Bench");
+        core::Package::set_root(ARANEA_ASSET_BUILD);
+        core::Device::set_headless(true);
+        auto store = ranking_server::SqliteStore::open((dir / "service.sqlite").string());
+        for (int i = 0; i < kPlayers; ++i) {
+            ranking_server::Upload u;
+            u.name = "player" + std::to_string(i);
+            u.zone = 1 + i % 5;
+            u.points = (i * 7919) % 100000;
+            u.trophies = i % 13;
+            u.avatar = i % 64;
+            store.value()->upload(u);
+        }
+        ranking_server::ServiceOptions o;
+        o.access_log = false;
+        service = std::make_unique<ranking_server::RankingService>(std::move(store.value()), o);
+        int port = service->start("127.0.0.1", 0).value();
+        core::Config::current().set("ranking_url", "http://127.0.0.1:" + std::to_string(port));
+        core::Config::current().set("ranking_timeout_ms", "20000");
+
+        world = std::make_unique<core::World>(3);
+        world->add_system<http::Client>();
+        world->add_system<ui::UiSystem>(*world);
+        scenes::register_scenes(*world, scenes::SceneOptions{});
+        world->scenes().load_now("Menu");
+        for (int i = 0; i < 60; ++i) world->tick(1.0f / 60.0f);
+        menu = world->find("Menu")->get<frontend::Inicio>();
+    }
+    ~Setup() {
+        world.reset();
+        service->stop();
+        core::Preferences::reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+// Download, rebuild and the first display, as one press of the ranking button sees them.
+void BM_DownloadRebuildDisplay(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        s.menu->actualizar();
+        s.menu->Actualizar_tabla();
+        s.menu->swactualizar = false;
+        s.menu->generalC0();
+        s.world->tick(1.0f / 60.0f);  // the frame that lays out and frees the old rows
+    }
+    state.counters["rows"] = double(s.menu->itemsRanking.size());
+}
+BENCHMARK(BM_DownloadRebuildDisplay)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The parts alone.
+void BM_DownloadOnly(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        s.menu->actualizar();
+        benchmark::DoNotOptimize(s.menu->E_jsonAux.size());
+    }
+    state.counters["body_bytes"] = double(s.menu->E_jsonAux.size());
+}
+BENCHMARK(BM_DownloadOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_RebuildOnly(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.menu->actualizar();
+        s.world->tick(1.0f / 60.0f);  // frees the rows of the last round outside the timing
+        s.menu->swactualizar = false;
+        state.ResumeTiming();
+        s.menu->Actualizar_tabla();
+    }
+}
+BENCHMARK(BM_RebuildOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ZoneDisplayOnly(benchmark::State& state) {
+    Setup& s = setup();
+    int tab = 0;
+    for (auto _ : state) s.menu->generalC(tab++ % 5);
+}
+BENCHMARK(BM_ZoneDisplayOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -54,14 +54,14 @@ render::MeshPtr arms_mesh() {
     MeshKit k;
     auto cap = shapes::capsule(0.5f, 1.0f, 10, 4);
     auto ball = shapes::sphere(0.5f, 10, 8);
-    k.add(cap, segment({0.22f, -0.42f, 0.0f}, {0.2f, -0.3f, 0.18f}, 0.1f), kSleeve);     // right forearm
-    k.add(ball, trs({0.2f, -0.3f, 0.2f}, {}, {0.075f, 0.07f, 0.09f}), kGlove);           // right hand on the grip
-    k.add(cap, segment({-0.2f, -0.45f, 0.1f}, {0.05f, -0.25f, 0.4f}, 0.1f), kSleeve);    // left forearm
-    k.add(ball, trs({0.15f, -0.22f, 0.5f}, {}, {0.08f, 0.065f, 0.09f}), kGlove);         // left hand on the guard
-    k.add(cap, segment({0.18f, -0.52f, -0.05f}, {0.22f, -0.42f, 0.0f}, 0.12f), kSleeve); // right elbow
+    k.add(cap, segment({0.21f, -0.46f, 0.12f}, {0.17f, -0.28f, 0.33f}, 0.1f), kSleeve);   // right forearm
+    k.add(ball, trs({0.16f, -0.26f, 0.35f}, {}, {0.075f, 0.07f, 0.09f}), kGlove);        // right hand on the grip
+    k.add(cap, segment({0.2f, -0.58f, 0.0f}, {0.21f, -0.46f, 0.12f}, 0.12f), kSleeve);   // right elbow
+    k.add(cap, segment({-0.14f, -0.46f, 0.32f}, {0.1f, -0.25f, 0.6f}, 0.1f), kSleeve);   // left forearm
+    k.add(ball, trs({0.12f, -0.23f, 0.62f}, {}, {0.08f, 0.065f, 0.09f}), kGlove);        // left hand on the guard
     // Vest collar at the bottom of the view.
-    k.add(shapes::box(), trs({0, -0.62f, 0.05f}, {20, 0, 0}, {0.6f, 0.2f, 0.2f}), kVest);
-    k.add(shapes::box(), trs({0.12f, -0.58f, 0.12f}, {20, 0, 0}, {0.05f, 0.22f, 0.05f}), kStrap);
+    k.add(shapes::box(), trs({0, -0.64f, 0.12f}, {20, 0, 0}, {0.6f, 0.2f, 0.2f}), kVest);
+    k.add(shapes::box(), trs({0.12f, -0.6f, 0.19f}, {20, 0, 0}, {0.05f, 0.22f, 0.05f}), kStrap);
     return k.mesh();
 }
 
@@ -191,8 +191,10 @@ SoldierModel build_soldier(core::World& world, const std::string& name) {
     fp->default_clip = "paradolocal";
 
     s.cuerpo = kit::part(world, s.soldado2, "cuerpo", {0, 0, 0}, arms_mesh(), kit::lit({1, 1, 1, 1}));
-    s.arma = kit::part(world, s.soldado2, "arma", {0.2f, -0.24f, 0.28f}, rifle_mesh(), kit::lit({1, 1, 1, 1}));
-    s.arma->transform().set_local_euler_angles({-2, -3, 0});
+    // Held low on the right, pointing a little inward to the centre of the view.
+    s.arma = kit::part(world, s.soldado2, "arma", {0.16f, -0.19f, 0.4f}, rifle_mesh(), kit::lit({1, 1, 1, 1}));
+    s.arma->transform().set_local_euler_angles({-1, -4, 0});
+    s.arma->transform().set_local_scale(glm::vec3(0.8f));
     s.canon = kit::part(world, s.arma, "canon", {0, 0.02f, 0.66f}, flash_mesh(), kit::glow({1, 0.8f, 0.35f, 1}));
     if (auto* l = s.canon->add<render::Light>()) {
         l->type = render::LightType::point;
@@ -201,7 +203,7 @@ SoldierModel build_soldier(core::World& world, const std::string& name) {
         l->range = 6;
     }
     s.ManoGranada = world.create("ManoGranada", s.soldado2);
-    s.ManoGranada->transform().set_local_position({-0.3f, -0.1f, 0.45f});
+    s.ManoGranada->transform().set_local_position({-0.25f, -0.12f, 0.5f});
 
     s.p_mira = kit::part(world, s.cameraPivot, "p_mira", {0, 0, 0}, scope_overlay_mesh(), kit::flat({0, 0, 0, 1}));
     s.punto_mira = world.create("punto_mira", s.cameraPivot);

@@ -108,8 +108,8 @@ void BM_RebuildOnly(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
         state.PauseTiming();
-        s.menu->actualizar();
         s.world->tick(1.0f / 60.0f);  // frees the rows of the last round outside the timing
+        s.menu->actualizar();
         s.menu->swactualizar = false;
         state.ResumeTiming();
         s.menu->Actualizar_tabla();
@@ -121,8 +121,31 @@ void BM_ZoneDisplayOnly(benchmark::State& state) {
     Setup& s = setup();
     int tab = 0;
     for (auto _ : state) s.menu->generalC(tab++ % 5);
+    state.counters["rows"] = double(s.menu->itemsRanking.size());
 }
 BENCHMARK(BM_ZoneDisplayOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The frame after a rebuild: freeing the old rows and laying out the new ones.
+void BM_FrameAfterRebuild(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.menu->actualizar();
+        s.menu->swactualizar = false;
+        s.menu->Actualizar_tabla();
+        s.menu->generalC0();
+        state.ResumeTiming();
+        s.world->tick(1.0f / 60.0f);
+    }
+}
+BENCHMARK(BM_FrameAfterRebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A frame of the menu with the 10,000 rows in place and nothing changing.
+void BM_QuietFrame(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) s.world->tick(1.0f / 60.0f);
+}
+BENCHMARK(BM_QuietFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

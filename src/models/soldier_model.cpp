@@ -159,6 +159,90 @@ anim::Clip soldier_clip(const std::string& name) {
     return c;
 }
 
+anim::Clip soldier_body_clip(const std::string& name) {
+    anim::Clip c;
+    c.name = name;
+    c.wrap = anim::WrapMode::once;
+    auto walk = [&](float dir) {
+        c.wrap = anim::WrapMode::loop;
+        c.length = 0.8f;
+        c.rotation_euler("PiernaI", {{0, {28 * dir, 0, 0}}, {0.4f, {-28 * dir, 0, 0}}, {0.8f, {28 * dir, 0, 0}}});
+        c.rotation_euler("PiernaD", {{0, {-28 * dir, 0, 0}}, {0.4f, {28 * dir, 0, 0}}, {0.8f, {-28 * dir, 0, 0}}});
+        c.position("Torso", {{0, {0, 0, 0}}, {0.2f, {0, 0.03f, 0}}, {0.4f, {0, 0, 0}}, {0.6f, {0, 0.03f, 0}},
+                             {0.8f, {0, 0, 0}}});
+    };
+    if (name == "Idle") {
+        c.wrap = anim::WrapMode::loop;
+        c.length = 2.4f;
+        c.position("Torso", {{0, {0, 0, 0}}, {1.2f, {0, -0.01f, 0}}, {2.4f, {0, 0, 0}}});
+        c.rotation_euler("Torso/Cabeza", {{0, {0, 0, 0}}, {0.8f, {0, 12, 0}}, {1.6f, {0, -12, 0}}, {2.4f, {0, 0, 0}}});
+    } else if (name == "andar") {
+        walk(1);
+    } else if (name == "andaratras") {
+        walk(-1);
+    } else if (name == "disparar") {
+        c.length = 0.25f;
+        c.rotation_euler("Torso", {{0, {0, 0, 0}}, {0.05f, {-6, 0, 0}}, {0.25f, {0, 0, 0}}});
+    } else if (name == "reaccion1" || name == "reaccion2") {
+        const float side = name == "reaccion1" ? 1.0f : -1.0f;
+        c.length = 0.6f;
+        c.rotation_euler("Torso", {{0, {0, 0, 0}}, {0.12f, {-12, 0, 10 * side}}, {0.6f, {0, 0, 0}}});
+        c.rotation_euler("Torso/Cabeza", {{0, {0, 0, 0}}, {0.12f, {-20, 15 * side, 0}}, {0.6f, {0, 0, 0}}});
+    } else if (name == "granada") {
+        c.length = 1.0f;
+        c.rotation_euler("Torso", {{0, {0, 0, 0}}, {0.3f, {8, 25, 0}}, {0.6f, {-10, -20, 0}}, {1.0f, {0, 0, 0}}});
+    }
+    return c;
+}
+
+SoldierBody build_soldier_body(core::World& world, core::Object* parent) {
+    SoldierBody b;
+    b.root = world.create("soldado_cuerpo", parent);
+    // The body faces the soldier's -z like the view.
+    b.root->transform().set_local_euler_angles({0, 180, 0});
+    auto box = shapes::box();
+    auto cap = shapes::capsule(0.5f, 1.0f, 10, 4);
+    auto ball = shapes::sphere(0.5f, 14, 10);
+    const render::Color skin{0.78f, 0.6f, 0.47f, 1}, boot{0.1f, 0.08f, 0.06f, 1}, helmet{0.22f, 0.27f, 0.16f, 1};
+
+    core::Object* torso = world.create("Torso", b.root);
+    MeshKit t;
+    t.add(box, trs({0, 0.35f, 0}, {}, {0.46f, 0.62f, 0.26f}), kVest);
+    t.add(box, trs({0, 0.05f, 0}, {}, {0.4f, 0.18f, 0.24f}), kStrap);  // belt
+    t.add(cap, segment({0.27f, 0.6f, 0}, {0.3f, 0.3f, 0.18f}, 0.13f), kSleeve);
+    t.add(cap, segment({0.3f, 0.3f, 0.18f}, {0.12f, 0.3f, 0.42f}, 0.11f), kSleeve);
+    t.add(cap, segment({-0.27f, 0.6f, 0}, {-0.22f, 0.32f, 0.2f}, 0.13f), kSleeve);
+    t.add(cap, segment({-0.22f, 0.32f, 0.2f}, {0.02f, 0.36f, 0.55f}, 0.11f), kSleeve);
+    t.add(ball, trs({0.1f, 0.3f, 0.44f}, {}, glm::vec3(0.09f)), kGlove);
+    t.add(ball, trs({0.02f, 0.36f, 0.57f}, {}, glm::vec3(0.09f)), kGlove);
+    torso->transform().set_local_position({0, 0.0f, 0});
+    torso->add<render::MeshRenderer>(t.mesh(), kit::lit({1, 1, 1, 1}));
+    kit::part(world, torso, "rifle", {0.06f, 0.36f, 0.45f}, rifle_mesh(), kit::lit({1, 1, 1, 1}));
+
+    b.Cabeza = world.create("Cabeza", torso);
+    b.Cabeza->transform().set_local_position({0, 0.8f, 0});
+    MeshKit h;
+    h.add(ball, trs({0, 0, 0}, {}, {0.22f, 0.26f, 0.24f}), skin);
+    h.add(ball, trs({0, 0.07f, 0}, {}, {0.27f, 0.2f, 0.29f}), helmet);
+    h.add(box, trs({0, -0.12f, 0}, {}, {0.08f, 0.1f, 0.08f}), skin);  // neck
+    b.Cabeza->add<render::MeshRenderer>(h.mesh(), kit::lit({1, 1, 1, 1}));
+
+    for (int side = -1; side <= 1; side += 2) {
+        core::Object* leg = world.create(side < 0 ? "PiernaI" : "PiernaD", b.root);
+        leg->transform().set_local_position({0.12f * float(side), -0.02f, 0});
+        MeshKit l;
+        l.add(cap, segment({0, 0, 0}, {0, -0.46f, 0.02f}, 0.16f), kSleeve);
+        l.add(cap, segment({0, -0.46f, 0.02f}, {0, -0.88f, 0}, 0.13f), kSleeve);
+        l.add(box, trs({0, -0.93f, 0.05f}, {}, {0.13f, 0.1f, 0.26f}), boot);
+        leg->add<render::MeshRenderer>(l.mesh(), kit::lit({1, 1, 1, 1}));
+    }
+    auto* clips = b.root->add<anim::ClipPlayer>();
+    for (const char* n : {"Idle", "andar", "andaratras", "disparar", "reaccion1", "reaccion2", "granada"})
+        clips->add_clip(soldier_body_clip(n));
+    clips->default_clip = "Idle";
+    return b;
+}
+
 SoldierModel build_soldier(core::World& world, const std::string& name) {
     SoldierModel s;
     s.root = world.create(name);

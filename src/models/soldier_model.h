@@ -41,6 +41,17 @@ struct SoldierModel {
 // "quitarmira", "granadalocal"; sway clips "c_derecha", "c_izquierda".
 anim::Clip soldier_clip(const std::string& name);
 
+// The body other players see: head "Cabeza", torso, arms with the rifle, legs "PiernaI" and
+// "PiernaD", standing on y = -1 below its root (the controller's centre), facing -z like the
+// first-person view. Its ClipPlayer holds "Idle", "andar", "andaratras", "disparar",
+// "reaccion1", "reaccion2" and "granada".
+struct SoldierBody {
+    core::Object* root = nullptr;  // "soldado_cuerpo": carries the clip player
+    core::Object* Cabeza = nullptr;
+};
+anim::Clip soldier_body_clip(const std::string& name);
+SoldierBody build_soldier_body(core::World& world, core::Object* parent);
+
 // Builds the rig under a new root named name. Components: audio sources, clip players,
 // renderers, particles, light, camera; no controller or behaviour.
 SoldierModel build_soldier(core::World& world, const std::string& name = "Player");

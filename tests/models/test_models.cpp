@@ -131,6 +131,23 @@ TEST(SoldierModel, ViewMuzzleAndMarkerLookAlongMinusZ) {
     EXPECT_LT(ahead, 0.3f);
 }
 
+TEST(SoldierBody, StandsOnTheGroundAndWalksWithAlternatingLegs) {
+    core::World w;
+    core::Object* root = w.create("Jugador1");
+    root->transform().set_position({0, 1, 0});  // the controller's centre
+    SoldierBody b = build_soldier_body(w, root);
+    ASSERT_NE(b.Cabeza, nullptr);
+    EXPECT_NEAR(lowest(b.root), 0.0f, 0.05f) << "boots on the floor";
+    EXPECT_NEAR(highest(b.root), 2.0f, 0.15f) << "about as tall as the controller";
+    auto* p = b.root->get<anim::ClipPlayer>();
+    for (const char* n : {"Idle", "andar", "andaratras", "disparar", "reaccion1", "reaccion2", "granada"})
+        EXPECT_TRUE(p->has_clip(n)) << n;
+    ASSERT_TRUE(p->play("andar"));
+    p->advance(0.01f);
+    float l = at(b.root, "PiernaI").local_euler_angles().x, r = at(b.root, "PiernaD").local_euler_angles().x;
+    EXPECT_LT(std::remainder(l, 360.0f) * std::remainder(r, 360.0f), 0.0f) << "one leg forward, one back";
+}
+
 TEST(Items, PropsStandOnTheGroundAtHumanScale) {
     struct Case { const char* name; core::Object* (*make)(core::World&); float min_h, max_h; };
     const Case cases[] = {{"trofeo", build_trophy, 0.6f, 1.2f},

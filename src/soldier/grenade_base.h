@@ -1,6 +1,6 @@
 // The grenade object both soldier twins throw: armed in flight, it reports a strike to its
-// soldier when its forward ray meets something close or when it collides with something
-// other than a door or a side volume.
+// soldier when its forward ray meets something close or when its collider starts touching a
+// solid other than a door, a side volume or its own soldier.
 #pragma once
 #include <string>
 #include <vector>
@@ -31,12 +31,18 @@ public:
     int strikes() const { return strikes_; }
 
     void update() override;
+    // A dynamic grenade body reports its contacts here.
     void on_collision(const core::Contact& contact) override;
+    // A collision begun with `other` (any armed state): a strike unless other is ignored.
+    void touched(core::Object& other);
 
 protected:
     virtual SoldierBase* soldier() const = 0;
     void strike();
+    // The grenade is moved by its flight, not simulated: touching solids is found by query.
+    void contact_probe();
     int strikes_ = 0;
+    std::vector<uint64_t> touching_;  // object ids touched last frame
 };
 
 // Single-player grenade: the soldier is fetched once at creation.

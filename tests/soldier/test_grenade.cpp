@@ -1,7 +1,9 @@
 // Grenade throws of the single-player soldier: the request rules, the arc and the blast.
 #include "soldier/local_match.h"
 
+#include "platform/physics/box_collider.h"
 #include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
 #include "soldier/grenade_base.h"
 
 namespace aranea::test {
@@ -69,7 +71,9 @@ TEST_F(Grenades, FlightFollowsTheLaunchArc) {
         return soldier->blasts() == 1;
     }, 3.0f));
     EXPECT_GT(peak, from.y + 0.3f) << "the grenade rises before it falls";
-    EXPECT_NEAR(world->time().time() - t0, soldier->flightDuration, 0.1) << "nothing in the way: full flight";
+    // Nothing in the way: it flies the arc until it touches the ground by the landing point.
+    EXPECT_GT(world->time().time() - t0, 0.8 * soldier->flightDuration);
+    EXPECT_LT(world->time().time() - t0, soldier->flightDuration + 0.05);
     EXPECT_LT(glm::distance(soldier->Explo_granada->transform().position(), soldier->Target_granada), 1.5f);
 }
 
@@ -120,6 +124,42 @@ TEST_F(Grenades, RequestIsDroppedWhileMovingSightedOrFiring) {
         EXPECT_EQ(director->num_granada, 6) << "no grenade spent";
         EXPECT_FALSE(director->swgranada);
     }
+}
+
+TEST_F(Grenades, TouchingASolidStrikesButDoorsVolumesAndItsSoldierDoNot) {
+    struct Case { const char* name; bool trigger; bool strikes; };
+    const Case cases[] = {{"muro", false, true},          {"puerta1", false, false}, {"puerta_falsa", false, false},
+                          {"activos_dentro", true, false}, {"playe", false, true}};
+    build({kFar1});
+    start_match(1);
+    tick(2 * kStep);  // the grenade is a root of its own now
+    soldier::GrenadeBase* g = soldier->grenade();
+    ASSERT_NE(g, nullptr);
+    core::Object* nade = soldier->Mygranada.get();
+    auto* col = nade->get<physics::Collider>();
+    int expected = 0;
+    glm::vec3 spot = kStart + glm::vec3(0, 1, -20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spot.x += 3;
+        core::Object* thing = world->create(c.name);
+        thing->transform().set_position(spot);
+        thing->add<physics::BoxCollider>(glm::vec3(0.0f), glm::vec3(0.5f), c.trigger);
+        nade->transform().set_position(spot + glm::vec3(0, 0.3f, 0));
+        col->set_enabled(true);
+        phys->sync_transforms();
+        tick(kStep);
+        tick(kStep);  // still touching: no second strike
+        expected += c.strikes ? 1 : 0;
+        EXPECT_EQ(g->strikes(), expected);
+        col->set_enabled(false);
+    }
+    // The thrower's own capsule never counts.
+    nade->transform().set_position(player->transform().position());
+    col->set_enabled(true);
+    phys->sync_transforms();
+    tick(kStep);
+    EXPECT_EQ(g->strikes(), expected);
 }
 
 }  // namespace

@@ -66,11 +66,12 @@ int run(const Options& o) {
     const uint64_t seed = o.seed ? *o.seed : clock_seed();
     int code = 0;
     {
+        // The window outlives the world: the renderer inside the world draws into it to the end.
+        PlatformSetup platform;
         core::World world(seed);
         world.time().set_fixed_delta(float(config.get_double("physics_step", core::Tunables::fixed_step)));
         core::EventLog::set_clock([&world] { return world.time().time(); });
 
-        PlatformSetup platform;
         core::Status up = platform.start(world, o);
         if (!up) {
             std::fprintf(stderr, "aranea: %s\n", up.why().c_str());

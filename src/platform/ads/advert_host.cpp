@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kHostName = "AdvertLayer";
 constexpr const char* kHeadline = "More games from the Aranea team";
+constexpr const char* kBannerHeadline = "More games from our team";
 
 // The house look: near-black cards with a gold edge, the menu's red for the close button.
 constexpr render::Color kCard{0.07f, 0.07f, 0.1f, 0.97f};
@@ -99,10 +100,10 @@ void AdvertHost::build_views() {
     picture->preserve_aspect = true;
     picture->raycast_target = false;
     banner_picture_ = picture;
-    auto* head = text(w, "BannerTitle", b, kHeadline, 19, ui::TextAnchor::middle_left, kInk, true);
-    head->object().get<ui::RectTransform>()->set_stretch(64, 24, 50, 4);
+    auto* head = text(w, "BannerTitle", b, kBannerHeadline, 18, ui::TextAnchor::middle_left, kInk, true);
+    head->object().get<ui::RectTransform>()->set_stretch(64, 26, 48, 4);
     auto* sub = text(w, "BannerLine", b, "Tap to open the store page", 14, ui::TextAnchor::middle_left, kDim, false);
-    sub->object().get<ui::RectTransform>()->set_stretch(64, 4, 50, 30);
+    sub->object().get<ui::RectTransform>()->set_stretch(64, 6, 48, 32);
     badge(w, b, {1, 0.5f}, {-8, 0});
     b->set_active(false);
     banner_ = b;
@@ -112,7 +113,7 @@ void AdvertHost::build_views() {
     s->get<ui::RectTransform>()->set_stretch();
     s->add<ui::Image>(nullptr, render::Color{0.01f, 0.01f, 0.02f, 0.96f});
     core::Object* box = child(w, "InterstitialCard", s);
-    place(box, {0.5f, 0.5f}, {0, -6}, {720, 410});
+    place(box, {0.5f, 0.5f}, {0, -4}, {680, 392});
     auto* boximg = box->add<ui::Image>(nullptr, kCard);
     boximg->corner_radius = 22;
     boximg->outline = kEdge;
@@ -127,7 +128,7 @@ void AdvertHost::build_views() {
     for (int i = 0; i < AdvertTunables::max_games; ++i) {
         core::Object* g = child(w, "Game" + std::to_string(i + 1), box);
         const int col = i % 4, row = i / 4;
-        place(g, {0.5f, 0.5f}, {-240.0f + 160.0f * float(col), 20.0f - 150.0f * float(row)}, {128, 128});
+        place(g, {0.5f, 0.5f}, {-234.0f + 156.0f * float(col), 12.0f - 138.0f * float(row)}, {116, 116});
         auto* img = g->add<ui::Image>();
         img->preserve_aspect = true;
         g->add<ui::Button>([this, i] { click_game(i); });

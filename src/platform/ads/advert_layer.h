@@ -13,7 +13,7 @@ namespace aranea::advert {
 struct AdvertTunables {
     static constexpr float load_latency = 0.6f;   // s of real time from a load to its completion
     static constexpr int sort_order = 1500;       // the advert canvas draws above scene canvases and the loading screen
-    static constexpr float banner_scale = 1.2f;   // canvas units per unit of banner size
+    static constexpr float banner_scale = 1.25f;   // canvas units per unit of banner size
     static constexpr int max_games = 8;           // games one interstitial shows
 };
 

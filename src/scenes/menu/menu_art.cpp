@@ -56,11 +56,17 @@ std::shared_ptr<audio::AudioClip> sound(const std::string& path) {
 
 std::vector<render::SpritePtr> avatars() { return list(64, 0, "art/avatars/avatar_%02d.png", sprite); }
 std::vector<render::SpritePtr> flags() { return list(204, 0, "art/flags/flag_%03d.png", sprite); }
-std::vector<render::SpritePtr> game_icons() { return list(8, 1, "art/icons/game_%d.png", sprite); }
-std::vector<render::SpritePtr> medals() { return list(4, 0, "art/icons/medal_%d.png", sprite); }
-std::vector<render::SpritePtr> zone_icons() { return list(5, 1, "art/scenes/zone_%d.png", sprite); }
-std::vector<render::SpritePtr> tab_looks() { return list(2, 0, "art/icons/tab_%d.png", sprite); }
-std::vector<std::shared_ptr<audio::AudioClip>> thunder() { return list(4, 1, "sound/thunder_%d.wav", sound); }
-render::SpritePtr backdrop() { return sprite("art/scenes/menu_backdrop.png"); }
+std::vector<render::SpritePtr> game_icons() { return list(8, 0, "art/icons/game_icon_%d.png", sprite); }
+std::vector<render::SpritePtr> medals() {
+    return {sprite("art/ui/medal_none.png"), sprite("art/ui/medal_bronze.png"), sprite("art/ui/medal_silver.png"),
+            sprite("art/ui/medal_gold.png")};
+}
+std::vector<render::SpritePtr> zone_icons() { return list(5, 1, "art/zones/zone_%d.png", sprite); }
+// A tab not chosen looks pressed in; the chosen one stands out.
+std::vector<render::SpritePtr> tab_looks() { return {sprite("art/ui/button_pressed.png"), sprite("art/ui/button.png")}; }
+std::vector<std::shared_ptr<audio::AudioClip>> thunder() { return list(4, 0, "sound/thunder_%d.wav", sound); }
+render::SpritePtr backdrop() { return sprite("art/ui/menu_backdrop.png"); }
+render::SpritePtr button_skin() { return sprite("art/ui/button.png"); }
+render::SpritePtr panel_skin() { return sprite("art/ui/panel.png"); }
 
 }  // namespace aranea::scenes::menu

@@ -23,5 +23,7 @@ std::vector<render::SpritePtr> zone_icons();   // 5 multiplayer zones
 std::vector<render::SpritePtr> tab_looks();    // 0 not chosen, 1 chosen
 std::vector<std::shared_ptr<audio::AudioClip>> thunder();  // 4
 render::SpritePtr backdrop();
+render::SpritePtr button_skin();
+render::SpritePtr panel_skin();
 
 }  // namespace aranea::scenes::menu

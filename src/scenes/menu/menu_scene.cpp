@@ -69,16 +69,16 @@ void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     label(w, "Titulo", p, "ARANEA", {0.5f, 1}, {0, -70}, {800, 110}, 84, TA::middle_center, {0.92f, 0.15f, 0.1f, 1})->bold = true;
 
     // Profile card, left.
-    core::Object* card = box(w, "Perfil", p, {330, 440}, {-440, -40});
-    auto* av = menu::picture_button(w, "mAvatar", card, nullptr, {0.5f, 1}, {0, -110}, {170, 170},
+    core::Object* card = box(w, "Perfil", p, {330, 460}, {-440, -30});
+    auto* av = menu::picture_button(w, "mAvatar", card, nullptr, {0.5f, 1}, {0, -24}, {170, 170},
                                     on([](Inicio& i) { i.entraravatares(); }));
     m->mAvatar = av->object().get<ui::Image>();
-    auto* fl = menu::picture_button(w, "Flag", card, nullptr, {0.5f, 1}, {0, -250}, {120, 80},
+    auto* fl = menu::picture_button(w, "Flag", card, nullptr, {0.5f, 1}, {0, -206}, {120, 80},
                                     on([](Inicio& i) { i.entrarbanderas(); }));
     m->Flag = fl->object().get<ui::Image>();
-    m->Tex_nombre = label(w, "Tex_nombre", card, "", {0.5f, 0}, {0, 130}, {310, 50}, 32);
+    m->Tex_nombre = label(w, "Tex_nombre", card, "", {0.5f, 0}, {0, 104}, {310, 50}, 32);
     m->Tex_nombre->bold = true;
-    button(w, "BotonNick", card, "Nickname", {0.5f, 0}, {0, 60}, {260, 64},
+    button(w, "BotonNick", card, "Nickname", {0.5f, 0}, {0, 28}, {260, 64},
            on([](Inicio& i) { i.ModifiNickname(); }), look::quiet, 26);
 
     // Play buttons, centre.
@@ -108,7 +108,7 @@ void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
 
 void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     core::Object* p = ui_object(w, "PanelIconos", canvas);
-    anchored(p, {0.5f, 0}, {0, 300}, {1000, 260});
+    anchored(p, {0.5f, 0}, {0, 205}, {1000, 250});
     auto* img = p->add<ui::Image>(nullptr, look::shade);
     img->corner_radius = 18;
     img->outline = look::edge;
@@ -120,7 +120,7 @@ void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     for (int i = 0; i < 8; ++i) {
         const int n = i + 1;
         float x = -375.0f + float(i % 4) * 250.0f;
-        float y = i < 4 ? 60.0f : -60.0f;
+        float y = i < 4 ? 58.0f : -58.0f;
         menu::picture_button(w, "Juego" + std::to_string(n), p, icons[size_t(i)], C, {x, y}, {110, 110},
                              on([n](Inicio& in) { in.AbrirTienda(n); }));
     }
@@ -185,7 +185,7 @@ void nickname_panels(core::World& w, core::Object* canvas, Inicio* m, const On& 
 // A scroll view holding a grid of picture cells, and the cell template the menu copies into it.
 void picture_grid(core::World& w, core::Object* parent, glm::vec2 cell, ui::GridLayout*& grid, ui::ScrollRect*& scroll) {
     core::Object* content = nullptr;
-    scroll = menu::scroll_list(w, "Scroll", parent, {0.5f, 0.5f}, {0, 10}, {1120, 480}, content);
+    scroll = menu::scroll_list(w, "Scroll", parent, {0.5f, 0.5f}, {0, 20}, {1120, 440}, content);
     grid = content->add<ui::GridLayout>();
     grid->cell_size = cell;
     grid->spacing = {14, 14};
@@ -213,17 +213,17 @@ void grid_panels(core::World& w, core::Object* canvas, core::Object* holder, Ini
         core::Object* p = panel(w, "Panelbanderas", canvas);
         m->Panelbanderas = p;
         core::Object* b = box(w, "Caja", p, {1180, 680});
-        label(w, "Titulo", b, "Choose your flag", {0.5f, 1}, {0, -40}, {700, 56}, 38);
+        label(w, "Titulo", b, "Choose your flag", {0.5f, 1}, {0, -28}, {700, 56}, 38);
         ui::GridLayout* g = nullptr;
         ui::ScrollRect* s = nullptr;
-        picture_grid(w, b, {132, 88}, g, s);
+        picture_grid(w, b, {140, 93}, g, s);
         m->grid = g;
         m->scrollRect = s;
-        button(w, "Sinbandera", b, "No flag", {0.5f, 0}, {-150, 50}, {240, 70}, on([](Inicio& i) { i.Sinbandera(); }),
+        button(w, "Sinbandera", b, "No flag", {0.5f, 0}, {-150, 40}, {240, 70}, on([](Inicio& i) { i.Sinbandera(); }),
                look::quiet);
-        button(w, "Salirbanderas", b, "Back", {0.5f, 0}, {150, 50}, {240, 70}, on([](Inicio& i) { i.Salirbanderas(); }),
+        button(w, "Salirbanderas", b, "Back", {0.5f, 0}, {150, 40}, {240, 70}, on([](Inicio& i) { i.Salirbanderas(); }),
                look::quiet);
-        core::Object* t = picture_cell(w, holder, "item", {132, 88});
+        core::Object* t = picture_cell(w, holder, "item", {140, 93});
         t->add<frontend::Item>();
         m->item = t;
     }
@@ -231,15 +231,15 @@ void grid_panels(core::World& w, core::Object* canvas, core::Object* holder, Ini
         core::Object* p = panel(w, "Panelavatar", canvas);
         m->Panelavatar = p;
         core::Object* b = box(w, "Caja", p, {1180, 680});
-        label(w, "Titulo", b, "Choose your avatar", {0.5f, 1}, {0, -40}, {700, 56}, 38);
+        label(w, "Titulo", b, "Choose your avatar", {0.5f, 1}, {0, -28}, {700, 56}, 38);
         ui::GridLayout* g = nullptr;
         ui::ScrollRect* s = nullptr;
         picture_grid(w, b, {124, 124}, g, s);
         m->gridav = g;
         m->scrollRectav = s;
-        button(w, "Sinavatar", b, "No avatar", {0.5f, 0}, {-150, 50}, {240, 70}, on([](Inicio& i) { i.Sinavatar(); }),
+        button(w, "Sinavatar", b, "No avatar", {0.5f, 0}, {-150, 40}, {240, 70}, on([](Inicio& i) { i.Sinavatar(); }),
                look::quiet);
-        button(w, "Saliravatares", b, "Back", {0.5f, 0}, {150, 50}, {240, 70}, on([](Inicio& i) { i.Saliravatares(); }),
+        button(w, "Saliravatares", b, "Back", {0.5f, 0}, {150, 40}, {240, 70}, on([](Inicio& i) { i.Saliravatares(); }),
                look::quiet);
         core::Object* t = picture_cell(w, holder, "itemav", {124, 124});
         t->add<frontend::ItemAvat>();
@@ -256,7 +256,7 @@ void record_panels(core::World& w, core::Object* canvas, Inicio* m, const On& on
         label(w, "Titulo", b, "Multiplayer Records", {0.5f, 1}, {0, -40}, {700, 56}, 40)->bold = true;
         Inicio::TextRef* lines[] = {&m->Puntuacion1, &m->Puntuacion2, &m->Puntuacion3, &m->Puntuacion4, &m->Puntuacion5};
         for (int n = 1; n <= 5; ++n) {
-            const float y = 210.0f - float(n - 1) * 78.0f;
+            const float y = 170.0f - float(n - 1) * 74.0f;
             core::Object* icon = ui_object(w, "Zona" + std::to_string(n), b);
             anchored(icon, C, {-330, y}, {96, 64});
             icon->add<ui::Image>(zone_icons[size_t(n - 1)])->preserve_aspect = true;
@@ -268,11 +268,11 @@ void record_panels(core::World& w, core::Object* canvas, Inicio* m, const On& on
                    on([n](Inicio& i) { i.ponercero(n); }), look::quiet, 24);
         }
         core::Object* ib = ui_object(w, "IconBorrar", b);
-        anchored(ib, {0.5f, 0}, {-260, 140}, {80, 80});
+        anchored(ib, {0.5f, 0}, {-260, 112}, {64, 64});
         auto* ibi = ib->add<ui::Image>();
         ibi->preserve_aspect = true;
         m->IconBorrar = ibi;
-        m->TexBorrando = label(w, "TexBorrando", b, "", {0.5f, 0}, {40, 140}, {460, 50}, 30, TA::middle_left, look::warn);
+        m->TexBorrando = label(w, "TexBorrando", b, "", {0.5f, 0}, {40, 119}, {460, 50}, 30, TA::middle_left, look::warn);
         button(w, "SalirRecord", b, "Back", {0.5f, 0}, {0, 55}, {240, 70}, on([](Inicio& i) { i.SalirRecord(); }),
                look::quiet);
 

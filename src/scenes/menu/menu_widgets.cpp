@@ -7,6 +7,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/text.h"
+#include "scenes/menu/menu_art.h"
 #include "scenes/ui_build.h"
 
 namespace aranea::scenes::menu {
@@ -43,9 +44,7 @@ ui::Button* button(core::World& w, const std::string& name, core::Object* parent
                    render::Color color, float font) {
     core::Object* o = ui_object(w, name, parent);
     anchored(o, anchor, offset, size);
-    auto* img = o->add<ui::Image>(nullptr, color);
-    img->corner_radius = size.y * 0.3f;
-    img->outline = {1, 1, 1, 0.18f};
+    o->add<ui::Image>(button_skin(), color);
     auto* b = o->add<ui::Button>(std::move(fn));
     core::Object* cap = ui_object(w, "Text", o);
     stretch(cap, 8, 0, 8, 0);

@@ -18,8 +18,8 @@ namespace aranea::scenes::menu {
 namespace look {
 inline constexpr render::Color shade{0.03f, 0.03f, 0.05f, 0.86f};     // panel boxes
 inline constexpr render::Color edge{0.62f, 0.08f, 0.06f, 1};          // box borders
-inline constexpr render::Color button{0.55f, 0.07f, 0.05f, 0.95f};    // main buttons
-inline constexpr render::Color quiet{0.18f, 0.18f, 0.22f, 0.95f};     // secondary buttons
+inline constexpr render::Color button{1, 1, 1, 1};                     // main buttons (the skin as drawn)
+inline constexpr render::Color quiet{0.42f, 0.42f, 0.48f, 1};         // secondary buttons (skin darkened)
 inline constexpr render::Color ink{0.95f, 0.93f, 0.88f, 1};           // text
 inline constexpr render::Color dim{0.7f, 0.68f, 0.64f, 1};            // labels at rest
 inline constexpr render::Color warn{1.0f, 0.78f, 0.25f, 1};           // error lines

@@ -10,6 +10,8 @@
 #include "platform/ui/layout_group.h"
 #include "platform/core/config.h"
 #include "platform/core/device.h"
+#include "platform/core/event_log.h"
+#include "platform/core/files.h"
 #include "platform/core/preferences.h"
 #include "platform/ui/image.h"
 #include "platform/ui/raw_image.h"
@@ -45,6 +47,19 @@ TEST_F(MenuTest, FirstStartAsksConsentThenStoresProfileDefaultsAndOpensRegistrat
     EXPECT_TRUE(shown(m.nuevonick));
     EXPECT_FALSE(shown(m.PanelPricipal));
     EXPECT_EQ(text_of("TexNiknuevo"), "Enter Your Nickname");
+}
+
+TEST_F(MenuTest, TheDefaultConsentGateLogsTheAdvertStartWithTheStoredChoice) {
+    const std::string log = (dir_ / "events.jsonl").string();
+    ASSERT_TRUE(core::EventLog::open(log));
+    core::Preferences::current().set_int("Police", 2);  // declined: non-personalised
+    open_menu_and_start();
+    core::EventLog::close();
+    auto text = core::read_file(log);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("\"event\":\"ad\""), std::string::npos) << *text;
+    EXPECT_NE(text->find("\"kind\":\"start\""), std::string::npos) << *text;
+    EXPECT_NE(text->find("\"npa\":\"1\""), std::string::npos) << *text;
 }
 
 TEST_F(MenuTest, FirstStartOfflineShowsTheNoInternetNotice) {

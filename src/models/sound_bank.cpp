@@ -1,6 +1,7 @@
 #include "models/sound_bank.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "platform/audio/audio_clip.h"
@@ -35,18 +36,22 @@ ClipPtr sound(const std::string& path, float fallback_seconds) {
 
 std::vector<ClipPtr> footstep_sounds() {
     std::vector<ClipPtr> out;
-    for (int i = 0; i < 7; ++i) out.push_back(sound("sounds/footstep_" + std::to_string(i) + ".wav", 0.25f));
+    for (int i = 0; i < 7; ++i) out.push_back(sound("sound/footstep_" + std::to_string(i) + ".wav", 0.25f));
     return out;
 }
 
 std::vector<ClipPtr> spider_attack_sounds() {
     std::vector<ClipPtr> out;
-    for (int i = 0; i < 13; ++i) out.push_back(sound("sounds/spider_attack_" + std::to_string(i) + ".wav", 0.6f));
+    for (int i = 0; i < 13; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "sound/spider_attack_%02d.wav", i);
+        out.push_back(sound(name, 0.6f));
+    }
     return out;
 }
 
-ClipPtr shot_sound() { return sound("sounds/shot.wav", 0.4f); }
-ClipPtr grenade_blast_sound() { return sound("sounds/grenade_blast.wav", 1.5f); }
-ClipPtr spider_warning_sound() { return sound("sounds/spider_warning.wav", 1.2f); }
+ClipPtr shot_sound() { return sound("sound/shot.wav", 0.4f); }
+ClipPtr grenade_blast_sound() { return sound("sound/grenade_blast.wav", 1.5f); }
+ClipPtr spider_warning_sound() { return sound("sound/warning.wav", 1.2f); }
 
 }  // namespace aranea::models

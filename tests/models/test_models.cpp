@@ -6,6 +6,9 @@
 #include "models/items.h"
 #include "models/palette.h"
 #include "models/soldier_model.h"
+#include "models/sound_bank.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/core/files.h"
 #include "models/spider_model.h"
 #include "platform/anim/clip_player.h"
 #include "platform/core/world.h"
@@ -185,6 +188,27 @@ TEST(Items, FourDistinctSkeletons) {
         counts.insert(r->mesh->triangle_count());
     }
     EXPECT_GE(counts.size(), 3u);
+}
+
+TEST(SoundBank, GeneratedSoundsAreRealAndDistinct) {
+    if (!core::file_exists(std::string(ARANEA_ASSET_BUILD) + "/manifest.json"))
+        GTEST_SKIP() << "the generated sounds are not built";
+    core::Package::set_root(ARANEA_ASSET_BUILD);
+    auto steps = footstep_sounds();
+    auto bites = spider_attack_sounds();
+    ASSERT_EQ(steps.size(), 7u);
+    ASSERT_EQ(bites.size(), 13u);
+    std::set<uint64_t> ids;
+    for (auto& c : steps) ids.insert(c->id());
+    for (auto& c : bites) ids.insert(c->id());
+    EXPECT_EQ(ids.size(), 20u);
+    for (auto& c : {steps[0], bites[12], shot_sound(), grenade_blast_sound(), spider_warning_sound()}) {
+        SCOPED_TRACE(c->name());
+        EXPECT_GT(c->length(), 0.05f);
+        bool sound = false;
+        for (int16_t v : c->samples()) sound |= v != 0;
+        EXPECT_TRUE(sound) << "a packaged sound, not the silent stand-in";
+    }
 }
 
 }  // namespace

@@ -52,6 +52,6 @@ TEST_F(ZoneInterstitial, TheThirdZoneChoiceShowsTheInterstitialInsteadOfAZone) {
     run(1.5f);
     EXPECT_FALSE(shown("HouseBanner"));
     EXPECT_GE(count("banner_hide"), 1);
-    // Three further choices in this run: the spent interstitial shows nothing.
     EXPECT_EQ(count("interstitial_show"), 1);
+    EXPECT_EQ(match::NuevaArana1::num_click2, 1) << "the zone that started counts as the first choice after the advert";
 }

@@ -14,8 +14,10 @@
 namespace aranea::spiders {
 
 namespace {
-constexpr glm::vec3 kBodyCentre{0, 0.6f, -0.1f};  // m, collider centre above the feet
-constexpr glm::vec3 kBodySize{1.5f, 1.0f, 1.9f};  // m
+// The body box ends short of the face so that, stopped by its agent, the spider does not
+// reach into the soldier's capsule.
+constexpr glm::vec3 kBodyCentre{0, 0.6f, -0.25f};  // m, collider centre above the feet
+constexpr glm::vec3 kBodySize{1.4f, 1.0f, 1.8f};   // m
 constexpr float kAgentRadius = 0.7f;              // m
 constexpr float kAgentHeight = 1.1f;              // m
 constexpr float kStop = 1.2f;                     // m short of the soldier: within bite range of his centre

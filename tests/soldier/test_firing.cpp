@@ -96,7 +96,9 @@ TEST_F(Firing, RangeEndsAtFortyUnits) {
         s->detenerarana();  // it stays where it is put
         // The body's near face, c.dist from the muzzle, is where the ray would meet it.
         const glm::vec3 muzzle = soldier->Puntodisparo->transform().position();
-        s->transform().set_position(glm::vec3(muzzle.x, 0, muzzle.z - (c.dist + 0.85f)));
+        auto* box = s->object().get<physics::BoxCollider>();
+        const float front = box->centre().z + box->size().z * 0.5f;
+        s->transform().set_position(glm::vec3(muzzle.x, 0, muzzle.z - (c.dist + front)));
         s->transform().set_rotation(glm::quat(1, 0, 0, 0));
         phys->sync_transforms();
         aim_pitch_at(s->transform().position() + glm::vec3(0, 0.6f, 0));

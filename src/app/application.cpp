@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/bench_stats.h"
+#include "ads/game_adverts.h"
 #include "app/platform_setup.h"
 #include "platform/core/config.h"
 #include "platform/core/device.h"
@@ -78,6 +79,8 @@ int run(const Options& o) {
             return 1;
         }
         core::Device::set_quit_handler([&world] { world.request_quit(); });
+        // The menu's consent step and the match's advert calls reach the advert controller.
+        ads::connect_game_adverts();
         scenes::register_scenes(world, scenes::SceneOptions{o.autoplay});
         if (!world.scenes().load_now(o.scene)) {
             std::fprintf(stderr, "aranea: no scene named %s (Menu, Local, Juego)\n", o.scene.c_str());
@@ -120,6 +123,7 @@ int run(const Options& o) {
                 std::printf("no match ended within the time given\n");
         }
         platform.stop(world);
+        ads::disconnect_game_adverts();
         core::EventLog::set_clock(nullptr);
     }
     core::EventLog::close();

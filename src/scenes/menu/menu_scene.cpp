@@ -69,7 +69,7 @@ void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     label(w, "Titulo", p, "ARANEA", {0.5f, 1}, {0, -70}, {800, 110}, 84, TA::middle_center, {0.92f, 0.15f, 0.1f, 1})->bold = true;
 
     // Profile card, left.
-    core::Object* card = box(w, "Perfil", p, {330, 460}, {-440, -30});
+    core::Object* card = box(w, "Perfil", p, {330, 460}, {-440, -20});
     auto* av = menu::picture_button(w, "mAvatar", card, nullptr, {0.5f, 1}, {0, -24}, {170, 170},
                                     on([](Inicio& i) { i.entraravatares(); }));
     m->mAvatar = av->object().get<ui::Image>();
@@ -96,19 +96,20 @@ void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     button(w, "BotonPrivacidad", p, "Privacy", C, {x, -160}, {300, 76}, on([](Inicio& i) { i.entrarrevoca(); }),
            look::quiet);
 
-    // Bottom row: more games and exit.
-    auto* more = menu::picture_button(w, "Boton7", p, nullptr, {0.5f, 0}, {-70, 80}, {110, 110},
+    // More games under the play buttons, clear of the advert banner along the bottom edge.
+    auto* more = menu::picture_button(w, "Boton7", p, nullptr, {0.5f, 0}, {-80, 112}, {96, 96},
                                       on([](Inicio& i) { i.entrariconos(); }));
     m->Boton7 = &more->object();
-    ui::Text* tg = label(w, "TextGame", p, "On", {0.5f, 0}, {40, 80}, {130, 50}, 30, TA::middle_left);
+    ui::Text* tg = label(w, "TextGame", p, "On", {0.5f, 0}, {60, 152}, {130, 44}, 32, TA::middle_left);
+    tg->bold = true;
     m->TextGame = tg;
-    label(w, "MasJuegos", p, "More games", {0.5f, 0}, {-70, 14}, {220, 30}, 22, TA::middle_center, look::dim);
+    label(w, "MasJuegos", p, "More games", {0.5f, 0}, {80, 114}, {170, 34}, 24, TA::middle_left, look::dim);
     button(w, "BotonSalir", p, "Exit", {1, 0}, {-110, 60}, {180, 70}, on([](Inicio& i) { i.Salir(); }), look::quiet);
 }
 
 void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     core::Object* p = ui_object(w, "PanelIconos", canvas);
-    anchored(p, {0.5f, 0}, {0, 205}, {1000, 250});
+    anchored(p, {0.5f, 0}, {0, 215}, {1000, 250});
     auto* img = p->add<ui::Image>(nullptr, look::shade);
     img->corner_radius = 18;
     img->outline = look::edge;

@@ -253,6 +253,17 @@ TEST_F(MenuTest, NoNewFlashWhileThunderPlays) {
     EXPECT_TRUE(m.swtormenta) << "once the thunder stops a zero draw flashes again";
 }
 
+TEST_F(MenuTest, AScreenAtMost720PixelsHighAsksFor800By480) {
+    struct Case { int w, h, want_w, want_h; };
+    for (Case c : {Case{1280, 720, 800, 480}, Case{1280, 721, 1280, 721}, Case{1600, 900, 1600, 900}}) {
+        SCOPED_TRACE(c.h);
+        core::Device::set_screen_size(c.w, c.h);
+        open_menu();
+        EXPECT_EQ(core::Device::screen_width(), c.want_w);
+        EXPECT_EQ(core::Device::screen_height(), c.want_h);
+    }
+}
+
 TEST_F(MenuTest, BackKeyQuitsAndTheDeviceQuitsOnce) {
     open_menu_and_start();
     EXPECT_FALSE(core::Device::quit_called());

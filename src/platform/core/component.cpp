@@ -19,8 +19,20 @@ void Component::set_enabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
     if (!object_ || !awoken_ || destroyed_ || !object_->is_live() || !object_->active_in_hierarchy()) return;
-    if (on) on_enable();
-    else on_disable();
+    if (on) deliver_enable();
+    else deliver_disable();
+}
+
+void Component::deliver_enable() {
+    if (enable_delivered_) return;
+    enable_delivered_ = true;
+    on_enable();
+}
+
+void Component::deliver_disable() {
+    if (!enable_delivered_) return;
+    enable_delivered_ = false;
+    on_disable();
 }
 
 uint64_t Component::start_sequence(Sequence s) { return world().schedule(this, std::move(s)); }

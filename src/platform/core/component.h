@@ -84,6 +84,9 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    bool enable_delivered_ = false;  // on_enable ran and on_disable has not since
+    void deliver_enable();
+    void deliver_disable();
 };
 
 // Base of concrete components: supplies clone() from the copy constructor.

@@ -43,9 +43,11 @@ void Object::set_active(bool on) {
 
 void Object::hierarchy_active_changed(bool was_active) {
     bool now = active_in_hierarchy();
-    if (was_active == now || !is_live() || world_->suspend_awake_) return;
+    if (!is_live() || world_->suspend_awake_) return;
+    // Waking is idempotent, so an object moved (say, by an awake) out of a subtree that is
+    // still being woken gets woken where it lands.
     if (now) become_active();
-    else become_inactive();
+    else if (was_active) become_inactive();
 }
 
 void Object::attach(std::shared_ptr<Component> c) {
@@ -54,7 +56,7 @@ void Object::attach(std::shared_ptr<Component> c) {
     if (is_live() && active_in_hierarchy() && !world_->suspend_awake_) {
         c->awoken_ = true;
         c->awake();
-        if (c->enabled_ && !c->destroyed_) c->on_enable();
+        if (c->enabled_ && !c->destroyed_) c->deliver_enable();
     }
 }
 
@@ -67,7 +69,7 @@ void Object::become_active() {
             c->awoken_ = true;
             c->awake();
         }
-        if (c->enabled_ && !c->destroyed_ && active_in_hierarchy()) c->on_enable();
+        if (c->enabled_ && !c->destroyed_ && active_in_hierarchy()) c->deliver_enable();
     }
     auto kids = transform_.children();
     for (Transform* ch : kids) ch->object().become_active();
@@ -78,7 +80,7 @@ void Object::become_inactive(bool root) {
     for (size_t i = 0; i < components_.size(); ++i) {
         auto c = components_[i];
         if (c->destroyed_ || !c->awoken_) continue;
-        if (c->enabled_) c->on_disable();
+        c->deliver_disable();
         world_->cancel_all_of(c.get(), true, false);
     }
     auto kids = transform_.children();

@@ -109,8 +109,7 @@ void World::destroy(Component* component) {
     component->destroyed_ = true;
     cancel_all_of(component, true, true);
     if (component->awoken_) {
-        if (component->enabled_ && component->object_->is_live() && component->object_->active_in_hierarchy())
-            component->on_disable();
+        component->deliver_disable();
         component->on_destroy();
     }
     // Freed at the end of the frame so a caller still inside it stays valid.
@@ -121,10 +120,9 @@ void World::free_object(Object* o) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
         auto c = o->components_[i];
         if (c->destroyed_) continue;
-        bool active = c->awoken_ && c->enabled_ && o->is_live() && o->active_in_hierarchy();
         c->destroyed_ = true;
         cancel_all_of(c.get(), true, true);
-        if (active) c->on_disable();
+        c->deliver_disable();
         if (c->awoken_) c->on_destroy();
     }
     for (auto& [t, s] : systems_) s->object_destroyed(*o);

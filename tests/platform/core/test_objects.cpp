@@ -135,6 +135,30 @@ TEST(Objects, TemplatesCopyHierarchyAndSettingsWithCloneSuffix) {
     EXPECT_EQ(log, (std::vector<std::string>{"leg:awake", "leg:enable"}));
 }
 
+TEST(Objects, AnObjectMovedOutOfASubtreeWhileItWakesIsWokenWhereItLands) {
+    // A component that detaches a child of its own object in awake (legs, effects).
+    struct Detacher : ComponentOf<Detacher> {
+        void awake() override {
+            if (Transform* leg = transform().find("leg")) leg->set_parent(nullptr, true);
+        }
+    };
+    std::vector<std::string> log;
+    World w;
+    w.scenes().register_scene("S", [&log](SceneBuild& b) {
+        Object* spider = b.world().create("spider");
+        spider->add<Detacher>();
+        b.world().create("leg", spider)->add<Probe>(&log);
+    });
+    ASSERT_TRUE(w.scenes().load_now("S"));
+    w.tick(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"leg:awake", "leg:enable", "leg:start", "leg:update"}));
+    Object* leg = w.find("leg");
+    ASSERT_NE(leg, nullptr);
+    EXPECT_EQ(leg->parent(), nullptr);
+    leg->transform().set_parent(&w.find("spider")->transform());
+    EXPECT_EQ(log.size(), 4u) << "re-parenting a woken object wakes or enables nothing twice";
+}
+
 TEST(Objects, ComponentDestroyLeavesTheObject) {
     World w;
     Object* o = w.create("o");

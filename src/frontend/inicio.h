@@ -120,89 +120,97 @@ public:
     std::string E_datajson;
 
     Inicio();
+    // The opening: caches, device language, connectivity check, menu music, panels hidden,
+    // flag and avatar cells built, the consent step scheduled half a second later.
     void awake() override;
+    // Lightning, then the ranking rebuild flag, the back key and a finished nickname request.
     void update() override;
 
     // ---- Main menu and panels (buttons call these) ----------------------------------------
-    void AbrirPanel();
-    void CerrarPanel();
-    void Comenzando();
-    void comenzar();
-    void Principal();
-    void empezarMulti();
-    void empezarLocal();
-    void entrarsinnombre();
-    void Salirsinnombre();
-    void entrariconos();
+    void AbrirPanel();       // shows the panel named by PanelAbierto (a name outside the set: none)
+    void CerrarPanel();      // hides it and empties PanelAbierto
+    void Comenzando();       // asks the consent gate on Privacidad
+    void comenzar();         // profile defaults, ranking download, then main panel or registration
+    void Principal();        // random game icon, nickname shown, main panel with its clip
+    void empezarMulti();     // "Juego", or the notice for a player named "Player"
+    void empezarLocal();     // "Local"
+    void entrarsinnombre();  // the notice that multiplayer needs a registered name
+    void Salirsinnombre();   // leaves that notice for the main panel
+    void entrariconos();     // opens the icon panel, or closes it after its closing clip
     // Opens the store page of other game n (1..8) from its configured address.
     void AbrirTienda(int n);
-    void Salir();
-    void politicaMyVer();
-    void entrarrevoca();
-    void salirrevoca();
-    void revocaconcent();
-    void CambiaLengua();
-    // Leaves the no-internet notice for the main panel.
-    void SalirnoInternet();
+    void Salir();            // quits through the device's exit hook
+    void politicaMyVer();    // opens the privacy policy address
+    void entrarrevoca();     // the consent revocation panel
+    void salirrevoca();      // leaves it for the main panel
+    void revocaconcent();    // hides the banner, stores no consent, asks the consent gate again
+    void CambiaLengua();     // nickname notices in lengua (English when not listed)
+    void SalirnoInternet();  // leaves the no-internet notice for the main panel
     // The entry counter of the records and ranking screens (every third asks for an interstitial).
     void contarEntrada();
 
     // ---- Player profile -------------------------------------------------------------------
-    void nuevoNickname();
-    void Savenuevo();
-    void Salirnuevo();
-    void CancelarnoNick();
-    void SalirNoNick();
-    void ModifiNickname();
-    void Savemodifi();
-    void Salirmodifi();
-    void savename();
-    void entraravatares();
-    void Saliravatares();
-    void Avatarseleccionada(int id_avatar);
-    void Sinavatar();
-    void entrarbanderas();
-    void Salirbanderas();
-    void Banderaseleccionada(int id_bandera);
-    void Sinbandera();
-    void GenerateItemsA();
-    void GenerateItemsB();
+    void nuevoNickname();    // registration panel with an empty field, or the no-internet notice
+    void Savenuevo();        // sends the typed name, or turns the label red and reopens
+    void Salirnuevo();       // the notice that the ranking needs a nickname
+    void CancelarnoNick();   // back from that notice to the registration
+    void SalirNoNick();      // plays as "Player"
+    void ModifiNickname();   // change panel; registration for "Player"; notice when offline
+    void Savemodifi();       // sends stored and typed name, or turns the label red and reopens
+    void Salirmodifi();      // greys the label and returns to the main panel
+    void savename();         // stores the accepted name, downloads the ranking, main panel
+    void entraravatares();   // the avatar grid
+    void Saliravatares();    // main panel showing the stored avatar
+    void Avatarseleccionada(int id_avatar);  // shows and stores the avatar, leaves the grid
+    void Sinavatar();        // the same with avatar 0
+    void entrarbanderas();   // the flag grid
+    void Salirbanderas();    // main panel
+    void Banderaseleccionada(int id_bandera);  // shows and stores the flag, main panel
+    void Sinbandera();       // the same with flag 0
+    void GenerateItemsA();   // the 64 avatar cells, in index order
+    void GenerateItemsB();   // the 204 flag cells, in index order
     // Valid for a request: not empty, not "Player", not "player" (exact comparisons).
     static bool nombre_valido(const std::string& name);
 
     // ---- Records screens ------------------------------------------------------------------
-    void CargaRecord();
-    void CargarDatos();
+    void CargaRecord();      // counts the entry, fills the zone scores, opens their panel
+    void CargarDatos();      // the best score of zones 1..5 from their files
     void ponercero1() { ponercero(1); }
     void ponercero2() { ponercero(2); }
     void ponercero3() { ponercero(3); }
     void ponercero4() { ponercero(4); }
     void ponercero5() { ponercero(5); }
-    void ponercero(int zone);
-    void confirma();
-    void cancela();
-    void SalirRecord();
-    void CargaRecordL();
-    void CargarDatosL(int s);
+    void ponercero(int zone);  // asks whether to reset the zone (1..5)
+    void confirma();         // resets the zone asked about; the notice clears after 3 s
+    void cancela();          // closes the question, file untouched
+    void SalirRecord();      // main panel
+    void CargaRecordL();     // counts the entry, opens the single-player records on zone 1
+    void CargarDatosL(int s);  // shows single-player zone s (1 or 2) with its three levels
     void CargaZona1() { CargarDatosL(1); }
     void CatgaZona2() { CargarDatosL(2); }
     void ponerceroL1() { ponerceroL(1); }
     void ponerceroL2() { ponerceroL(2); }
     void ponercerL3() { ponerceroL(3); }
-    void ponerceroL(int level);
-    void SalirRecordL();
+    void ponerceroL(int level);  // resets that level of the zone shown, no question
+    void SalirRecordL();     // main panel
 
     // ---- Online ranking -------------------------------------------------------------------
+    // Blocking download (bounded by "ranking_timeout_ms"); sets the rebuild flag unless the body
+    // is exactly "false" or the transfer failed. Offline: the no-internet notice, nothing sent.
     void actualizar();
+    // Recreates the cache table, then inserts the downloaded entries and makes one row object
+    // each, stopping at the first entry or statement that fails.
     void Actualizar_tabla();
-    void EntrarRanking();
-    void SalirRanking();
+    void EntrarRanking();    // the ranking panel on zone 1; downloads instead while no rows exist
+    void SalirRanking();     // main panel
     void generalC0() { generalC(0); }
     void generalC1() { generalC(1); }
     void generalC2() { generalC(2); }
     void generalC3() { generalC(3); }
     void generalC4() { generalC(4); }
-    void generalC(int tab);
+    void generalC(int tab);  // marks tab 0..4 chosen and shows its zone
+    // Rows of zone tab id (0..4) by score then trophies, the first three on the podium, medals
+    // by trophies; "No score to show" when nobody scored there.
     void camposeleccionado(int id);
 
     // Sequences in flight (tests wait on them).

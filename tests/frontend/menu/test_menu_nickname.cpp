@@ -111,6 +111,21 @@ TEST_F(NicknameTest, ANetworkFailureIsAConnectionErrorAndTheMessageOutlivesLeavi
     EXPECT_FALSE(core::Preferences::current().has_key("NickName"));
 }
 
+TEST_F(NicknameTest, AnAcceptanceArrivingAfterThePanelWasLeftStillStoresTheName) {
+    open_on_registration();
+    auto& m = menu();
+    ASSERT_TRUE(tap("NickName1"));
+    type("Late Bloomer");
+    ASSERT_TRUE(tap("botonsavenuevo"));
+    ASSERT_EQ(m.nickname_requests_in_flight(), 1);
+    ASSERT_TRUE(tap("Salirnuevo"));  // left before the answer came
+    EXPECT_EQ(m.PanelAbierto, "PanelnoNick");
+    ASSERT_TRUE(tick_until([&] { return m.nickname_requests_in_flight() == 0 && !m.swchangeNick; }));
+    EXPECT_EQ(core::Preferences::current().get_string("NickName"), "Late Bloomer");
+    EXPECT_EQ(m.PanelAbierto, "PanelPricipal");
+    EXPECT_FALSE(shown(m.PanelnoNick));
+}
+
 TEST_F(NicknameTest, ReservedOrEmptyNamesSendNothingAndTurnTheLabelRed) {
     open_on_registration();
     auto& m = menu();

@@ -371,7 +371,7 @@ void ranking_panel(core::World& w, core::Object* canvas, core::Object* holder, I
     anchored(icon, {0, 0.5f}, {110, 0}, {56, 56});
     icon->add<ui::Image>()->preserve_aspect = true;
     core::Object* name = ui_object(w, "Nombre", row);
-    anchored(name, {0, 0.5f}, {370, 0}, {460, 50});
+    anchored(name, {0, 0.5f}, {190, 0}, {460, 50});
     auto* nt = name->add<ui::Text>("", 28);
     nt->alignment = TA::middle_left;
     nt->wrap = false;

@@ -1,5 +1,7 @@
 #include "server/ranking/ranking_service.h"
 
+#include <chrono>
+
 #include <httplib.h>
 
 #include <cstdio>
@@ -101,6 +103,10 @@ core::Result<int> RankingService::start(const std::string& host, int port) {
     port_ = bound;
     httplib::Server* srv = server_.get();
     thread_ = std::thread([srv] { srv->listen_after_bind(); });
+    // A stop that lands before the accept loop has begun would be missed and the join would hang
+    // for good, so the service counts as started only once the loop runs.
+    for (int i = 0; i < 2000 && !srv->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return bound;
 }
 

@@ -318,3 +318,23 @@ INSTANTIATE_TEST_SUITE_P(Stores, RankingServiceTest,
 
 }  // namespace
 }  // namespace aranea::test
+
+#include "server/ranking/ranking_service.h"
+#include "server/ranking/ranking_store.h"
+
+TEST(RankingServiceLifecycle, AStopRightAfterTheStartReturns) {
+    // The game starts and stops its embedded service around runs of any length, even none.
+    const std::string db = ::testing::TempDir() + "/lifecycle-" + std::to_string(::getpid()) + ".s3db";
+    for (int i = 0; i < 20; ++i) {
+        auto store = aranea::ranking_server::open_store(db);
+        ASSERT_TRUE(store) << store.why();
+        aranea::ranking_server::ServiceOptions o;
+        o.access_log = false;
+        aranea::ranking_server::RankingService service(std::move(store.value()), o);
+        auto port = service.start("127.0.0.1", 0);
+        ASSERT_TRUE(port) << port.why();
+        service.stop();
+        EXPECT_FALSE(service.running());
+    }
+    std::remove(db.c_str());
+}

@@ -135,14 +135,19 @@ void World::flush_destroyed() {
         destroy_queue_.clear();
         for (Object* o : queue)
             if (o) free_object(o);
+        // One pass per parent: freeing thousands of rows under one list stays linear.
+        std::vector<Transform*> parents;
         for (Object* o : queue) {
             if (!o) continue;
             if (Transform* p = o->transform_.parent_) {
-                auto& sib = p->children_;
-                sib.erase(std::remove(sib.begin(), sib.end(), &o->transform_), sib.end());
+                if (!p->object().destroy_pending_) parents.push_back(p);
                 o->transform_.parent_ = nullptr;
             }
         }
+        std::sort(parents.begin(), parents.end());
+        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+        for (Transform* p : parents)
+            std::erase_if(p->children_, [](Transform* c) { return c->object().destroy_pending_; });
         for (Object* o : queue)
             if (o) {
                 o->components_.clear();

@@ -97,6 +97,7 @@ void Autoplay::menu(NuevaArana1& d) {
         return;
     }
     auto& rnd = world().random();
+    if (skill_ < 0) skill_ = rnd.range(T::skill_min, 1.0f);
     if (level_ == 0) {
         level_ = rnd.range(1, 4);
         press("Level" + std::to_string(level_));
@@ -135,7 +136,7 @@ bool Autoplay::visible(const glm::vec3& eye, core::Object& target) const {
     if (!hit || !hit->object) return true;
     for (core::Object* o = hit->object; o; o = o->parent())
         if (o == &target) return true;
-    return glm::distance(hit->point, to) < 0.6f;
+    return false;
 }
 
 glm::vec3 Autoplay::goal_position(NuevaArana1& d) {
@@ -208,6 +209,9 @@ void Autoplay::play(NuevaArana1& d) {
         core::Object* s = a.get();
         if (!s || !s->active_in_hierarchy() || !alive(*s) || ignored(s)) continue;
         float dist = glm::distance(s->transform().position(), pos);
+        // Eyes see ahead only; a spider behind is noticed when it is close enough to be heard.
+        const float off = std::abs(wrap180(yaw_of(s->transform().position() - eye) - my_yaw));
+        if (off > T::view_half_angle && dist > T::hearing_range) continue;
         if (dist < T::sight_range && visible(eye, *s)) seen.push_back({s, dist});
     }
     std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.dist < b.dist; });
@@ -217,7 +221,14 @@ void Autoplay::play(NuevaArana1& d) {
     bool shoot = false, throw_grenade = false;
 
     // Close spiders are fought; far ones are shot only when they already stand in the sights.
-    const bool engage = !seen.empty() && seen.front().dist < T::engage_range;
+    const float skill = skill_ < 0 ? 1.0f : skill_;
+    // A spider newly in sight is noticed after a reaction time; a weaker player reacts later.
+    if (!seen.empty() && seen.front().o != noticed_) {
+        noticed_ = seen.front().o;
+        notice_timer_ = (1.0f - skill) * T::max_reaction;
+    }
+    notice_timer_ -= T::think_period;
+    const bool engage = !seen.empty() && seen.front().dist < T::engage_range && notice_timer_ <= 0;
     if (engage) {
         core::Object* s = seen.front().o;
         // A target that takes too long (out of the line of fire, behind a rail) is dropped a while.
@@ -231,17 +242,23 @@ void Autoplay::play(NuevaArana1& d) {
             target_ = nullptr;
         }
         glm::vec3 to = s->transform().position() + glm::vec3(0, 0.6f, 0) - eye;
-        want_yaw = yaw_of(to);
-        want_pitch = pitch_of(to);
+        // An unsteady hand: the aim wanders by up to a few degrees, more for a weaker player.
+        if ((wobble_timer_ -= T::think_period) <= 0) {
+            wobble_timer_ = T::wobble_period;
+            const float w = (1.0f - skill) * T::max_wobble;
+            wobble_ = {world().random().range(-w, w), world().random().range(-w, w)};
+        }
+        want_yaw = yaw_of(to) + wobble_.x;
+        want_pitch = pitch_of(to) + wobble_.y;
         const float err = std::abs(wrap180(want_yaw - my_yaw)) + std::abs(want_pitch - my_pitch) * 0.5f;
-        shoot = err < T::aim_tolerance + 40.0f / std::max(seen.front().dist, 1.0f);
+        shoot = err < T::aim_tolerance * skill + 40.0f / std::max(seen.front().dist, 1.0f);
         // A group: two spiders close together at throwing range.
         if (seen.size() >= 2 && d.num_granada > 0 && !d.swgranada) {
             float gap = glm::distance(seen[0].o->transform().position(), seen[1].o->transform().position());
             if (gap < 3.0f && seen[0].dist > 4.0f && err < 15.0f) throw_grenade = true;
         }
         // Back off from a spider at biting range while turning to it.
-        if (seen.front().dist < 2.5f) stick = {0, -1};
+        if (seen.front().dist < 2.5f && skill > 0.6f) stick = {0, -1};
     } else {
         // A padlock in the way: shoot it.
         bool aiming_lock = false;
@@ -251,7 +268,9 @@ void Autoplay::play(NuevaArana1& d) {
             if (!pd || pd->candadoRoto || !pd->candado1) continue;
             glm::vec3 lock = pd->candado1->transform().position();
             float dist = glm::distance(lock, pos);
-            if (dist > 9.0f || dist < 1.5f || !visible(eye, *pd->candado1.get())) continue;
+            // The padlock hangs on the outside face: it is shot from outside only.
+            const bool outside = glm::dot(eye - door->transform().position(), door->transform().forward()) > 0.3f;
+            if (!outside || dist > 9.0f || dist < 1.5f || !visible(eye, *pd->candado1.get())) continue;
             glm::vec3 to = lock - eye;
             want_yaw = yaw_of(to);
             want_pitch = pitch_of(to);
@@ -319,12 +338,15 @@ void Autoplay::play(NuevaArana1& d) {
         return;
     }
     if (std::getenv("ARANEA_BOT_TRACE") && int(world().time().time() * 10) % 20 == 0)
-        std::fprintf(stderr, "bot t=%.1f goal=%s pos=%.1f,%.1f,%.1f corner=%zu/%zu seen=%zu life=%.1f stick=%.1f,%.1f pad=%.2f\n",
-                     world().time().time(), goal.c_str(), pos.x, pos.y, pos.z, corner_, path_.size(), seen.size(),
+        std::fprintf(stderr, "bot t=%.1f goal=%s pos=%.1f,%.1f,%.1f corner=%zu/%zu at %.1f,%.1f,%.1f seen=%zu life=%.1f stick=%.1f,%.1f pad=%.2f\n",
+                     world().time().time(), goal.c_str(), pos.x, pos.y, pos.z, corner_, path_.size(),
+                     path_.empty() ? 0.0f : path_[std::min(corner_, path_.size() - 1)].x,
+                     path_.empty() ? 0.0f : path_[std::min(corner_, path_.size() - 1)].y,
+                     path_.empty() ? 0.0f : path_[std::min(corner_, path_.size() - 1)].z, seen.size(),
                      d.lavida, stick.x, stick.y, pad.x);
     axes(stick, pad);
     if (shoot && fire_timer_ <= 0) {
-        fire_timer_ = T::fire_period;
+        fire_timer_ = T::fire_period / (skill_ < 0 ? 1.0f : skill_);
         press("b_disparo");
     }
 }

@@ -2,7 +2,8 @@
 // "Touchpad") and screen buttons a player uses. It picks the level and the zone, walks the
 // navigation mesh, turns to spiders and fires, throws grenades at groups, takes the medkit
 // when hurt, picks up the map, shoots padlocks in its way, heads for the trophy, and leaves
-// the end screen.
+// the end screen. With ARANEA_BOT_TRACE set in the environment it prints its state to stderr
+// every two seconds (goal, position, path corner, spiders in sight, health, axes).
 #pragma once
 #include <string>
 #include <vector>
@@ -19,10 +20,16 @@ class NuevaArana1;
 struct AutoplayTunables {
     static constexpr float think_period = 0.05f;    // s between decisions
     static constexpr float repath_period = 1.5f;   // s between path searches
-    static constexpr float fire_period = 0.25f;    // s between fire presses
+    static constexpr float fire_period = 0.25f;    // s between fire presses of the best player
     static constexpr float sight_range = 25.0f;    // m, spiders farther are ignored
     static constexpr float aim_tolerance = 5.0f;   // degrees off a target that still fires
     static constexpr float engage_range = 12.0f;   // m, nearer spiders are turned to and fought
+    static constexpr float skill_min = 0.35f;      // the weakest player the bot plays (1 = best)
+    static constexpr float max_reaction = 1.2f;    // s the weakest player takes to notice a spider
+    static constexpr float view_half_angle = 60.0f;  // degrees either side of the view that are seen
+    static constexpr float hearing_range = 2.5f;   // m, a spider this close is noticed from behind
+    static constexpr float max_wobble = 9.0f;      // degrees the weakest player's aim wanders
+    static constexpr float wobble_period = 0.6f;   // s between changes of the wander
     static constexpr float give_up_time = 5.0f;    // s on one target before dropping it
     static constexpr float ignore_time = 6.0f;     // s a dropped target stays ignored
     static constexpr float hurt_health = 45.0f;    // below this the medkit is the goal
@@ -39,6 +46,7 @@ class Autoplay : public core::ComponentOf<Autoplay> {
 public:
     // What the bot is doing now (tests and logs read it).
     std::string goal;
+    float skill() const { return skill_; }
     int presses = 0;   // buttons pressed
     int grenades = 0;  // grenade presses
 
@@ -67,6 +75,11 @@ private:
     std::vector<Ignored> ignore_;
     core::Object* target_ = nullptr;
     float target_time_ = 0;
+    float skill_ = -1;  // drawn at the first menu choice
+    core::Object* noticed_ = nullptr;
+    float notice_timer_ = 0;
+    glm::vec2 wobble_{0.0f};
+    float wobble_timer_ = 0;
     glm::vec3 progress_pos_{0.0f};
     float progress_timer_ = 0;
 };

@@ -33,6 +33,16 @@ public:
     void late_update() override;
 };
 
+// Draws the movement stick (base and knob) where the touch controls put it, and keeps touches
+// that start on a button away from the stick and the look pad.
+class MandosVista : public core::ComponentOf<MandosVista> {
+public:
+    core::Ref<core::Object> base, knob;  // UI images under a full-screen parent
+    void awake() override;
+    void on_destroy() override;
+    void late_update() override;
+};
+
 struct Zones {
     core::Object* campo1 = nullptr;
     core::Object* campo2 = nullptr;

@@ -57,7 +57,7 @@ core::Object* build_trophy(core::World& w, core::Object* director) {
     part(w, "asa", t, render::shapes::sphere(0.22f, 16, 8), gold, {0, 1.25f, 0});
     pickup_trigger(t, 1.0f);
     auto* s = t->add<audio::AudioSource>();
-    s->set_clip(clip("sound/trophy.wav"));
+    s->set_clip(clip("sound/pickup_trophy.wav"));
     t->add<world::FinJuego1>()->NuevaArana = director;
     return t;
 }
@@ -71,7 +71,7 @@ core::Object* build_medkit(core::World& w, core::Object* director) {
     part(w, "cruz_v", m, render::shapes::box({0.1f, 0.28f, 0.37f}), red, {0, 0.2f, 0});
     part(w, "cruz_h", m, render::shapes::box({0.28f, 0.1f, 0.37f}), red, {0, 0.2f, 0});
     pickup_trigger(m, 0.9f);
-    m->add<audio::AudioSource>()->set_clip(clip("sound/medkit.wav"));
+    m->add<audio::AudioSource>()->set_clip(clip("sound/pickup_medkit.wav"));
     auto* c = m->add<world::medicina1>();
     c->nueva_arana = director;
     return m;
@@ -85,7 +85,7 @@ core::Object* build_map_item(core::World& w, core::Object* director) {
     part(w, "pliego", m, render::shapes::box({0.7f, 0.03f, 0.5f}), paper, {0, 0.05f, 0}, {0, 20, 0});
     part(w, "rollo", m, render::shapes::cylinder(0.06f, 0.6f, 12), ink, {0.3f, 0.08f, 0.0f}, {90, 0, 0});
     pickup_trigger(m, 0.9f);
-    m->add<audio::AudioSource>()->set_clip(clip("sound/map.wav"));
+    m->add<audio::AudioSource>()->set_clip(clip("sound/pickup_map.wav"));
     m->add<world::Radar1>()->nueva_arana = director;
     return m;
 }
@@ -160,7 +160,7 @@ core::Object* build_weather(core::World& w) {
     rain->transform().set_local_position({0, 14, 0});
     auto* rain_sound = rain->add<audio::AudioSource>();
     rain_sound->set_loop(true);
-    rain_sound->set_clip(clip("sound/rain.wav"));
+    rain_sound->set_clip(clip("sound/rain_loop.wav"));
     auto* p = rain->add<render::ParticleSystem>();
     p->looping = true;
     p->rate = 900;
@@ -176,7 +176,7 @@ core::Object* build_weather(core::World& w) {
     p->gravity = {0, -9.8f, 0};
     p->stretch = true;
     rel->Mylluvia = rain;
-    for (int i = 1; i <= 4; ++i) rel->s_truenos.push_back(clip("sound/thunder_" + std::to_string(i) + ".wav"));
+    for (int i = 0; i < 4; ++i) rel->s_truenos.push_back(clip("sound/thunder_" + std::to_string(i) + ".wav"));
     return r;
 }
 

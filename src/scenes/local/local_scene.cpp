@@ -36,8 +36,8 @@ void build_local(core::SceneBuild& b, const SceneOptions& options) {
     core::Object* nueva = w.create("nueva_arana");
     nueva->add<audio::AudioSource>();
     auto* d = nueva->add<match::NuevaArana1>();
-    d->gameOverganado = clip("sound/match_won.wav");
-    d->gameOverperdido = clip("sound/match_lost.wav");
+    d->gameOverganado = clip("sound/win.wav");
+    d->gameOverperdido = clip("sound/loss.wav");
     if (auto table = core::Package::read("tables/local.csv")) d->csvFile = *table;
     else core::log_warning("Local scene", "no level table tables/local.csv; the zones stay empty");
 

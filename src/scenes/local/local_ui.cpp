@@ -1,7 +1,10 @@
 #include <cstdio>
 
 #include "match/nueva_arana1.h"
+#include "platform/core/device.h"
 #include "platform/core/preferences.h"
+#include "platform/input/input_system.h"
+#include "platform/ui/ui_system.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/texture.h"
@@ -110,9 +113,10 @@ void menu_panel(Ui& u, core::Object* root) {
     d.textmedium = u.text("textmedium", b2, {0.5f, 0.5f}, {0, 0}, {300, 84}, "Medium", 34);
     d.textexpert = u.text("textexpert", b3, {0.5f, 0.5f}, {0, 0}, {300, 84}, "Expert", 34);
     u.text("zona_rotulo", p, {0.5f, 0.5f}, {250, 170}, {400, 50}, "Game zone", 32);
-    u.button_of("Campo01", p, {0.5f, 0.5f}, {250, 80}, {360, 110}, "Zone 1", &match::NuevaArana1::Campo01, nullptr, 40);
-    core::Object* z2 = u.button_of("Campo02", p, {0.5f, 0.5f}, {250, -60}, {360, 110}, "Zone 2",
-                                   &match::NuevaArana1::Campo02, nullptr, 40);
+    u.button_of("Campo01", p, {0.5f, 0.5f}, {250, 80}, {360, 120}, "Zone 1", &match::NuevaArana1::Campo01,
+                render::Sprite::load("art/zones/zone_1.png"), 40);
+    core::Object* z2 = u.button_of("Campo02", p, {0.5f, 0.5f}, {250, -70}, {360, 120}, "Zone 2",
+                                   &match::NuevaArana1::Campo02, render::Sprite::load("art/zones/zone_2.png"), 40);
     d.mboton = {render::Sprite::load("art/ui/unlock.png"), render::Sprite::load("art/ui/lock.png")};
     d.llave2 = u.image("llave2", z2, {1, 0.5f}, {-45, 0}, {60, 60}, d.mboton[1]);
     u.button_of("volver_menu", p, {0, 0}, {140, 60}, {220, 80}, "Menu", &match::NuevaArana1::salirfin);
@@ -125,6 +129,8 @@ void locked_panel(Ui& u, core::Object* root) {
     u.d.TexNoActivo = u.text("TexNoActivo", box, {0.5f, 0.5f}, {0, 50}, {660, 200}, " P U N T O S", 32);
     u.button_of("SalirNoActivo", box, {0.5f, 0}, {0, 70}, {240, 84}, "OK", &match::NuevaArana1::SalirNoActivo);
 }
+
+void touch_controls(Ui& u, core::Object* match);
 
 void match_panel(Ui& u, core::Object* root) {
     match::NuevaArana1& d = u.d;
@@ -160,6 +166,7 @@ void match_panel(Ui& u, core::Object* root) {
     // Centre: medkit near, spider near.
     d.imgBotiquin = u.image("imgBotiquin", p, {0.5f, 1}, {-40, -60}, {64, 64}, render::Sprite::load("art/markers/marker_medkit.png"));
     d.textDistancia = u.text("textDistancia", p, {0.5f, 1}, {30, -60}, {80, 50}, "", 30, ui::TextAnchor::middle_left);
+    touch_controls(u, p);
     d.AiCerca = u.text("AiCerca", p, {0.5f, 1}, {0, -130}, {520, 60}, "SPIDER NEAR!", 40, ui::TextAnchor::middle_center,
                        {1, 0.25f, 0.2f, 1});
     // Notices with their close button.
@@ -216,7 +223,55 @@ void end_panel(Ui& u, core::Object* root) {
     u.button_of("salirfin", p, {0.5f, 0}, {0, 90}, {300, 100}, "Continue", &match::NuevaArana1::salirfin);
 }
 
+void touch_controls(Ui& u, core::Object* match) {
+    core::Object* layer = ui_object(u.w, "mandos", match);
+    stretch(layer);
+    auto* view = layer->add<MandosVista>();
+    core::Object* base = u.obj("mando_base", layer, {0, 0}, {0, 0}, {180, 180});
+    auto* b = base->add<ui::Image>(nullptr, Color{1, 1, 1, 0.18f});
+    b->corner_radius = 90;
+    b->raycast_target = false;
+    core::Object* knob = u.obj("mando_pomo", layer, {0, 0}, {0, 0}, {80, 80});
+    auto* k = knob->add<ui::Image>(nullptr, Color{1, 1, 1, 0.45f});
+    k->corner_radius = 40;
+    k->raycast_target = false;
+    view->base = base;
+    view->knob = knob;
+}
+
 }  // namespace
+
+void MandosVista::awake() {
+    auto* in = world().system<input::InputSystem>();
+    auto* ui = ui::UiSystem::of(world());
+    if (!in || !ui) return;
+    // Touch positions come with y down; the UI hit test takes y up.
+    in->controls().set_blocker([ui](glm::vec2 p) {
+        return ui->over_ui({p.x, float(core::Device::screen_height()) - p.y});
+    });
+}
+
+void MandosVista::on_destroy() {
+    if (auto* in = world().system<input::InputSystem>()) in->controls().set_blocker(nullptr);
+}
+
+void MandosVista::late_update() {
+    auto* in = world().system<input::InputSystem>();
+    auto* rt = object().get<ui::RectTransform>();
+    if (!in || !rt || rt->scale() <= 0) return;
+    const input::TouchControls& c = in->controls();
+    const float h = float(core::Device::screen_height());
+    const float s = rt->scale();
+    auto place = [&](const core::Ref<core::Object>& o, glm::vec2 px, float radius_px) {
+        if (!o) return;
+        o->set_active(c.controls_visible());
+        auto* r = o->get<ui::RectTransform>();
+        r->anchored_position = {px.x / s, (h - px.y) / s};
+        r->size_delta = glm::vec2(2 * radius_px / s);
+    };
+    place(base, c.stick_center(), c.stick_radius());
+    place(knob, c.knob_position(), c.knob_radius());
+}
 
 void build_ui(core::World& w, match::NuevaArana1& d) {
     fill_profile_sprites(d);

@@ -145,6 +145,18 @@ TEST_F(TableAgainstZones, EveryPositionIsWalkableReachableAndOnItsSide) {
                 EXPECT_EQ(inside(sp.pos_arana[i]), i >= 2) << name << " point " << i << " on the wrong side";
             }
         }
+        // A padlocked doorway is no way through for walkers: the way round is long but exists.
+        for (const auto& b : model->buildings)
+            for (const auto& door : b.doors) {
+                if (door.kind != zone::DoorKind::padlocked) continue;
+                const zone::DoorPlacement at = zone::place_door(b, door);
+                const glm::vec3 out_dir(std::sin(glm::radians(at.yaw)), 0, std::cos(glm::radians(at.yaw)));
+                const glm::vec3 outside = at.position + out_dir * 1.5f, inside = at.position - out_dir * 1.5f;
+                auto path = mesh->find_path(outside, inside, 1.0f);
+                ASSERT_TRUE(path) << door.name;
+                EXPECT_TRUE(path->complete) << door.name << ": the building has another way in";
+                EXPECT_GT(path->length(), 8.0f) << door.name << ": the locked doorway must not be walked through";
+            }
         // Every building is entered through a door or doorway: a point inside each is reachable.
         for (const auto& b : model->buildings) {
             for (int f : b.floors) reachable(b.position + glm::vec3(0, b.floor_y(f) - b.position.y, 0.5f), b.name + " floor " + std::to_string(f));

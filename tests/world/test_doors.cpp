@@ -1,9 +1,13 @@
 // Padlocked doors, closing zones and false doors of zone 1, driven by the soldier's body in
 // the real "Local" scene.
+#include <algorithm>
+#include <cmath>
+
 #include "platform/anim/clip_player.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_world.h"
 #include "scenes/local/local_fixture.h"
+#include "soldier/car_controler_single1.h"
 #include "world/closing_zone.h"
 #include "world/padlock_door.h"
 #include "world/puerta_falsa_open1.h"
@@ -68,6 +72,46 @@ TEST_F(Doors, APadlockShotOpensADoorTouchedEarlier) {
         EXPECT_EQ(pd->opened_count(), 2);
     }
     EXPECT_EQ(events("door").size() >= 4, true);
+}
+
+TEST_F(Doors, TheFireButtonAimedAtAPadlockBreaksItAndOpensTheTouchedDoor) {
+    core::Object* door = find("puerta11");
+    auto* pd = door->get<world::PadlockDoor>();
+    teleport(before(door));
+    ASSERT_EQ(pd->sw1, 1);
+    // Four metres out in front of the padlock, turned to it with the look pad.
+    const glm::vec3 lock = pd->candado1->transform().position();
+    teleport(lock + door->transform().forward() * 4.0f - glm::vec3(0, lock.y, 0));
+    auto* soldier = player()->get<soldier::CarControlerSingle1>();
+    ASSERT_NE(soldier, nullptr);
+    core::Object* muzzle = soldier->Puntodisparo.get();
+    ASSERT_NE(muzzle, nullptr);
+    auto degrees_off = [&](glm::vec3& err) {
+        const glm::vec3 want = glm::normalize(lock - muzzle->transform().position());
+        const glm::vec3 have = muzzle->transform().forward();
+        const float yw = glm::degrees(std::atan2(want.x, want.z)), yh = glm::degrees(std::atan2(have.x, have.z));
+        float dy = yw - yh;
+        while (dy > 180) dy -= 360;
+        while (dy < -180) dy += 360;
+        const float pw = glm::degrees(std::asin(want.y)), ph = glm::degrees(std::asin(have.y));
+        err = {dy, pw - ph, 0};
+        return std::abs(dy) + std::abs(pw - ph);
+    };
+    glm::vec3 err;
+    // The view turns smoothly after the pad, so the aim is held until it has settled.
+    for (int i = 0, steady = 0; i < 1800 && steady < 40; ++i) {
+        steady = degrees_off(err) < 0.5f ? steady + 1 : 0;
+        input_->set_axis("Touchpad", std::clamp(err.x / 90.0f, -0.3f, 0.3f), std::clamp(err.y / 90.0f, -0.3f, 0.3f));
+        tick();
+    }
+    input_->set_axis("Touchpad", 0, 0);
+    tick(30);
+    ASSERT_LT(degrees_off(err), 1.0f) << "could not aim at the padlock";
+    EXPECT_FALSE(pd->candadoRoto);
+    ASSERT_TRUE(tap("b_disparo"));
+    tick(3);
+    EXPECT_TRUE(pd->candadoRoto) << "the shot broke the padlock";
+    EXPECT_EQ(pd->opened_count(), 1) << "the door touched earlier opens by itself";
 }
 
 TEST_F(Doors, TheClosingZoneClosesOnceUntilTheDoorIsTouchedAgain) {

@@ -31,6 +31,9 @@ struct DirectorTunables {
     static constexpr float notice_time = 4.0f;      // s a help notice stays
     static constexpr float help_period = 10.0f;     // s between help checks
     static constexpr float start_delay = 1.0f;      // s from placement to the running match
+    static constexpr float end_stop_delay = 1.0f;   // s from the decisive event to stopping spiders
+    static constexpr float end_screen_delay = 0.2f; // s from stopping the spiders to the end screen
+    static constexpr float interstitial_delay = 1.2f;  // s from a lost match's end screen to its advert
 };
 
 // Rounds halves up ("57.5" -> 58), for the health figure and the distances.

@@ -375,7 +375,7 @@ void NuevaArana1::end_steps() {
     const float dt = world().time().delta();
     if (cambiar) {
         tiempo += dt;
-        if (tiempo > 1.0f) {
+        if (tiempo > DirectorTunables::end_stop_delay) {
             for (auto& a : aranas)
                 if (SpiderLink* s = spider_of(a.get())) s->detenerarana();
             if (Relampago_)
@@ -387,7 +387,7 @@ void NuevaArana1::end_steps() {
     }
     if (enviar) {
         tiempo1 += dt;
-        if (tiempo1 > 0.2f) {
+        if (tiempo1 > DirectorTunables::end_screen_delay) {
             setermino();
             enviar = false;
         }
@@ -421,7 +421,7 @@ void NuevaArana1::setermino() {
 }
 
 core::Sequence NuevaArana1::PonerInter() {
-    co_await core::wait_seconds(1.2f);
+    co_await core::wait_seconds(DirectorTunables::interstitial_delay);
     AdvertHook::current().show_interstitial();
 }
 

@@ -87,7 +87,7 @@ public:
     void setermino();
     void salirfin();
 
-    // Times the end by death ran, and interstitials this director asked for (tests).
+    // Times the end by death ran, and times the end screen opened (tests).
     int deaths() const { return deaths_; }
     int ended() const { return ended_; }
 

@@ -144,6 +144,9 @@ TEST_F(Running, TheMapCameraFollowsTheSoldierAndTheFloorLabelsFollowHeights) {
     EXPECT_NEAR(c.x, p.x, 0.01f);
     EXPECT_NEAR(c.z, p.z, 0.01f);
     EXPECT_EQ(text("n_nivel"), "Level 2") << "zone 1 ground floor";
+    const glm::vec3 rain = find("Mylluvia")->transform().position();
+    EXPECT_NEAR(rain.x, p.x, 0.05f) << "the rain falls where the soldier is";
+    EXPECT_NEAR(rain.z, p.z, 0.05f);
     EXPECT_FALSE(text("Textcofre").empty());
 }
 

@@ -61,8 +61,10 @@ void build_local(core::SceneBuild& b, const SceneOptions& options) {
     local::Actors actors = local::build_actors(w, nueva, d->csvFile);
     d->player = actors.player;
     for (core::Object* s : actors.spiders) d->aranas.push_back(s);
-    if (props.punto_muni)
-        if (auto* f = props.punto_muni->get_in_parent<local::Seguir>()) f->target = actors.player;
+    // The soldier's map marker, the sky with its bolts and the rain go where he goes.
+    for (auto& o : w.objects())
+        if (o->scene() == b.scene_id())
+            if (auto* f = o->get<local::Seguir>(); f && !f->target) f->target = actors.player;
 
     local::build_ui(w, *d);
 

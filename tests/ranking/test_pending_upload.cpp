@@ -68,8 +68,11 @@ protected:
     }
     void wait_uploads() {
         world_->tick(1.0f / 60.0f);  // the first frame runs the start hooks (the retry)
-        for (int i = 0; i < 300 && frame::EstadoJuego::estadoJuego->uploads_in_flight() > 0; ++i)
+        // Frames run far faster than a loopback round trip: bound the wait in wall time.
+        for (int i = 0; i < 5000 && frame::EstadoJuego::estadoJuego->uploads_in_flight() > 0; ++i) {
             world_->tick(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         world_->tick(1.0f / 60.0f);
     }
     std::optional<ranking_server::Entry> entry(const std::string& name) {

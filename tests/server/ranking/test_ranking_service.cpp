@@ -287,10 +287,13 @@ TEST_P(RankingServiceTest, AccessLogHasMethodPathAndStatusButNoQuery) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "GET /wp-vrk/rankingreg.php 200");
-    EXPECT_EQ(lines[1], "GET /wp-vrk/ranking.php 200");
-    EXPECT_EQ(lines[2], "GET /health 200");
-    EXPECT_EQ(lines[3], "GET /wp-vrk/nothing.php 404");
+    // Worker threads write their lines after answering, so two close requests may log in
+    // either order; what each line holds is the point.
+    std::vector<std::string> got(lines.begin(), lines.begin() + 4);
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = {"GET /health 200", "GET /wp-vrk/nothing.php 404",
+                                     "GET /wp-vrk/ranking.php 200", "GET /wp-vrk/rankingreg.php 200"};
+    EXPECT_EQ(got, want);
     for (const auto& l : lines) {
         EXPECT_EQ(l.find("secret"), std::string::npos) << l;
         EXPECT_EQ(l.find('?'), std::string::npos) << l;

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "ads/game_adverts.h"
@@ -93,7 +95,12 @@ void AdsScene::open_menu() {
 }
 
 void AdsScene::tick(int frames) {
-    for (int i = 0; i < frames; ++i) world_->tick(kFrame);
+    for (int i = 0; i < frames; ++i) {
+        world_->tick(kFrame);
+        // Frames outrun a loopback round trip: while a request is out, let wall time pass too.
+        if (auto* c = world_->system<http::Client>(); c && c->in_flight() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
 }
 
 void AdsScene::run(float seconds) { tick(int(seconds / kFrame + 0.5f)); }

@@ -108,8 +108,18 @@ void MenuTest::open_menu_and_start() {
     tick_seconds(frontend::MenuTunables::start_delay + 0.1f);
 }
 
+// Frames run far faster than a loopback round trip; while a request is out, each frame also
+// lets a little wall time pass, so answers arrive within the frames a test allows.
+static void pace(core::World& w) {
+    if (auto* c = w.system<http::Client>(); c && c->in_flight() > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
+
 void MenuTest::tick(int frames) {
-    for (int i = 0; i < frames; ++i) world_->tick(kFrame);
+    for (int i = 0; i < frames; ++i) {
+        world_->tick(kFrame);
+        pace(*world_);
+    }
 }
 
 void MenuTest::tick_seconds(float s) { tick(int(s / kFrame) + 1); }
@@ -118,6 +128,7 @@ bool MenuTest::tick_until(const std::function<bool()>& done, int max_frames) {
     for (int i = 0; i < max_frames; ++i) {
         if (done()) return true;
         world_->tick(kFrame);
+        pace(*world_);
     }
     return done();
 }

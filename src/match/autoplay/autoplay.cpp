@@ -57,8 +57,13 @@ void Autoplay::axes(glm::vec2 stick, glm::vec2 pad) {
 }
 
 void Autoplay::update() {
-    core::Object* o = world().find("nueva_arana");
-    NuevaArana1* d = o ? o->get<NuevaArana1>() : nullptr;
+    // The bot rides on the director's own object; elsewhere it looks the director up once.
+    if (!director_) {
+        director_ = object().get<NuevaArana1>();
+        if (!director_)
+            if (core::Object* o = world().find("nueva_arana")) director_ = o->get<NuevaArana1>();
+    }
+    NuevaArana1* d = director_.get();
     if (!d) return;
     const float dt = world().time().unscaled_delta();
     if (d->PanelAbierto == "MenuCampos" || d->PanelAbierto == "PanelNoActivo") {
@@ -107,15 +112,18 @@ void Autoplay::menu(NuevaArana1& d) {
     press(zone_ == 1 ? "Campo01" : "Campo02");
 }
 
-core::Object* Autoplay::camera_of(core::Object* player) const {
+core::Object* Autoplay::camera_of(core::Object* player) {
     if (!player) return nullptr;
-    auto* cam = player->get_in_children<render::Camera>();
-    return cam ? &cam->object() : player;
+    if (!camera_) {
+        auto* cam = player->get_in_children<render::Camera>();
+        camera_ = cam ? &cam->object() : player;
+    }
+    return camera_.get();
 }
 
 bool Autoplay::alive(core::Object& spider) const {
     // A dead spider waiting to come back has its colliders off.
-    for (auto* c : spider.get_all_in_children<physics::Collider>(true))
+    for (auto* c : spider.get_all<physics::Collider>())
         if (c->enabled() && !c->is_trigger()) return true;
     return false;
 }

@@ -57,7 +57,7 @@ private:
     void play(NuevaArana1& d);
     bool press(const std::string& button);
     void axes(glm::vec2 stick, glm::vec2 pad);
-    core::Object* camera_of(core::Object* player) const;
+    core::Object* camera_of(core::Object* player);
     bool visible(const glm::vec3& eye, core::Object& target) const;
     bool alive(core::Object& spider) const;
     bool ignored(core::Object* spider);
@@ -66,6 +66,8 @@ private:
 
     float menu_timer_ = 0, think_ = 0, fire_timer_ = 0, path_timer_ = 0, stuck_timer_ = 0, end_timer_ = 0;
     float sidestep_ = 0, sidestep_dir_ = 1;
+    core::Ref<NuevaArana1> director_;
+    core::Ref<core::Object> camera_;
     int level_ = 0, zone_ = 0;
     std::vector<glm::vec3> path_;
     size_t corner_ = 0;

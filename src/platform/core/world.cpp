@@ -10,6 +10,7 @@ namespace aranea::core {
 World::World(uint64_t seed) : random_(seed), scenes_(*this) {}
 
 World::~World() {
+    active_.clear();
     for (auto& s : scheduled_)
         if (s.handle) s.handle.destroy();
     scheduled_.clear();
@@ -195,18 +196,29 @@ std::vector<Object*> World::find_all_with_tag(const std::string& tag) const {
     return out;
 }
 
+void World::collect_active() {
+    active_ = gather_active();
+}
+
+std::vector<std::shared_ptr<Component>> World::gather_active() const {
+    std::vector<std::shared_ptr<Component>> out;
+    out.reserve(active_.capacity());
+    for (auto& o : objects_) {
+        if (o->destroy_pending_ || o->scene_ == Object::template_scene) continue;
+        for (auto& c : o->components_)
+            if (c->enable_delivered_ && !c->destroyed_) out.push_back(c);
+    }
+    return out;
+}
+
 template <class F>
 void World::for_each_active_component(F&& f) {
-    const size_t n = objects_.size();
-    for (size_t i = 0; i < n && i < objects_.size(); ++i) {
-        std::shared_ptr<Object> o = objects_[i];
-        if (o->destroy_pending_ || !o->is_live() || !o->active_in_hierarchy()) continue;
-        for (size_t k = 0; k < o->components_.size(); ++k) {
-            std::shared_ptr<Component> c = o->components_[k];
-            if (c->destroyed_ || !c->enabled_ || !c->awoken_) continue;
-            if (!o->active_in_hierarchy() || o->destroy_pending_) break;
-            f(*c);
-        }
+    // The list is gathered once a frame; a component switched off since then is skipped by its
+    // flag, which on_enable/on_disable keep exact (active object, enabled, woken, live).
+    for (size_t i = 0; i < active_.size(); ++i) {
+        Component& c = *active_[i];
+        if (!c.enable_delivered_ || c.destroyed_ || c.object_->destroy_pending_) continue;
+        f(c);
     }
 }
 
@@ -230,6 +242,7 @@ void World::tick(float real_dt) {
 
     for (auto& [t, s] : systems_) s->begin_frame(*this);
     scenes_.advance();
+    collect_active();
     run_starts();
 
     time_.accumulator_ += dt;
@@ -258,6 +271,7 @@ void World::tick(float real_dt) {
     });
     for (auto& [t, s] : systems_) s->frame(*this);
     for (auto& [t, s] : systems_) s->render(*this);
+    active_.clear();  // holds no component past its frame, so weak references empty on time
     flush_destroyed();
     ++time_.frame_;
     time_.in_frame_ = false;
@@ -369,11 +383,14 @@ void World::run_calls() {
 
 void World::set_application_paused(bool paused) {
     paused_ = paused;
-    for_each_active_component([paused](Component& c) { c.on_application_pause(paused); });
+    // Its own list: this may run inside a frame whose list must stay as it is.
+    for (auto& c : gather_active())
+        if (c->enable_delivered_ && !c->destroyed_) c->on_application_pause(paused);
 }
 
 void World::set_application_focus(bool focused) {
-    for_each_active_component([focused](Component& c) { c.on_application_focus(focused); });
+    for (auto& c : gather_active())
+        if (c->enable_delivered_ && !c->destroyed_) c->on_application_focus(focused);
 }
 
 }  // namespace aranea::core

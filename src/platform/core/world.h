@@ -133,6 +133,9 @@ private:
     void run_starts();
     template <class F>
     void for_each_active_component(F&& f);
+    void collect_active();
+    std::vector<std::shared_ptr<Component>> gather_active() const;
+    std::vector<std::shared_ptr<Component>> active_;  // gathered at the start of each frame
 
     std::vector<std::shared_ptr<Object>> objects_;
     std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;

@@ -18,7 +18,7 @@ namespace aranea::scenes::local {
 
 struct LocalTunables {
     static constexpr int marker_layer = 12;        // map markers: only the map camera draws it
-    static constexpr float map_camera_height = 60;  // m above the ground
+    static constexpr float map_camera_height = 45;  // m above the ground (less fog on the map)
     static constexpr float map_camera_size = 28;    // half the map view's height in metres
     static constexpr int map_texture = 512;         // px, square
     static constexpr glm::vec3 parking{0, -200, 0}; // out-of-play place of pickups and trophy

@@ -219,7 +219,7 @@ Props build_props(core::World& w, core::Object* director) {
     };
     core::Object* follow = w.create("marca_soldado");
     follow->add<Seguir>()->offset = {0, 0, 0};
-    follow->transform().set_position({0, 40, 140});
+    follow->transform().set_position({0, 30, 140});
     p.punto_muni = w.create("PuntoMuni", follow);
     p.punto_muni->set_layer(LocalTunables::marker_layer);
     p.punto_muni->transform().set_local_euler_angles({90, 0, 0});
@@ -227,7 +227,7 @@ Props build_props(core::World& w, core::Object* director) {
                                             marker_mat("art/markers/marker_player.png", {0.3f, 1, 0.4f, 1}));
     p.punto_trofeo = w.create("PuntoTrofeo", p.trofeo);
     p.punto_trofeo->set_layer(LocalTunables::marker_layer);
-    p.punto_trofeo->transform().set_local_position({0, 30, 0});
+    p.punto_trofeo->transform().set_local_position({0, 28, 0});
     p.punto_trofeo->transform().set_local_euler_angles({90, 0, 0});
     p.punto_trofeo->add<render::MeshRenderer>(render::shapes::quad(70, 70),
                                               marker_mat("art/markers/marker_trophy.png", {1, 0.85f, 0.2f, 1}));

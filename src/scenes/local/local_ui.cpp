@@ -184,21 +184,21 @@ void match_panel(Ui& u, core::Object* root) {
 void map_view(Ui& u, core::Object* root) {
     match::NuevaArana1& d = u.d;
     // Left of centre, above the stick; it lets touches through to the stick and the pad.
-    core::Object* m = u.obj("canvasmapa", root, {0, 0.5f}, {220, 40}, {360, 400});
+    core::Object* m = u.obj("canvasmapa", root, {0, 0.5f}, {210, 0}, {330, 370});
     m->add<ui::Image>(nullptr, Color{0, 0, 0, 0.6f})->raycast_target = false;
-    core::Object* view = u.obj("vista", m, {0.5f, 0.5f}, {0, 20}, {330, 330});
+    core::Object* view = u.obj("vista", m, {0.5f, 0.5f}, {0, 22}, {310, 310});
     auto* raw = view->add<ui::RawImage>();
     raw->raycast_target = false;
     if (d.camaramap)
         if (auto* c = d.camaramap->get<render::Camera>()) raw->texture = c->target;
     d.canvasmapa = m;
-    core::Object* labels = u.obj("pisos", m, {0.5f, 0}, {0, 30}, {360, 60});
-    u.text("tu", labels, {0, 0.5f}, {40, 12}, {80, 28}, "You", 20);
-    d.n_nivel = u.text("n_nivel", labels, {0, 0.5f}, {40, -14}, {110, 28}, "", 22, ui::TextAnchor::middle_center, kAccent);
-    u.text("tu_cofre", labels, {0.5f, 0.5f}, {0, 12}, {110, 28}, "Trophy", 20);
-    d.Textcofre = u.text("Textcofre", labels, {0.5f, 0.5f}, {0, -14}, {110, 28}, "", 22, ui::TextAnchor::middle_center, kAccent);
-    u.text("tu_botiquin", labels, {1, 0.5f}, {-50, 12}, {110, 28}, "Medkit", 20);
-    d.TextBotiquin = u.text("TextBotiquin", labels, {1, 0.5f}, {-50, -14}, {110, 28}, "", 22, ui::TextAnchor::middle_center, kAccent);
+    core::Object* labels = u.obj("pisos", m, {0.5f, 0}, {0, 30}, {330, 60});
+    struct Col { const char* name; const char* caption; float x; core::Ref<core::Object>* field; };
+    for (Col c : {Col{"n_nivel", "You", -105, &d.n_nivel}, Col{"Textcofre", "Trophy", 0, &d.Textcofre},
+                  Col{"TextBotiquin", "Medkit", 105, &d.TextBotiquin}}) {
+        u.text(std::string(c.name) + "_rotulo", labels, {0.5f, 0.5f}, {c.x, 12}, {100, 26}, c.caption, 19);
+        *c.field = u.text(c.name, labels, {0.5f, 0.5f}, {c.x, -14}, {100, 28}, "", 21, ui::TextAnchor::middle_center, kAccent);
+    }
 }
 
 void exit_panel(Ui& u, core::Object* root) {

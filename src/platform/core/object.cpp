@@ -53,6 +53,7 @@ void Object::hierarchy_active_changed(bool was_active) {
 void Object::attach(std::shared_ptr<Component> c) {
     c->object_ = this;
     components_.push_back(c);
+    components_changed();
     if (is_live() && active_in_hierarchy() && !world_->suspend_awake_) {
         c->awoken_ = true;
         c->awake();

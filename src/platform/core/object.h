@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -58,10 +60,19 @@ public:
     }
     template <class T>
     T* get() const {
+        // Behaviours ask for the same few types every frame; a cast per component per call was
+        // a tenth of a match frame. The cache empties whenever the component list changes.
+        const std::type_info* key = &typeid(T);
+        for (auto& [k, hit] : get_cache_)
+            if (k == key) return static_cast<T*>(hit);
+        T* found = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) { found = t; break; }
+        get_cache_.emplace_back(key, static_cast<void*>(found));
+        return found;
     }
+    // Forgets cached lookups (a component was added or destroyed).
+    void components_changed() { get_cache_.clear(); }
     template <class T>
     std::vector<T*> get_all() const {
         std::vector<T*> out;
@@ -120,6 +131,7 @@ private:
     uint64_t id_ = 0;
     Transform transform_;
     std::vector<std::shared_ptr<Component>> components_;
+    mutable std::vector<std::pair<const std::type_info*, void*>> get_cache_;
 };
 
 }  // namespace aranea::core

@@ -21,11 +21,13 @@ World::~World() {
             auto c = o->components_[i];
             if (c->destroyed_) continue;
             c->destroyed_ = true;
+            o->components_changed();
             if (c->awoken_) c->on_destroy();
         }
     for (auto& [t, s] : systems_)
         for (auto& o : all) s->object_destroyed(*o);
     for (auto& o : all) {
+        o->components_changed();
         o->components_.clear();
         o->transform_.children_.clear();
         o->transform_.parent_ = nullptr;
@@ -108,6 +110,7 @@ void World::mark_destroy(Object* o) {
 void World::destroy(Component* component) {
     if (!component || component->destroyed_) return;
     component->destroyed_ = true;
+    component->object_->components_changed();
     cancel_all_of(component, true, true);
     if (component->awoken_) {
         component->deliver_disable();
@@ -118,10 +121,12 @@ void World::destroy(Component* component) {
 }
 
 void World::free_object(Object* o) {
+    o->components_changed();
     for (size_t i = 0; i < o->components_.size(); ++i) {
         auto c = o->components_[i];
         if (c->destroyed_) continue;
         c->destroyed_ = true;
+        o->components_changed();
         cancel_all_of(c.get(), true, true);
         c->deliver_disable();
         if (c->awoken_) c->on_destroy();
@@ -151,6 +156,7 @@ void World::flush_destroyed() {
             std::erase_if(p->children_, [](Transform* c) { return c->object().destroy_pending_; });
         for (Object* o : queue)
             if (o) {
+                o->components_changed();
                 o->components_.clear();
                 o->transform_.children_.clear();
             }

@@ -24,11 +24,11 @@ struct AutoplayTunables {
     static constexpr float sight_range = 25.0f;    // m, spiders farther are ignored
     static constexpr float aim_tolerance = 5.0f;   // degrees off a target that still fires
     static constexpr float engage_range = 12.0f;   // m, nearer spiders are turned to and fought
-    static constexpr float skill_min = 0.35f;      // the weakest player the bot plays (1 = best)
-    static constexpr float max_reaction = 1.2f;    // s the weakest player takes to notice a spider
+    static constexpr float skill_min = 0.05f;       // the weakest player the bot plays (1 = best)
+    static constexpr float max_reaction = 3.0f;    // s the weakest player takes to notice a spider
     static constexpr float view_half_angle = 60.0f;  // degrees either side of the view that are seen
     static constexpr float hearing_range = 2.5f;   // m, a spider this close is noticed from behind
-    static constexpr float max_wobble = 9.0f;      // degrees the weakest player's aim wanders
+    static constexpr float max_wobble = 20.0f;     // degrees the weakest player's aim wanders
     static constexpr float wobble_period = 0.6f;   // s between changes of the wander
     static constexpr float give_up_time = 5.0f;    // s on one target before dropping it
     static constexpr float ignore_time = 6.0f;     // s a dropped target stays ignored

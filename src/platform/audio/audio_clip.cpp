@@ -25,18 +25,18 @@ bool starts_with(std::string_view bytes, std::string_view magic, size_t at = 0) 
 core::Status decode_wav(std::string_view bytes, std::vector<int16_t>& out, int& channels, int& freq) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return core::Status::fail(std::string("cannot read bytes: ") + SDL_GetError());
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav_format{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len))
+    if (!SDL_LoadWAV_RW(rw, 1, &wav_format, &buf, &len))
         return core::Status::fail(std::string("bad WAV data: ") + SDL_GetError());
-    if (spec.channels < 1 || spec.freq <= 0) {
+    if (wav_format.channels < 1 || wav_format.freq <= 0) {
         SDL_FreeWAV(buf);
         return core::Status::fail("bad WAV data: no channels or no sample rate");
     }
     SDL_AudioCVT cvt;
-    int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                                  spec.channels, spec.freq);
+    int built = SDL_BuildAudioCVT(&cvt, wav_format.format, wav_format.channels, wav_format.freq, AUDIO_S16SYS,
+                                  wav_format.channels, wav_format.freq);
     if (built < 0) {
         SDL_FreeWAV(buf);
         return core::Status::fail(std::string("unsupported WAV format: ") + SDL_GetError());
@@ -49,11 +49,11 @@ core::Status decode_wav(std::string_view bytes, std::vector<int16_t>& out, int& 
     if (built == 1 && SDL_ConvertAudio(&cvt) != 0)
         return core::Status::fail(std::string("cannot convert WAV samples: ") + SDL_GetError());
     const size_t out_bytes = built == 1 ? size_t(cvt.len_cvt) : size_t(len);
-    const size_t frame_bytes = sizeof(int16_t) * spec.channels;
-    out.resize((out_bytes / frame_bytes) * spec.channels);
+    const size_t frame_bytes = sizeof(int16_t) * wav_format.channels;
+    out.resize((out_bytes / frame_bytes) * wav_format.channels);
     std::memcpy(out.data(), work.data(), out.size() * sizeof(int16_t));
-    channels = spec.channels;
-    freq = spec.freq;
+    channels = wav_format.channels;
+    freq = wav_format.freq;
     return core::Status::ok();
 }
 

@@ -167,7 +167,7 @@ void match_panel(Ui& u, core::Object* root) {
     d.imgBotiquin = u.image("imgBotiquin", p, {0.5f, 1}, {-40, -60}, {64, 64}, render::Sprite::load("art/markers/marker_medkit.png"));
     d.textDistancia = u.text("textDistancia", p, {0.5f, 1}, {30, -60}, {80, 50}, "", 30, ui::TextAnchor::middle_left);
     touch_controls(u, p);
-    d.AiCerca = u.text("AiCerca", p, {0.5f, 1}, {0, -130}, {520, 60}, "SPIDER NEAR!", 40, ui::TextAnchor::middle_center,
+    d.AiCerca = u.text("AiCerca", p, {0.5f, 1}, {0, -215}, {520, 60}, "SPIDER NEAR!", 40, ui::TextAnchor::middle_center,
                        {1, 0.25f, 0.2f, 1});
     // Notices with their close button.
     d.imgAyuda = u.obj("imgAyuda", p, {0.5f, 0.5f}, {0, 60}, {620, 200});

@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/core/preferences.h"
+#include "platform/core/singleton.h"
 #include "platform/core/world.h"
 
 namespace aranea::ads {
@@ -41,16 +42,11 @@ AdmobAds::AdmobAds(const AdmobAds& o)
       juegos(o.juegos) {}
 
 AdmobAds::~AdmobAds() {
-    if (mybanner == this) mybanner = nullptr;
+    core::release_instance(mybanner, *this);
 }
 
 void AdmobAds::awake() {
-    if (!mybanner) {
-        mybanner = this;
-        object().keep_across_loads();
-    } else if (mybanner != this) {
-        world().destroy(&object());
-    }
+    core::become_instance(mybanner, *this);
 }
 
 void AdmobAds::start() {
@@ -70,7 +66,7 @@ void AdmobAds::on_disable() { destroyAd(); }
 void AdmobAds::on_destroy() {
     destroyAd();
     interstitial_.reset();
-    if (mybanner == this) mybanner = nullptr;
+    core::release_instance(mybanner, *this);
 }
 
 advert::AdRequest AdmobAds::AdRequest_Personalizado() { return comun().build(); }

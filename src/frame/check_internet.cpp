@@ -1,24 +1,20 @@
 #include "frame/check_internet.h"
 
 #include "platform/core/config.h"
+#include "platform/core/singleton.h"
 #include "platform/core/world.h"
 #include "platform/http/blocking_get.h"
 
 namespace aranea::frame {
 
 void CheckInternet::awake() {
-    if (!HayInternet) {
-        HayInternet = this;
-        object().keep_across_loads();
-    } else if (HayInternet != this) {
-        world().destroy(&object());
-    }
+    core::become_instance(HayInternet, *this);
     siinternet = false;
     siinternet = chekear();
 }
 
 void CheckInternet::on_destroy() {
-    if (HayInternet == this) HayInternet = nullptr;
+    core::release_instance(HayInternet, *this);
 }
 
 std::string CheckInternet::address() {

@@ -6,6 +6,7 @@
 #include "platform/core/event_log.h"
 #include "platform/core/files.h"
 #include "platform/core/preferences.h"
+#include "platform/core/singleton.h"
 #include "platform/core/world.h"
 #include "platform/http/client.h"
 #include "platform/http/encoding.h"
@@ -15,12 +16,7 @@ namespace aranea::frame {
 EstadoJuego::EstadoJuego() : ZoneRecords(core::DataDir::path()) {}
 
 void EstadoJuego::awake() {
-    if (!estadoJuego) {
-        estadoJuego = this;
-        object().keep_across_loads();
-    } else if (estadoJuego != this) {
-        world().destroy(&object());
-    }
+    core::become_instance(estadoJuego, *this);
 }
 
 void EstadoJuego::start() {
@@ -33,7 +29,7 @@ void EstadoJuego::start() {
 }
 
 void EstadoJuego::on_destroy() {
-    if (estadoJuego == this) estadoJuego = nullptr;
+    core::release_instance(estadoJuego, *this);
 }
 
 void EstadoJuego::sonito(int sound) {

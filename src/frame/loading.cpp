@@ -1,6 +1,7 @@
 #include "frame/loading.h"
 
 #include "platform/anim/state_animator.h"
+#include "platform/core/singleton.h"
 #include "platform/core/world.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
@@ -8,13 +9,8 @@
 namespace aranea::frame {
 
 void Loading::awake() {
-    if (!Instancia) {
-        Instancia = this;
-        object().keep_across_loads();
+    if (core::become_instance(Instancia, *this))
         if (auto* p = panele.get()) p->set_active(false);
-    } else {
-        world().destroy(&object());
-    }
     if (colores.size() >= 3) {
         int i = world().random().range(0, 3);
         for (auto* o : {Anima1.get(), Anima2.get()})
@@ -24,7 +20,7 @@ void Loading::awake() {
 }
 
 void Loading::on_destroy() {
-    if (Instancia == this) Instancia = nullptr;
+    core::release_instance(Instancia, *this);
 }
 
 const char* Loading::caption_for(const std::string& scene) {

@@ -1,6 +1,6 @@
 #include "ads/concent.h"
 
-#include "ads/admob_ads.h"
+#include "ads/anuncios.h"
 #include "frontend/inicio.h"
 #include "platform/core/device.h"
 #include "platform/core/log.h"
@@ -43,7 +43,7 @@ void Concent::ConprobarPrivacy() {
 }
 
 void Concent::seguir() {
-    if (AdmobAds::mybanner) AdmobAds::mybanner->IniciaAdmob();
+    if (Anuncios::mybanner) Anuncios::mybanner->IniciaAnuncios();
     else core::log_warning("consent", "no advert controller in this run; the menu goes on without adverts");
     if (!Menu) Menu = world().find("Menu");
     frontend::Inicio* menu = Menu ? Menu->get<frontend::Inicio>() : nullptr;
@@ -108,7 +108,7 @@ void Concent::politicaMyVer() {
 }
 
 void Concent::politicaAdm() {
-    if (!Urladmob.empty()) core::Device::open_url(Urladmob);
+    if (!Urlanuncios.empty()) core::Device::open_url(Urlanuncios);
 }
 
 }  // namespace aranea::ads

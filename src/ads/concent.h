@@ -19,7 +19,7 @@ public:
     // Settings, filled by the scene.
     ObjectRef Menu;                 // carries the menu controller
     std::string UrlPolitica;        // the game's privacy policy
-    std::string Urladmob;           // the advertising partners' policy
+    std::string Urlanuncios;           // the advertising partners' policy
     ObjectRef PanelPolitica, PanelIdioma, Panelsalir;
     TextRef titulo, texto2, texto3, texto4, texto7, texto8, Salir, NoSalir, continuar, cancelar, b_idioma;
     core::Ref<ui::Toggle> inGameToggle;

@@ -107,7 +107,7 @@ core::Object* build_concent(core::World& w, core::Object* privacidad, core::Obje
     for (const auto& o : w.objects())
         if (o->name() == "Menu" && o->scene() == w.scenes().creation_scene()) c->Menu = o.get();
     c->UrlPolitica = core::Config::current().get("privacy_url");
-    c->Urladmob = core::Config::current().get("ad_policy_url");
+    c->Urlanuncios = core::Config::current().get("ad_policy_url");
     auto call = [privacidad](void (Concent::*fn)()) {
         core::Ref<core::Object> holder(privacidad);
         return [holder, fn] {

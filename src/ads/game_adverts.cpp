@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "ads/admob_ads.h"
+#include "ads/anuncios.h"
 #include "ads/concent_dialog.h"
 #include "frontend/advert_calls.h"
 #include "frontend/consent_step.h"
@@ -16,9 +16,9 @@
 namespace aranea::ads {
 namespace {
 
-AdmobAds* controller(const char* what) {
-    if (!AdmobAds::mybanner) core::log_warning("adverts", std::string(what) + " asked with no advert controller");
-    return AdmobAds::mybanner;
+Anuncios* controller(const char* what) {
+    if (!Anuncios::mybanner) core::log_warning("adverts", std::string(what) + " asked with no advert controller");
+    return Anuncios::mybanner;
 }
 
 // The menu's calls: starting, the entry counter's interstitial, the revocation's banner hide.
@@ -26,15 +26,15 @@ class MenuAdverts : public frontend::AdvertCalls {
 public:
     void start(bool) override {
         ++starts;
-        if (AdmobAds* a = controller("adverts start")) a->IniciaAdmob();
+        if (Anuncios* a = controller("adverts start")) a->IniciaAnuncios();
     }
     void show_interstitial() override {
         ++interstitials;
-        if (AdmobAds* a = controller("interstitial")) a->ShowInterstitial();
+        if (Anuncios* a = controller("interstitial")) a->ShowInterstitial();
     }
     void hide_banner() override {
         ++banner_hides;
-        if (AdmobAds* a = controller("banner hide")) a->HideBanner();
+        if (Anuncios* a = controller("banner hide")) a->HideBanner();
     }
 };
 
@@ -43,13 +43,13 @@ class MatchAdverts : public match::AdvertHook {
 public:
     void show_interstitial() override {
         ++interstitials_;
-        if (AdmobAds* a = controller("interstitial")) a->ShowInterstitial();
+        if (Anuncios* a = controller("interstitial")) a->ShowInterstitial();
     }
     void show_banner() override {
-        if (AdmobAds* a = controller("banner show")) a->ShowBanner();
+        if (Anuncios* a = controller("banner show")) a->ShowBanner();
     }
     void hide_banner() override {
-        if (AdmobAds* a = controller("banner hide")) a->HideBanner();
+        if (Anuncios* a = controller("banner hide")) a->HideBanner();
     }
 };
 
@@ -57,7 +57,7 @@ public:
 
 void build_ads_objects(core::SceneBuild& b) {
     const core::Config& config = core::Config::current();
-    auto* ads = b.world().create("AdmobAds")->add<AdmobAds>();
+    auto* ads = b.world().create("Anuncios")->add<Anuncios>();
     ads->app_id = config.get("ad_app_id");
     ads->banner_unit = config.get("ad_banner_id");
     ads->interstitial_unit = config.get("ad_interstitial_id");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/admob_ads.h"
+#include "ads/anuncios.h"
 #include "ads/concent.h"
 #include "platform/core/world.h"
 #include "server/ranking/ranking_service.h"

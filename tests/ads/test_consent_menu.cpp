@@ -71,9 +71,9 @@ TEST_F(ConsentMenu, AcceptingNeedsTheToggleThenStoresOneAndRequestsPersonalisedA
     EXPECT_FALSE(shown("HouseBanner")) << "the banner appears only when its load completes";
     wait_for_adverts();
     EXPECT_TRUE(shown("HouseBanner"));
-    ASSERT_NE(ads::AdmobAds::mybanner, nullptr);
-    EXPECT_FALSE(ads::AdmobAds::mybanner->swAdmob);
-    EXPECT_TRUE(ads::AdmobAds::mybanner->interstitial()->is_loaded());
+    ASSERT_NE(ads::Anuncios::mybanner, nullptr);
+    EXPECT_FALSE(ads::Anuncios::mybanner->swAnuncios);
+    EXPECT_TRUE(ads::Anuncios::mybanner->interstitial()->is_loaded());
 }
 
 TEST_F(ConsentMenu, TheToggleSwitchedOffAgainStillWhitensTheLabelButAcceptingStaysRefused) {
@@ -109,9 +109,9 @@ TEST_F(ConsentMenu, DecliningNeedsNoToggleStoresTwoAndEveryRequestIsNonPersonali
     EXPECT_TRUE(all_npa("interstitial_request", true));
     EXPECT_TRUE(all_npa("banner_loaded", true));
     EXPECT_TRUE(shown("HouseBanner")) << "adverts show in either case";
-    ASSERT_NE(ads::AdmobAds::mybanner, nullptr);
-    EXPECT_TRUE(ads::AdmobAds::mybanner->swAdmob);
-    EXPECT_TRUE(ads::AdmobAds::mybanner->bannerView()->non_personalised());
+    ASSERT_NE(ads::Anuncios::mybanner, nullptr);
+    EXPECT_TRUE(ads::Anuncios::mybanner->swAnuncios);
+    EXPECT_TRUE(ads::Anuncios::mybanner->bannerView()->non_personalised());
 }
 
 TEST_F(ConsentMenu, ALaterStartSkipsTheDialogAndRequestsAsTheStoredAnswerSays) {

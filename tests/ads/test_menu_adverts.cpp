@@ -32,7 +32,7 @@ class OfflineMenuAdverts : public test::OfflineAdsScene {};
 TEST_F(MenuAdverts, TheThirdEntryShowsTheInterstitialAndTheNextThirdFindsItSpent) {
     open_menu();
     wait_for_adverts();
-    ASSERT_TRUE(ads::AdmobAds::mybanner->interstitial()->is_loaded());
+    ASSERT_TRUE(ads::Anuncios::mybanner->interstitial()->is_loaded());
     enter_records();
     enter_records();
     EXPECT_FALSE(shown("HouseInterstitial")) << "the first two entries show nothing";
@@ -72,13 +72,13 @@ TEST_F(MenuAdverts, AnInterstitialAskedBeforeItsLoadCompletedIsLost) {
 TEST_F(MenuAdverts, TheAdvertsPersistAcrossSceneLoadsWithOneController) {
     open_menu();
     wait_for_adverts();
-    ads::AdmobAds* first = ads::AdmobAds::mybanner;
+    ads::Anuncios* first = ads::Anuncios::mybanner;
     ASSERT_NE(first, nullptr);
     open_menu();
-    EXPECT_EQ(ads::AdmobAds::mybanner, first) << "the copy in the reloaded scene removed itself";
+    EXPECT_EQ(ads::Anuncios::mybanner, first) << "the copy in the reloaded scene removed itself";
     int controllers = 0;
     for (auto& o : world_->objects())
-        if (o->name() == "AdmobAds" && o->is_live() && !o->is_destroy_pending()) ++controllers;
+        if (o->name() == "Anuncios" && o->is_live() && !o->is_destroy_pending()) ++controllers;
     EXPECT_EQ(controllers, 1);
 }
 
@@ -89,13 +89,13 @@ TEST_F(OfflineMenuAdverts, OfflineAtTheOpeningNoAdvertIsRequestedAllVisit) {
         << "the menu goes on all the same";
     wait_for_adverts();
     EXPECT_TRUE(ad_events().empty());
-    ASSERT_NE(ads::AdmobAds::mybanner, nullptr);
-    EXPECT_EQ(ads::AdmobAds::mybanner->bannerView(), nullptr);
+    ASSERT_NE(ads::Anuncios::mybanner, nullptr);
+    EXPECT_EQ(ads::Anuncios::mybanner->bannerView(), nullptr);
     // The connection returning within the visit brings no interstitial and no banner.
     frame::CheckInternet::HayInternet->siinternet = true;
-    ads::AdmobAds::mybanner->ShowInterstitial();
-    ads::AdmobAds::mybanner->ShowBanner();
-    ads::AdmobAds::mybanner->HideBanner();
+    ads::Anuncios::mybanner->ShowInterstitial();
+    ads::Anuncios::mybanner->ShowBanner();
+    ads::Anuncios::mybanner->HideBanner();
     tick();
     EXPECT_FALSE(shown("HouseInterstitial"));
     EXPECT_FALSE(shown("HouseBanner"));

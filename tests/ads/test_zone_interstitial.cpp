@@ -32,8 +32,8 @@ protected:
 
 TEST_F(ZoneInterstitial, TheThirdZoneChoiceShowsTheInterstitialInsteadOfAZone) {
     into_local();
-    ASSERT_NE(ads::AdmobAds::mybanner, nullptr);
-    ASSERT_TRUE(ads::AdmobAds::mybanner->interstitial()->is_loaded()) << "the menu's interstitial survived the load";
+    ASSERT_NE(ads::Anuncios::mybanner, nullptr);
+    ASSERT_TRUE(ads::Anuncios::mybanner->interstitial()->is_loaded()) << "the menu's interstitial survived the load";
     choose_locked_zone();
     choose_locked_zone();
     EXPECT_EQ(count("interstitial_show"), 0);

@@ -13,17 +13,17 @@
 
 namespace aranea::ads {
 
-class AdmobAds : public core::ComponentOf<AdmobAds> {
+class Anuncios : public core::ComponentOf<Anuncios> {
 public:
-    static inline AdmobAds* mybanner = nullptr;
+    static inline Anuncios* mybanner = nullptr;
 
     // Settings (filled by the scene from the configuration).
     std::string app_id, banner_unit, interstitial_unit;
     std::vector<advert::HouseCreative> juegos;   // the games the house adverts promote
 
-    AdmobAds() = default;
-    AdmobAds(const AdmobAds& o);   // settings only; a copy owns no advert
-    ~AdmobAds() override;
+    Anuncios() = default;
+    Anuncios(const Anuncios& o);   // settings only; a copy owns no advert
+    ~Anuncios() override;
 
     void awake() override;
     void start() override;          // initialises the advert layer
@@ -32,7 +32,7 @@ public:
 
     // Online only: reads the consent, replaces the banner (shown) and the interstitial, both
     // loading with the request the consent asks for. Offline: nothing.
-    void IniciaAdmob();
+    void IniciaAnuncios();
     // Show or hide the banner when one exists.
     void ShowBanner();
     void HideBanner();
@@ -46,7 +46,7 @@ public:
     static advert::AdRequest AdRequest_Personalizado();
     static advert::AdRequest AdRequest_NoPersonalizado();
 
-    bool swAdmob = false;           // requests are non-personalised ("Police" 2)
+    bool swAnuncios = false;           // requests are non-personalised ("Police" 2)
     advert::BannerView* bannerView() const { return bannerView_.get(); }
     advert::InterstitialAd* interstitial() const { return interstitial_.get(); }
 

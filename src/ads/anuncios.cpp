@@ -1,4 +1,4 @@
-#include "ads/admob_ads.h"
+#include "ads/anuncios.h"
 
 #include "frame/check_internet.h"
 #include "platform/ads/banner_view.h"
@@ -34,26 +34,26 @@ void sin_efecto(advert::AdListener& l) {
 
 }  // namespace
 
-AdmobAds::AdmobAds(const AdmobAds& o)
-    : core::ComponentOf<AdmobAds>(o),
+Anuncios::Anuncios(const Anuncios& o)
+    : core::ComponentOf<Anuncios>(o),
       app_id(o.app_id),
       banner_unit(o.banner_unit),
       interstitial_unit(o.interstitial_unit),
       juegos(o.juegos) {}
 
-AdmobAds::~AdmobAds() {
+Anuncios::~Anuncios() {
     core::release_instance(mybanner, *this);
 }
 
-void AdmobAds::awake() {
+void Anuncios::awake() {
     core::become_instance(mybanner, *this);
 }
 
-void AdmobAds::start() {
+void Anuncios::start() {
     if (mybanner == this) iniciar_capa();
 }
 
-void AdmobAds::iniciar_capa() {
+void Anuncios::iniciar_capa() {
     if (capa_iniciada_) return;
     capa_iniciada_ = true;
     advert::AdvertLayer::set_inventory(world(), juegos);
@@ -61,31 +61,31 @@ void AdmobAds::iniciar_capa() {
         core::log_warning("adverts", "advert layer not started: " + s.why());
 }
 
-void AdmobAds::on_disable() { destroyAd(); }
+void Anuncios::on_disable() { destroyAd(); }
 
-void AdmobAds::on_destroy() {
+void Anuncios::on_destroy() {
     destroyAd();
     interstitial_.reset();
     core::release_instance(mybanner, *this);
 }
 
-advert::AdRequest AdmobAds::AdRequest_Personalizado() { return comun().build(); }
+advert::AdRequest Anuncios::AdRequest_Personalizado() { return comun().build(); }
 
-advert::AdRequest AdmobAds::AdRequest_NoPersonalizado() { return comun().add_extra("npa", "1").build(); }
+advert::AdRequest Anuncios::AdRequest_NoPersonalizado() { return comun().add_extra("npa", "1").build(); }
 
-advert::AdRequest AdmobAds::peticion() const { return swAdmob ? AdRequest_NoPersonalizado() : AdRequest_Personalizado(); }
+advert::AdRequest Anuncios::peticion() const { return swAnuncios ? AdRequest_NoPersonalizado() : AdRequest_Personalizado(); }
 
-void AdmobAds::IniciaAdmob() {
+void Anuncios::IniciaAnuncios() {
     if (!en_linea()) return;
     iniciar_capa();  // a call before the first frame still finds the layer started
-    swAdmob = core::Preferences::current().get_int("Police") == 2;
+    swAnuncios = core::Preferences::current().get_int("Police") == 2;
     destroyAd();
     RequestBanner();
     bannerView_->show();
     RequestInterstitial();
 }
 
-void AdmobAds::RequestBanner() {
+void Anuncios::RequestBanner() {
     if (bannerView_) bannerView_->destroy();
     bannerView_ = std::make_unique<advert::BannerView>(world(), banner_unit, advert::AdSize::standard(),
                                                        advert::AdPosition::bottom);
@@ -93,26 +93,26 @@ void AdmobAds::RequestBanner() {
     bannerView_->load(peticion());
 }
 
-void AdmobAds::RequestInterstitial() {
+void Anuncios::RequestInterstitial() {
     if (interstitial_) interstitial_->destroy();
     interstitial_ = std::make_unique<advert::InterstitialAd>(world(), interstitial_unit);
     sin_efecto(interstitial_->listener());
     interstitial_->load(peticion());
 }
 
-void AdmobAds::ShowBanner() {
+void Anuncios::ShowBanner() {
     if (bannerView_) bannerView_->show();
 }
 
-void AdmobAds::HideBanner() {
+void Anuncios::HideBanner() {
     if (bannerView_) bannerView_->hide();
 }
 
-void AdmobAds::ShowInterstitial() {
+void Anuncios::ShowInterstitial() {
     if (en_linea() && interstitial_ && interstitial_->is_loaded()) interstitial_->show();
 }
 
-void AdmobAds::destroyAd() {
+void Anuncios::destroyAd() {
     if (!bannerView_) return;
     bannerView_->hide();
     bannerView_->destroy();

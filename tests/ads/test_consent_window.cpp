@@ -16,6 +16,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
+#include "platform/render/picture.h"
 #include "scenes/scenes.h"
 
 using namespace aranea;
@@ -23,31 +24,6 @@ using namespace aranea;
 namespace {
 
 constexpr int W = 1280, H = 720;
-
-struct Frame {
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;   // RGBA, bottom row first
-    float lum(int x, int y) const {
-        const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        return (0.3f * p[0] + 0.59f * p[1] + 0.11f * p[2]) / 255.0f;
-    }
-    // Mean and spread of the luminance in a rectangle (pixels, y up).
-    std::pair<float, float> stats(const render::Rect& r) const {
-        double s = 0, s2 = 0;
-        int n = 0;
-        for (int y = int(r.y); y < int(r.y + r.height); ++y)
-            for (int x = int(r.x); x < int(r.x + r.width); ++x) {
-                if (x < 0 || y < 0 || x >= w || y >= h) continue;
-                const double l = lum(x, y);
-                s += l;
-                s2 += l * l;
-                ++n;
-            }
-        if (!n) return {0, 0};
-        const double m = s / n;
-        return {float(m), float(std::sqrt(std::max(0.0, s2 / n - m * m)))};
-    }
-};
 
 class ConsentWindow : public test::AdsScene {
 protected:
@@ -78,14 +54,7 @@ protected:
         window_.reset();
         AdsScene::TearDown();
     }
-    Frame grab() {
-        renderer_->draw(*world_);
-        Frame f;
-        f.w = renderer_->width();
-        f.h = renderer_->height();
-        renderer_->read_pixels(0, 0, f.w, f.h, f.px);
-        return f;
-    }
+    test::Picture frame() { return test::grab(*renderer_, *world_); }
     render::Rect rect_of(const std::string& name) {
         world_->system<ui::UiSystem>()->layout();
         return find(name)->get<ui::RectTransform>()->screen_rect();
@@ -99,7 +68,7 @@ protected:
 TEST_F(ConsentWindow, AFirstStartShowsTheConsentDialogInEnglish) {
     ASSERT_TRUE(world_->scenes().load_now("Menu"));
     tick();
-    const Frame before = grab();   // the menu alone, before the consent check
+    const test::Picture before = frame();   // the menu alone, before the consent check
     run(frontend::MenuTunables::start_delay + 0.2f);
     ASSERT_TRUE(shown("PanelPolitica"));
     ASSERT_EQ(text("Politica_titulo"), "Personalize Your Experience ");
@@ -107,26 +76,23 @@ TEST_F(ConsentWindow, AFirstStartShowsTheConsentDialogInEnglish) {
 
     const std::string png = std::string(ARANEA_BINARY_DIR) + "/consent_first_start.png";
     ASSERT_TRUE(renderer_->screenshot(*world_, png)) << "screenshot";
-    const Frame f = grab();
+    const test::Picture f = frame();
     ASSERT_EQ(f.w, W);
 
     // The card is drawn (not one flat colour) and covers the menu with a darker box.
     const render::Rect card = rect_of("CajaPolitica");
     ASSERT_GT(card.width, W * 0.5f);
-    const auto [card_mean, card_spread] = f.stats(card);
-    EXPECT_GT(card_spread, 0.05f) << "the dialog region is drawn with texts and buttons";
+    EXPECT_GT(f.spread(card), 0.05f) << "the dialog region is drawn with texts and buttons";
     // The title and the explanation carry visible text: bright pixels over the dark card.
-    const auto [title_mean, title_spread] = f.stats(rect_of("Politica_titulo"));
-    EXPECT_GT(title_spread, 0.08f) << "the title is written";
-    const auto [text_mean, text_spread] = f.stats(rect_of("Politica_texto3"));
-    EXPECT_GT(text_spread, 0.05f) << "the explanation is written";
+    EXPECT_GT(f.spread(rect_of("Politica_titulo")), 0.08f) << "the title is written";
+    EXPECT_GT(f.spread(rect_of("Politica_texto3")), 0.05f) << "the explanation is written";
     // The accept button is the menu's red: more red than green.
     const render::Rect accept = rect_of("BotonAceptar");
     const uint8_t* p = &f.px[(size_t(accept.y + 6) * size_t(f.w) + size_t(accept.x + 12)) * 4];
     EXPECT_GT(int(p[0]), int(p[1]) + 40) << "accept button colour " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
     // Outside the card the menu shows through a veil: darker than it was before the dialog.
     const render::Rect corner{8, 8, 40, 40};
-    EXPECT_LT(f.stats(corner).first, before.stats(corner).first + 1e-3f);
-    EXPECT_LT(card_mean, 0.5f);
+    EXPECT_LT(test::luminance(f.mean(corner)), test::luminance(before.mean(corner)) + 1e-3f);
+    EXPECT_LT(test::luminance(f.mean(card)), 0.5f);
     std::printf("consent screenshot: %s\n", png.c_str());
 }

@@ -27,14 +27,7 @@ protected:
         world.reset();
         window.reset();
     }
-    Picture frame() {
-        renderer->draw(*world);
-        Picture p;
-        p.w = renderer->width();
-        p.h = renderer->height();
-        renderer->read_pixels(0, 0, p.w, p.h, p.px);
-        return p;
-    }
+    Picture frame() { return grab(*renderer, *world); }
     std::unique_ptr<core::World> world = std::make_unique<core::World>();
     std::unique_ptr<render::Window> window;
     render::Renderer* renderer = nullptr;

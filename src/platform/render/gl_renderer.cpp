@@ -145,7 +145,11 @@ GLuint compile(GLenum kind, const char* body, bool es, const std::string& what) 
 GLuint link(const char* vs, const char* fs, const std::string& what) {
     GLuint v = compile(GL_VERTEX_SHADER, vs, false, what + " vertex");
     GLuint f = compile(GL_FRAGMENT_SHADER, fs, false, what + " fragment");
-    if (!v || !f) return 0;
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        return 0;
+    }
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);

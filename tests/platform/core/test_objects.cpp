@@ -159,6 +159,45 @@ TEST(Objects, AnObjectMovedOutOfASubtreeWhileItWakesIsWokenWhereItLands) {
     EXPECT_EQ(log.size(), 4u) << "re-parenting a woken object wakes or enables nothing twice";
 }
 
+TEST(Objects, LookupsByTypeFollowAddsAndDestroys) {
+    World w;
+    Object* o = w.create("o");
+    EXPECT_EQ(o->get<Probe>(), nullptr);  // a miss is remembered too
+    auto* first = o->add<Probe>();
+    EXPECT_EQ(o->get<Probe>(), first) << "an add forgets the remembered miss";
+    EXPECT_EQ(o->get<Component>(), first);
+    w.destroy(first);
+    EXPECT_EQ(o->get<Probe>(), nullptr) << "a destroyed component is not handed out";
+    auto* second = o->add<Probe>();
+    EXPECT_EQ(o->get<Probe>(), second);
+    w.tick(0.01f);
+    EXPECT_EQ(o->get<Probe>(), second);
+}
+
+TEST(Objects, AnObjectSwitchedOffMidFrameMissesTheRestOfThatFrame) {
+    std::vector<std::string> log;
+    World w;
+    struct Switcher : ComponentOf<Switcher> {
+        Object* target = nullptr;
+        bool on = false;
+        void update() override { target->set_active(on); }
+    };
+    auto* sw = w.create("a")->add<Switcher>();
+    Object* b = w.create("b");
+    b->add<Probe>(&log);
+    sw->target = b;
+    sw->on = true;
+    w.tick(0.01f);
+    log.clear();
+    sw->on = false;
+    w.tick(0.01f);  // "a" updates first and switches "b" off
+    EXPECT_EQ(log, std::vector<std::string>{"b:disable"});
+    sw->on = true;
+    w.tick(0.01f);  // switched on during the frame: enabled at once, updated from the next frame
+    w.tick(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"b:disable", "b:enable", "b:update"}));
+}
+
 TEST(Objects, ComponentDestroyLeavesTheObject) {
     World w;
     Object* o = w.create("o");

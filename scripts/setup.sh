@@ -13,6 +13,11 @@ libsqlite3-dev libpq-dev postgresql
 libenet-dev libstb-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth
+libflatbuffers-dev flatbuffers-compiler libhiredis-dev redis-server
+libvorbis-dev zlib1g-dev libutf8proc-dev
+libfreetype-dev libharfbuzz-dev libfribidi-dev
+fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-noto-extra
+glslang-tools iproute2 nftables vde2
 "
 
 missing=""

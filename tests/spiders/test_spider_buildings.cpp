@@ -101,5 +101,27 @@ TEST_F(BuildingHunt, SixSpidersCrowdingToTheSoldierUpstairsDoNotJam) {
     }
 }
 
+TEST_F(BuildingHunt, ASpiderShutInBehindAPadlockComesBackWhereItCanReachTheSoldier) {
+    start_match(1, 3);
+    auto sp = all_spiders();
+    for (auto* s : sp) s->detenerarana();
+    teleport({13, 3, 186});  // the tower's first floor; the barracks' padlocked door stays shut
+    spiders::AiSpider2* s = sp[0];
+    s->inicia_arana();
+    s->sidentrofuera = 2;
+    s->nueva_posicion({-14, 0, 168});  // inside the barracks
+    ASSERT_TRUE(behind_a_padlock(s->transform().position()));
+    float out_at = -1, reached_at = -1;
+    for (float t = 0; t < 60 && reached_at < 0; t += kFrame) {
+        tick();
+        d_->lavida = 100;
+        if (out_at < 0 && !behind_a_padlock(s->transform().position())) out_at = t;
+        if (s->distance <= s->distancia1) reached_at = t;
+    }
+    EXPECT_GE(out_at, spiders::AiSpider2::stuck_time) << "it tried the shut way first";
+    EXPECT_LT(out_at, 20.0f) << "it came back elsewhere once it stood at the shut door";
+    EXPECT_GE(reached_at, 0) << "and reached the soldier";
+}
+
 }  // namespace
 }  // namespace aranea::testing_local

@@ -22,6 +22,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 
 namespace aranea::frontend {
 namespace {
@@ -289,7 +290,12 @@ void Inicio::update() {
         swactualizar = false;
         Actualizar_tabla();
     }
-    if (core::Device::back_pressed()) Salir();
+    if (core::Device::back_pressed()) {
+        // While typing, the back key only leaves the field; it must not end the game.
+        auto* ui = world().system<ui::UiSystem>();
+        if (ui && ui->focused_field()) ui->set_focus(nullptr);
+        else Salir();
+    }
     resultado_nick();
 }
 

@@ -262,12 +262,11 @@ void MandosVista::late_update() {
     const input::TouchControls& c = in->controls();
     const float h = float(core::Device::screen_height());
     const float s = rt->scale();
+    // Drawn where it is sensed: centred on the control's own centre, in screen pixels.
     auto place = [&](const core::Ref<core::Object>& o, glm::vec2 px, float radius_px) {
         if (!o) return;
         o->set_active(c.controls_visible());
-        auto* r = o->get<ui::RectTransform>();
-        r->anchored_position = {px.x / s, (h - px.y) / s};
-        r->size_delta = glm::vec2(2 * radius_px / s);
+        o->get<ui::RectTransform>()->center_on({px.x, h - px.y}, glm::vec2(2 * radius_px / s));
     };
     place(base, c.stick_center(), c.stick_radius());
     place(knob, c.knob_position(), c.knob_radius());

@@ -88,7 +88,7 @@ Inicio::ObjectRef* Inicio::panel_field(const std::string& name) {
 }
 
 void Inicio::awake() {
-    if (core::Device::screen_height() <= MenuTunables::low_screen_height) core::Device::set_screen_size(800, 480);
+    if (core::Device::screen_height() <= MenuTunables::low_screen_height) core::Device::request_resolution(800, 480);
 
     itemsRanking.clear();
     if (PanelIconos) myiconos = PanelIconos->get<anim::ClipPlayer>();

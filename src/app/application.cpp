@@ -57,7 +57,11 @@ int run(const Options& o) {
             return 2;
         }
     }
-    for (auto& [k, v] : o.settings) config.set(k, v);
+    for (auto& [k, v] : o.settings)
+        if (core::Status s = config.set_known(k, v); !s) {
+            std::fprintf(stderr, "aranea: --set %s\n", s.why().c_str());  // a mistyped key must not pass unseen
+            return 2;
+        }
 
     if (!o.event_log.empty() && !core::EventLog::open(o.event_log)) {
         std::fprintf(stderr, "aranea: cannot write the event log %s\n", o.event_log.c_str());

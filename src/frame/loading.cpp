@@ -41,7 +41,10 @@ bool Loading::screen_visible() const {
 }
 
 void Loading::CargarEscena(const std::string& scene) {
+    if (async && !async->is_done()) return;  // a second tap during a switch changes nothing
     if (const char* c = caption_for(scene)) set_caption(c);
+    // A scene left while paused would open frozen, its timers and this cover with it.
+    world().time().set_scale(1);
     start_sequence(cargar(scene));
 }
 
@@ -64,11 +67,17 @@ core::Sequence Loading::cargar(std::string scene) {
     for (;;) {
         if (handle && (handle->is_done() || handle->progress() >= LoadingTunables::held_back_progress)) {
             handle->allow_activation(true);
-            invoke(LoadingTunables::close_delay, [this] { cerrarcarga(); });
+            start_sequence(cerrar_luego());
             co_return;
         }
         co_await core::next_frame();
     }
+}
+
+// Real time, so a game speed of 0 in the new scene cannot keep the cover up.
+core::Sequence Loading::cerrar_luego() {
+    co_await core::wait_real_seconds(LoadingTunables::close_delay);
+    cerrarcarga();
 }
 
 void Loading::cerrarcarga() {

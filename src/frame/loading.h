@@ -30,7 +30,7 @@ public:
     void awake() override;
     void on_destroy() override;
 
-    // Sets the caption and loads the scene behind the loading screen.
+    // Sets the caption, restores normal game speed and loads the scene behind the loading screen.
     void CargarEscena(const std::string& scene);
     // Hides the loading screen.
     void cerrarcarga();
@@ -42,6 +42,7 @@ public:
 private:
     core::Sequence cargar(std::string scene);
     core::Sequence esperar_carga(std::string scene);
+    core::Sequence cerrar_luego();
     void set_caption(const std::string& text);
 };
 

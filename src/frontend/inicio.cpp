@@ -22,6 +22,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 
 namespace aranea::frontend {
 namespace {
@@ -87,7 +88,7 @@ Inicio::ObjectRef* Inicio::panel_field(const std::string& name) {
 }
 
 void Inicio::awake() {
-    if (core::Device::screen_height() <= MenuTunables::low_screen_height) core::Device::set_screen_size(800, 480);
+    if (core::Device::screen_height() <= MenuTunables::low_screen_height) core::Device::request_resolution(800, 480);
 
     itemsRanking.clear();
     if (PanelIconos) myiconos = PanelIconos->get<anim::ClipPlayer>();
@@ -289,7 +290,12 @@ void Inicio::update() {
         swactualizar = false;
         Actualizar_tabla();
     }
-    if (core::Device::back_pressed()) Salir();
+    if (core::Device::back_pressed()) {
+        // While typing, the back key only leaves the field; it must not end the game.
+        auto* ui = world().system<ui::UiSystem>();
+        if (ui && ui->focused_field()) ui->set_focus(nullptr);
+        else Salir();
+    }
     resultado_nick();
 }
 

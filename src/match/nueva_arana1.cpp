@@ -1,5 +1,7 @@
 #include "match/nueva_arana1.h"
 
+#include <algorithm>
+
 #include "frame/estado_juego.h"
 #include "frame/estado_juego1.h"
 #include "frame/loading.h"
@@ -79,7 +81,9 @@ void NuevaArana1::start() {
     set_sprite(avatar, avatares, prefs.has_key("Avatar") ? prefs.get_int("Avatar", 0) : 0);
 
     if (prefs.has_key("niveles")) {
-        nivel = prefs.get_int("niveles", 1);
+        // A stored value out of range would start spiders that never move and file the score
+        // under no level: the nearest level stands in.
+        nivel = std::clamp(prefs.get_int("niveles", 1), 1, 3);
         if (nivel == 1) set_color(texteasy, kGreen);
         if (nivel == 2) set_color(textmedium, kGreen);
         if (nivel == 3) set_color(textexpert, kGreen);
@@ -170,18 +174,22 @@ void NuevaArana1::color_levels() {
 }
 
 void NuevaArana1::set_level(int level) {
+    if (!swcampo) return;  // the level of a starting match is already handed over
     nivel = level;
     core::Preferences::current().set_int("niveles", level);
     color_levels();
 }
 
+// Once a zone is starting, another zone button must not re-target its records and padlocks.
 void NuevaArana1::Campo01() {
+    if (!swcampo) return;
     juego = 1;
     if (auto* e1 = frame::EstadoJuego1::estadoJuego1) e1->Recibenum_escenalocal(juego, nivel);
     juego_select(1, true);
 }
 
 void NuevaArana1::Campo02() {
+    if (!swcampo) return;
     juego = 2;
     if (auto* e1 = frame::EstadoJuego1::estadoJuego1) e1->Recibenum_escenalocal(juego, nivel);
     juego_select(2, sw_activo);
@@ -229,6 +237,11 @@ void NuevaArana1::posInicial() {
 
 void NuevaArana1::back_key() {
     if (!core::Device::back_pressed() || !swsalir) return;
+    if (sw != 0) {
+        // Decided: the end screen's only way on is the menu; before it opens, wait for it.
+        if (ended_ > 0) salirfin();
+        return;
+    }
     if (comenzando) {
         sonito(6);
         AdvertHook::current().show_banner();
@@ -299,6 +312,13 @@ void NuevaArana1::Granadaon() {
     swgranada = false;
 }
 
+void NuevaArana1::Granadadevuelta() {
+    if (!swgranada) return;
+    num_granada += 1;
+    set_text(tex_granada, std::to_string(num_granada));
+    Granadaon();
+}
+
 void NuevaArana1::disparo() {
     if (SoldierLink* s = soldier_of(player.get())) s->eldisparo();
 }
@@ -329,10 +349,14 @@ void NuevaArana1::pausar() {
 }
 
 void NuevaArana1::noSalir() {
+    swsalir = true;
+    if (ended_ > 0) {  // the end screen stays the screen of a finished match
+        cambiar_panel("canvasfin");
+        return;
+    }
     sonito(5);
     AdvertHook::current().hide_banner();
     cambiar_panel("canvasjuego");
-    swsalir = true;
 }
 
 void NuevaArana1::salirEsc() {
@@ -397,6 +421,7 @@ void NuevaArana1::end_steps() {
 void NuevaArana1::setermino() {
     ++ended_;
     cambiar_panel("canvasfin");
+    swsalir = true;  // an exit panel open at the end is gone; the back key leads on
     sonito(6);
     AdvertHook::current().show_banner();
     auto* e1 = frame::EstadoJuego1::estadoJuego1;

@@ -68,6 +68,8 @@ public:
     void Granada();
     void Granadaoff();
     void Granadaon();
+    // A throw cut before release: the grenade back in the count and the button lit.
+    void Granadadevuelta();
     void disparo();
     void Lasermostar();
     void Candado1_roto();

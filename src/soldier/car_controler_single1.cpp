@@ -34,6 +34,10 @@ void CarControlerSingle1::on_grenade_cleared() {
     if (nuevaarana1) nuevaarana1->Granadaon();
 }
 
+void CarControlerSingle1::on_throw_cut() {
+    if (nuevaarana1) nuevaarana1->Granadadevuelta();
+}
+
 void CarControlerSingle1::fixed_update() {
     if (!comenzar) return;
     const float dt = world().time().fixed_delta();

@@ -30,6 +30,7 @@ protected:
     void on_release() override;
     float strike_bonus() const override { return strike_extra; }
     void on_grenade_cleared() override;
+    void on_throw_cut() override;
 };
 
 }  // namespace aranea::soldier

@@ -65,6 +65,12 @@ bool is_spider(const std::string& n) {
 
 SoldierBase::SoldierBase() = default;
 
+bool SoldierBase::is_own(const core::Object& o) const {
+    for (const core::Transform* t = &o.transform(); t; t = t->parent())
+        if (&t->object() == &object()) return true;
+    return false;
+}
+
 void SoldierBase::awake() {
     sonido = object().get<audio::AudioSource>();
     sonidoD = comp<audio::AudioSource>(SonidoDisparo);
@@ -243,8 +249,22 @@ void SoldierBase::fire(bool own) {
     auto* phys = physics::PhysicsWorld::of(world());
     if (phys) {
         phys->sync_transforms();
-        auto hit = phys->raycast(aim->transform().position(), aim->transform().forward(), distanciray,
-                                 physics::all_layers_except(SoldierTunables::ray_ignored_layer));
+        const auto mask = physics::all_layers_except(SoldierTunables::ray_ignored_layer);
+        const glm::vec3 muzzle = aim->transform().position();
+        // The muzzle pokes out of the body: against a thin wall it already lies in or beyond it,
+        // so the stretch from the eye to the muzzle is checked first.
+        std::optional<physics::RayHit> hit;
+        if (cameraPivot) {
+            const glm::vec3 eye = cameraPivot->transform().position();
+            const float reach = glm::distance(eye, muzzle);
+            if (reach > 1e-4f)
+                for (auto& h : phys->raycast_all(eye, (muzzle - eye) / reach, reach, mask))
+                    if (h.object && !is_own(*h.object)) {
+                        hit = h;
+                        break;
+                    }
+        }
+        if (!hit) hit = phys->raycast(muzzle, aim->transform().forward(), distanciray, mask);
         if (hit && hit->object) {
             core::Object* obj = hit->object;
             if (is_spider(obj->name())) {
@@ -333,6 +353,8 @@ core::Sequence SoldierBase::Lanza_Granada() {
         }
         co_await core::next_frame();
     }
+    // Cut by a shot or the sight before it left the hand: nothing flies, so nothing is spent.
+    if (!released) on_throw_cut();
 }
 
 core::Sequence SoldierBase::LanzandoGranada() {

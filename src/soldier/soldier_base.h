@@ -144,6 +144,8 @@ protected:
     virtual float strike_bonus() const = 0;
     // The grenade was cleared after its blast.
     virtual void on_grenade_cleared() {}
+    // The arm clip was cut before the grenade left the hand.
+    virtual void on_throw_cut() {}
     // Whether a shot meeting this non-spider object shows sparks (other soldiers do not).
     virtual bool shows_sparks(const core::Object&) const { return true; }
 
@@ -156,6 +158,8 @@ protected:
     // The shot; own: counts, padlocks and sound.
     void fire(bool own);
     void blast();
+    // Whether o is this soldier or one of its parts.
+    bool is_own(const core::Object& o) const;
 
     int throws_ = 0, releases_ = 0, blasts_ = 0, shots_ = 0;
 };

@@ -71,6 +71,10 @@ TEST(Program, BadOptionsAndScenesFailWithAMessage) {
     EXPECT_NE(r.out.find("usage"), std::string::npos) << r.out;
     r = launch("--headless --config /no/such/file.json --quit-after 1");
     EXPECT_NE(r.code, 0);
+    r = launch("--headless --quit-after 1 --set rankng_url=http://127.0.0.1:9");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("rankng_url"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ranking_url"), std::string::npos) << "the known keys are named: " << r.out;
 }
 
 TEST(Program, BenchPrintsFrameCosts) {

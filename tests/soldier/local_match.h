@@ -2,6 +2,7 @@
 // zone-1 start with real physics and navigation, the real director, the real soldier and
 // spiders built by their prefabs, and the touch axes injected through the input system.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -39,9 +40,10 @@ struct SpawnRows {
 class LocalMatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("aranea-actors-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // One flat folder: a case name of a parameterised test holds a '/'.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir_ = std::filesystem::temp_directory_path() / ("aranea-actors-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         core::DataDir::set(dir_.string());

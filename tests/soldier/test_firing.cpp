@@ -132,6 +132,39 @@ TEST_F(Firing, RayPassesLayerElevenOnly) {
     }
 }
 
+TEST_F(Firing, AWallTheSoldierLeansOnStopsTheShot) {
+    for (float thick : {0.2f, 0.3f}) {
+        for (bool sight : {false, true}) {
+            SCOPED_TRACE(std::to_string(thick) + (sight ? " sight" : " hip"));
+            TearDown();
+            SetUp();
+            add_block({-10, 0, 133 - thick}, {10, 4, 133});
+            build({kFar1});
+            start_match(1);
+            spiders::AiSpider2* s = spiders[0];
+            s->detenerarana();
+            s->transform().set_position(kStart + glm::vec3(0, -1.21f, -12));
+            phys->sync_transforms();
+            input->set_axis("Joystick", 0, 1);  // pressed against the wall
+            tick(3.0f);
+            input->clear_axis("Joystick");
+            tick(0.5f);
+            ASSERT_LT(player->transform().position().z, 133.6f);
+            ASSERT_LT(soldier->Puntodisparo->transform().position().z, 133.0f)
+                << "the muzzle reaches into or past the wall";
+            if (sight) {
+                director->Lasermostar();
+                tick(0.5f);
+            }
+            shoot(s);
+            EXPECT_EQ(s->tiros, 0) << "the spider behind the wall is not hit";
+            EXPECT_EQ(soldier->num_dispa, 0);
+            EXPECT_TRUE(soldier->explosion->active_self()) << "sparks on the wall";
+            EXPECT_GT(soldier->explosion->transform().position().z, 133.0f - thick - 0.01f);
+        }
+    }
+}
+
 TEST_F(Firing, SightHidesFlashAndShootsAlongTheSightPoint) {
     build({kFar1});
     start_match(1);

@@ -126,6 +126,34 @@ TEST_F(Grenades, RequestIsDroppedWhileMovingSightedOrFiring) {
     }
 }
 
+TEST_F(Grenades, AThrowCutBeforeReleaseSpendsNothingAndTheNextOneFlies) {
+    struct Case { const char* name; bool sight; };
+    for (Case c : {Case{"fire", false}, Case{"sight", true}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        build({kFar1});
+        start_match(1);
+        director->Granada();
+        tick(3 * kStep);
+        ASSERT_EQ(soldier->throws(), 1);
+        ASSERT_EQ(soldier->releases(), 0);
+        if (c.sight) director->Lasermostar();
+        else director->disparo();
+        tick(1.5f);
+        EXPECT_EQ(soldier->releases(), 0) << "the cut throw does not fly";
+        EXPECT_EQ(director->num_granada, 6);
+        EXPECT_FALSE(director->swgranada);
+        if (c.sight) {
+            director->Lasermostar();
+            tick(0.5f);
+        }
+        director->Granada();
+        ASSERT_TRUE(run_until([&] { return soldier->releases() == 1; }, 2.0f)) << "the next grenade is usable";
+        EXPECT_EQ(director->num_granada, 5);
+    }
+}
+
 TEST_F(Grenades, TouchingASolidStrikesButDoorsVolumesAndItsSoldierDoNot) {
     struct Case { const char* name; bool trigger; bool strikes; };
     const Case cases[] = {{"muro", false, true},          {"puerta1", false, false}, {"puerta_falsa", false, false},

@@ -40,6 +40,17 @@ void AspectRatio::awake() {
     SetCamera();
     viewPortWidth = c->viewport.width;
     viewPortHeight = c->viewport.height;
+    fitted_w_ = core::Device::screen_width();
+    fitted_h_ = core::Device::screen_height();
+}
+
+void AspectRatio::update() {
+    if (!cam || (core::Device::screen_width() == fitted_w_ && core::Device::screen_height() == fitted_h_)) return;
+    fitted_w_ = core::Device::screen_width();
+    fitted_h_ = core::Device::screen_height();
+    SetCamera();
+    viewPortWidth = cam->viewport.width;
+    viewPortHeight = cam->viewport.height;
 }
 
 void AspectRatio::SetCamera() {

@@ -19,6 +19,8 @@ public:
     // Finds the camera (own object's, else the main camera), fits it; logs
     // "No camera available" and does nothing else when there is none.
     void awake() override;
+    // Fits again when the screen changes shape (a window resized, a device turned).
+    void update() override;
 
     // Fits the viewport of cam to the wanted ratio on the current screen and makes or
     // removes the bar camera "BackgroundCam".
@@ -34,6 +36,9 @@ public:
     static glm::vec3 mousePosition(glm::vec3 pointer);
     // The pointer position clamped into the viewport.
     static glm::vec2 guiMousePosition(glm::vec2 pointer);
+
+private:
+    int fitted_w_ = 0, fitted_h_ = 0;
 };
 
 }  // namespace aranea::frontend

@@ -15,6 +15,9 @@ constexpr std::string_view kWhere = "level table";
 template <class Row>
 void each_row(std::string_view text, std::string_view key, Row row) {
     std::vector<std::string_view> fields;
+    // Editors that save with a byte-order mark would otherwise hide the first row's key.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
     std::size_t line_no = 0, start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);

@@ -74,8 +74,8 @@ AdvertHost* AdvertHost::of(core::World& world, bool make) {
     o->keep_across_loads();
     auto* canvas = o->add<ui::Canvas>();
     canvas->sort_order = AdvertTunables::sort_order;
-    canvas->reference_resolution = {800, 480};
-    canvas->match_width_or_height = 0.5f;
+    canvas->reference_resolution = {AdvertTunables::canvas_width, AdvertTunables::canvas_height};
+    canvas->match_width_or_height = AdvertTunables::canvas_match;
     o->add<ui::RectTransform>();
     return o->add<AdvertHost>();
 }

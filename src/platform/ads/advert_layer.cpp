@@ -2,6 +2,9 @@
 
 #include "platform/ads/advert_host.h"
 #include "platform/core/log.h"
+#include "platform/ui/canvas.h"
+
+#include <algorithm>
 
 namespace aranea::advert {
 
@@ -24,6 +27,17 @@ bool AdvertLayer::initialized(const core::World& world) {
 
 void AdvertLayer::set_inventory(core::World& world, std::vector<HouseCreative> games) {
     AdvertHost::of(world, true)->set_inventory(std::move(games));
+}
+
+render::Rect AdvertLayer::banner_area(int w, int h) {
+    ui::Canvas c;
+    c.reference_resolution = {AdvertTunables::canvas_width, AdvertTunables::canvas_height};
+    c.match_width_or_height = AdvertTunables::canvas_match;
+    const float s = c.scale_for(w, h);
+    const AdSize size = AdSize::standard();
+    const float bw = float(size.width) * AdvertTunables::banner_scale * s;
+    const float bh = float(size.height) * AdvertTunables::banner_scale * s;
+    return {(float(std::max(1, w)) - bw) / 2, 0, bw, bh};
 }
 
 void AdvertLayer::set_load_latency(core::World& world, float seconds) {

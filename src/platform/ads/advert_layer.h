@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/status.h"
+#include "platform/render/color.h"
 
 namespace aranea::core { class World; }
 
@@ -15,6 +16,9 @@ struct AdvertTunables {
     static constexpr int sort_order = 1500;       // the advert canvas draws above scene canvases and the loading screen
     static constexpr float banner_scale = 1.25f;   // canvas units per unit of banner size
     static constexpr int max_games = 8;           // games one interstitial shows
+    static constexpr float canvas_width = 800;    // reference size of the advert canvas...
+    static constexpr float canvas_height = 480;
+    static constexpr float canvas_match = 0.5f;   // ...scaled by a blend of width and height
 };
 
 // One game the house adverts promote: a picture (package path) and its store address.
@@ -34,6 +38,9 @@ public:
     static void set_inventory(core::World& world, std::vector<HouseCreative> games);
     // Seconds of real time a load takes (the simulated network); negative values read as 0.
     static void set_load_latency(core::World& world, float seconds);
+    // The screen rectangle (pixels, y up from the lower left) a standard bottom banner covers
+    // on a screen of w x h pixels, shown or not; buttons keep out of it.
+    static render::Rect banner_area(int w, int h);
 };
 
 }  // namespace aranea::advert

@@ -42,11 +42,27 @@ Status Config::load_file(const std::string& path) {
     nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return Status::fail(path + " is not a JSON object");
     for (auto& [k, v] : j.items()) {
-        if (!ConfigDefaults::all().count(k)) log_warning("config", path + ": unknown key " + k);
+        if (!ConfigDefaults::all().count(k)) log_warning("config", path + ": " + unknown_key_message(k));
         if (v.is_string()) values_[k] = v.get<std::string>();
         else if (v.is_number() || v.is_boolean()) values_[k] = v.dump();
         else log_warning("config", path + ": key " + k + " is not a string or number, ignored");
     }
+    return Status::ok();
+}
+
+std::string Config::unknown_key_message(const std::string& key) {
+    std::string m = "unknown key '" + key + "'; known keys:";
+    const char* sep = " ";
+    for (auto& [k, v] : ConfigDefaults::all()) {
+        m += sep + k;
+        sep = ", ";
+    }
+    return m;
+}
+
+Status Config::set_known(const std::string& key, const std::string& value) {
+    if (!ConfigDefaults::all().count(key)) return Status::fail(unknown_key_message(key));
+    values_[key] = value;
     return Status::ok();
 }
 

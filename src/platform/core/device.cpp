@@ -20,6 +20,7 @@ bool g_back = false;
 bool g_quit = false;
 std::vector<std::string> g_opened;
 std::function<void()> g_quit_handler;
+std::function<void(int, int)> g_resolution_handler;
 }  // namespace
 
 std::string Device::language_name(const std::string& code) {
@@ -65,6 +66,11 @@ int Device::screen_height() { return g_h; }
 void Device::set_screen_size(int w, int h) {
     if (w > 0 && h > 0) { g_w = w; g_h = h; }
 }
+void Device::request_resolution(int w, int h) {
+    if (g_resolution_handler) g_resolution_handler(w, h);
+    else set_screen_size(w, h);
+}
+void Device::set_resolution_handler(std::function<void(int, int)> fn) { g_resolution_handler = std::move(fn); }
 float Device::dpi() { return g_dpi; }
 void Device::set_dpi(float d) { if (d > 0) g_dpi = d; }
 

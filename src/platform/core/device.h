@@ -19,6 +19,10 @@ public:
     static int screen_width();
     static int screen_height();
     static void set_screen_size(int w, int h);
+    // Asks for a display resolution. A window answers it (and the screen size stays what the
+    // window really has); without one the screen takes the size asked for.
+    static void request_resolution(int w, int h);
+    static void set_resolution_handler(std::function<void(int w, int h)> fn);
     static float dpi();
     static void set_dpi(float d);
 

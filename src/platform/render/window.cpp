@@ -30,6 +30,7 @@ struct Window::Impl {
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 
 Window::~Window() {
+    core::Device::set_resolution_handler(nullptr);
     if (impl_->context) SDL_GL_DeleteContext(impl_->context);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -70,6 +71,9 @@ core::Result<std::unique_ptr<Window>> Window::open(const WindowOptions& o) {
     while (glGetError() != GL_NO_ERROR) {}
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
     d.refresh_size();
+    // A desktop window keeps the size the player gave it; what is drawn and what is touched
+    // must both follow that size, so a resolution request only re-reads it.
+    core::Device::set_resolution_handler([impl = &d](int, int) { impl->refresh_size(); });
     core::log_info("window", std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
                                  " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return win;

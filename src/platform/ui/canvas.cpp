@@ -14,4 +14,18 @@ float Canvas::scale_for(int w, int h) const {
     return std::exp(std::log(sx) * (1 - m) + std::log(sy) * m);
 }
 
+render::Rect Canvas::area_for(int w, int h) const {
+    const float W = float(std::max(1, w)), H = float(std::max(1, h));
+    if (fixed_aspect <= 0) return {0, 0, W, H};
+    const float current = W / H;
+    auto cut2 = [](float r) { return std::trunc(r * 100.0f) / 100.0f; };
+    if (cut2(current) == cut2(fixed_aspect)) return {0, 0, W, H};
+    if (current > fixed_aspect) {
+        const float aw = H * fixed_aspect;
+        return {(W - aw) / 2, 0, aw, H};
+    }
+    const float ah = W / fixed_aspect;
+    return {0, (H - ah) / 2, W, ah};
+}
+
 }  // namespace aranea::ui

@@ -3,6 +3,8 @@
 #include "platform/core/component.h"
 #include <glm/glm.hpp>
 
+#include "platform/render/color.h"
+
 namespace aranea::ui {
 
 class Canvas : public core::ComponentOf<Canvas> {
@@ -12,8 +14,13 @@ public:
     float match_width_or_height = 0.5f;
     bool scale_with_screen = true;             // false: 1 pixel per canvas unit
     int sort_order = 0;                        // higher draws on top and is hit first
-    // Pixels per canvas unit for a screen of w x h pixels.
+    // 0: the canvas spans the screen; else width / height of the centred area it keeps to,
+    // leaving bars where the screen is wider or taller (shapes equal to two decimals fill it).
+    float fixed_aspect = 0;
+    // Pixels per canvas unit for a screen (or area) of w x h pixels.
     float scale_for(int w, int h) const;
+    // The rectangle (pixels, y up) the canvas lays out in on a screen of w x h pixels.
+    render::Rect area_for(int w, int h) const;
 };
 
 }  // namespace aranea::ui

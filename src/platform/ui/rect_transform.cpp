@@ -10,6 +10,16 @@ void RectTransform::set_anchored(glm::vec2 anchor, glm::vec2 position, glm::vec2
     size_delta = size;
 }
 
+void RectTransform::center_on(glm::vec2 point, glm::vec2 size) {
+    if (scale_ <= 0) return;  // no layout yet: the anchors' point is unknown
+    // The anchors' point in pixels, recovered from the last layout.
+    const glm::vec2 lo(rect_.x, rect_.y), span(rect_.width, rect_.height);
+    const glm::vec2 anchor_point = lo + span * pivot - anchored_position * scale_;
+    pivot = {0.5f, 0.5f};
+    size_delta = size;
+    anchored_position = (point - anchor_point) / scale_;
+}
+
 void RectTransform::set_stretch(float l, float b, float r, float t) {
     anchor_min = {0, 0};
     anchor_max = {1, 1};

@@ -19,6 +19,9 @@ public:
 
     // Fixed size rectangle anchored at one point of the parent (a, pivot both = anchor).
     void set_anchored(glm::vec2 anchor, glm::vec2 position, glm::vec2 size);
+    // Centres a rectangle anchored at one point, of a size in canvas units, on a screen point
+    // (pixels, y up) wherever its parent lies; uses the last layout, so it lands at the next.
+    void center_on(glm::vec2 screen_point, glm::vec2 size);
     // Stretches over the parent with margins (canvas units) left, bottom, right, top.
     void set_stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
     // The size in canvas units after the last layout.

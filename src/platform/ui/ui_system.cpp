@@ -1,6 +1,7 @@
 #include "platform/ui/ui_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <SDL.h>
 
@@ -97,13 +98,14 @@ void UiSystem::layout() {
     }
     Rect screen{0, 0, float(w), float(h)};
     for (Canvas* c : sorted_canvases()) {
-        float s = c->scale_for(w, h);
+        const Rect area = c->area_for(w, h);
+        float s = c->scale_for(int(std::lround(area.width)), int(std::lround(area.height)));
         core::Object& o = c->object();
         if (auto* rt = o.get<RectTransform>()) {
-            rt->set_computed(screen, s);
+            rt->set_computed(area, s);
             if (auto* g = o.get<LayoutGroup>(); g && g->enabled()) g->arrange(*rt);
         }
-        for (core::Transform* t : o.transform().children()) visit(t->object(), screen, screen, s);
+        for (core::Transform* t : o.transform().children()) visit(t->object(), area, screen, s);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "match/autoplay/autoplay.h"
+#include "frontend/aspect/aspect_ratio.h"
 #include "match/nueva_arana1.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
@@ -67,6 +68,8 @@ void build_local(core::SceneBuild& b, const SceneOptions& options) {
             if (auto* f = o->get<local::Seguir>(); f && !f->target) f->target = actors.player;
 
     local::build_ui(w, *d);
+    // The soldier's view keeps 16:9 with bars, like the match screen over it.
+    if (auto* eye = actors.player->get_in_children<render::Camera>()) eye->object().add<frontend::AspectRatio>();
 
     // Only the map camera draws the markers.
     for (auto* cam : w.find_components<render::Camera>())

@@ -220,7 +220,8 @@ void end_panel(Ui& u, core::Object* root) {
     u.text("record_rotulo", p, {0.5f, 0.5f}, {-180, -40}, {300, 60}, "Record", 34, ui::TextAnchor::middle_right);
     d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {60, -40}, {240, 70}, "0", 52, ui::TextAnchor::middle_left);
     d.cofre1 = u.image("cofre1", p, {0.5f, 0.5f}, {380, 0}, {180, 180}, render::Sprite::load("art/markers/marker_trophy.png"));
-    u.button_of("salirfin", p, {0.5f, 0}, {0, 90}, {300, 100}, "Continue", &match::NuevaArana1::salirfin);
+    // Above the advert banner, which the end screen shows along the bottom edge.
+    u.button_of("salirfin", p, {0.5f, 0}, {0, 125}, {300, 100}, "Continue", &match::NuevaArana1::salirfin);
 }
 
 void touch_controls(Ui& u, core::Object* match) {
@@ -262,12 +263,11 @@ void MandosVista::late_update() {
     const input::TouchControls& c = in->controls();
     const float h = float(core::Device::screen_height());
     const float s = rt->scale();
+    // Drawn where it is sensed: centred on the control's own centre, in screen pixels.
     auto place = [&](const core::Ref<core::Object>& o, glm::vec2 px, float radius_px) {
         if (!o) return;
         o->set_active(c.controls_visible());
-        auto* r = o->get<ui::RectTransform>();
-        r->anchored_position = {px.x / s, (h - px.y) / s};
-        r->size_delta = glm::vec2(2 * radius_px / s);
+        o->get<ui::RectTransform>()->center_on({px.x, h - px.y}, glm::vec2(2 * radius_px / s));
     };
     place(base, c.stick_center(), c.stick_radius());
     place(knob, c.knob_position(), c.knob_radius());
@@ -279,6 +279,7 @@ void build_ui(core::World& w, match::NuevaArana1& d) {
     auto* canvas = root->add<ui::Canvas>();
     canvas->reference_resolution = {1280, 720};
     canvas->match_width_or_height = 1.0f;  // phones in landscape: keep the height
+    canvas->fixed_aspect = 16.0f / 9.0f;    // the same area as the soldier's fitted view
     root->add<ui::RectTransform>();
     Ui u{w, d, core::Ref<match::NuevaArana1>(&d)};
 

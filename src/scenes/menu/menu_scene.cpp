@@ -104,7 +104,7 @@ void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     tg->bold = true;
     m->TextGame = tg;
     label(w, "MasJuegos", p, "More games", {0.5f, 0}, {80, 114}, {170, 34}, 24, TA::middle_left, look::dim);
-    button(w, "BotonSalir", p, "Exit", {1, 0}, {-110, 60}, {180, 70}, on([](Inicio& i) { i.Salir(); }), look::quiet);
+    button(w, "BotonSalir", p, "Exit", {1, 0}, {-70, 60}, {180, 70}, on([](Inicio& i) { i.Salir(); }), look::quiet);
 }
 
 void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
@@ -220,9 +220,10 @@ void grid_panels(core::World& w, core::Object* canvas, core::Object* holder, Ini
         picture_grid(w, b, {140, 93}, g, s);
         m->grid = g;
         m->scrollRect = s;
-        button(w, "Sinbandera", b, "No flag", {0.5f, 0}, {-150, 40}, {240, 70}, on([](Inicio& i) { i.Sinbandera(); }),
+        // Bottom buttons at the sides: the advert banner takes the middle of the bottom edge.
+        button(w, "Sinbandera", b, "No flag", {0.5f, 0}, {-475, 40}, {210, 70}, on([](Inicio& i) { i.Sinbandera(); }),
                look::quiet);
-        button(w, "Salirbanderas", b, "Back", {0.5f, 0}, {150, 40}, {240, 70}, on([](Inicio& i) { i.Salirbanderas(); }),
+        button(w, "Salirbanderas", b, "Back", {0.5f, 0}, {475, 40}, {210, 70}, on([](Inicio& i) { i.Salirbanderas(); }),
                look::quiet);
         core::Object* t = picture_cell(w, holder, "item", {140, 93});
         t->add<frontend::Item>();
@@ -238,9 +239,9 @@ void grid_panels(core::World& w, core::Object* canvas, core::Object* holder, Ini
         picture_grid(w, b, {124, 124}, g, s);
         m->gridav = g;
         m->scrollRectav = s;
-        button(w, "Sinavatar", b, "No avatar", {0.5f, 0}, {-150, 40}, {240, 70}, on([](Inicio& i) { i.Sinavatar(); }),
+        button(w, "Sinavatar", b, "No avatar", {0.5f, 0}, {-475, 40}, {210, 70}, on([](Inicio& i) { i.Sinavatar(); }),
                look::quiet);
-        button(w, "Saliravatares", b, "Back", {0.5f, 0}, {150, 40}, {240, 70}, on([](Inicio& i) { i.Saliravatares(); }),
+        button(w, "Saliravatares", b, "Back", {0.5f, 0}, {475, 40}, {210, 70}, on([](Inicio& i) { i.Saliravatares(); }),
                look::quiet);
         core::Object* t = picture_cell(w, holder, "itemav", {124, 124});
         t->add<frontend::ItemAvat>();
@@ -274,7 +275,8 @@ void record_panels(core::World& w, core::Object* canvas, Inicio* m, const On& on
         ibi->preserve_aspect = true;
         m->IconBorrar = ibi;
         m->TexBorrando = label(w, "TexBorrando", b, "", {0.5f, 0}, {40, 119}, {460, 50}, 30, TA::middle_left, look::warn);
-        button(w, "SalirRecord", b, "Back", {0.5f, 0}, {0, 55}, {240, 70}, on([](Inicio& i) { i.SalirRecord(); }),
+        // Top left: the advert banner takes the middle of the bottom edge.
+        button(w, "SalirRecord", b, "Back", {0, 1}, {20, -20}, {180, 64}, on([](Inicio& i) { i.SalirRecord(); }),
                look::quiet);
 
         core::Object* q = box(w, "Panelreset", p, {560, 300});
@@ -306,7 +308,7 @@ void record_panels(core::World& w, core::Object* canvas, Inicio* m, const On& on
                    on([l](Inicio& i) { i.ponerceroL(l); }), look::quiet, 24);
         }
         m->text_resetL = label(w, "text_resetL", b, "", {0.5f, 0}, {0, 140}, {600, 50}, 30, TA::middle_center, look::warn);
-        button(w, "SalirRecordL", b, "Back", {0.5f, 0}, {0, 55}, {240, 70}, on([](Inicio& i) { i.SalirRecordL(); }),
+        button(w, "SalirRecordL", b, "Back", {0, 1}, {20, -20}, {180, 64}, on([](Inicio& i) { i.SalirRecordL(); }),
                look::quiet);
     }
 }
@@ -351,7 +353,7 @@ void ranking_panel(core::World& w, core::Object* canvas, core::Object* holder, I
     vl->fit_height = true;
     m->gridRanking = vl;
     m->Text_mesage = label(w, "Text_mesage", b, "", C, {190, -50}, {700, 60}, 34, TA::middle_center, look::warn);
-    button(w, "SalirRanking", b, "Back", {0, 0}, {140, 50}, {200, 64}, on([](Inicio& i) { i.SalirRanking(); }),
+    button(w, "SalirRanking", b, "Back", {0, 0}, {20, 40}, {200, 64}, on([](Inicio& i) { i.SalirRanking(); }),
            look::quiet);
 
     // One row: avatar, position, nickname and medal.
@@ -438,6 +440,7 @@ void build_menu(core::SceneBuild& b, const SceneOptions&) {
     auto* cv = canvas->add<ui::Canvas>();
     cv->reference_resolution = kReference;
     cv->match_width_or_height = 0.5f;
+    cv->fixed_aspect = 16.0f / 9.0f;  // other shapes get bars, not a cut or stretched menu
     canvas->add<ui::RectTransform>();
 
     core::Object* back = ui_object(w, "Fondo", canvas);

@@ -14,6 +14,7 @@
 #include "platform/core/files.h"
 #include "platform/core/preferences.h"
 #include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/raw_image.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_input.h"
@@ -271,6 +272,24 @@ TEST_F(MenuTest, BackKeyQuitsAndTheDeviceQuitsOnce) {
     tick();
     core::Device::set_back_pressed(false);
     EXPECT_TRUE(core::Device::quit_called());
+}
+
+TEST_F(MenuTest, BackKeyWhileTypingANicknameOnlyLeavesTheField) {
+    open_menu_and_start();
+    ASSERT_TRUE(tap("NickName1"));
+    type("Kes");
+    auto* field = object("NickName1")->get<ui::InputField>();
+    ASSERT_TRUE(field->focused());
+    core::Device::set_back_pressed(true);
+    tick();
+    core::Device::set_back_pressed(false);
+    EXPECT_FALSE(core::Device::quit_called());
+    EXPECT_FALSE(field->focused());
+    EXPECT_EQ(field->text(), "Kes") << "what was typed stays";
+    core::Device::set_back_pressed(true);
+    tick();
+    core::Device::set_back_pressed(false);
+    EXPECT_TRUE(core::Device::quit_called()) << "outside a field the back key quits as before";
 }
 
 TEST_F(MenuTest, RevokingStoresNoConsentHidesTheBannerAndAsksAgain) {

@@ -10,6 +10,7 @@
 #include "platform/http/blocking_get.h"
 #include "platform/http/client.h"
 #include "platform/http/encoding.h"
+#include "platform/input/input_system.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/ui/rect_transform.h"
@@ -82,6 +83,20 @@ TEST_F(MenuWindow, TheMainPanelDrawsItsButtonsOverTheBackdrop) {
     EXPECT_GT(play.r, quiet.r + 0.1f) << "secondary buttons are darker";
     EXPECT_GT(quiet.r, 0.08f) << "but drawn";
     EXPECT_GT(input.r + input.g + input.b, 0.15f) << "the nickname is written in light letters";
+}
+
+TEST_F(MenuWindow, AWindow720HighKeepsItsSizeForEverythingDrawnAndTouched) {
+    ASSERT_EQ(window_->height(), H);
+    auto* in = world_->add_system<input::InputSystem>(input::InputOptions{false});
+    open_menu_and_start();
+    window_->pump_events();
+    tick();
+    EXPECT_EQ(core::Device::screen_width(), window_->width());
+    EXPECT_EQ(core::Device::screen_height(), window_->height());
+    // The touch controls of the next match are zoned for the window they are touched in.
+    const input::ScreenRect zone = in->controls().stick_zone();
+    EXPECT_FLOAT_EQ(zone.w, input::TouchTunables::stick_zone_width * float(window_->width()));
+    EXPECT_FLOAT_EQ(zone.y + zone.h, float(window_->height()));
 }
 
 TEST_F(MenuWindow, TheRankingPanelDrawsItsRows) {

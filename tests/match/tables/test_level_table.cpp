@@ -106,7 +106,7 @@ TEST_F(TableTest, ASpiderReadsOnlyItsOwnRows) {
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST_F(TableTest, CrlfEmptyLinesAndForeignLinesChangeNothing) {
+TEST_F(TableTest, ByteOrderMarkCrlfEmptyLinesAndForeignLinesChangeNothing) {
     std::string crlf;
     for (char c : std::string(kTable)) {
         if (c == '\n') crlf += '\r';
@@ -117,6 +117,8 @@ TEST_F(TableTest, CrlfEmptyLinesAndForeignLinesChangeNothing) {
         std::string(kTable) + "\n\n;;;\n",
         std::string(kTable).substr(0, std::string(kTable).size() - 1),  // no final line feed
         "# comment line\n" + std::string(kTable) + "   \n1\n",
+        "\xEF\xBB\xBF" + std::string(kTable),
+        "\xEF\xBB\xBF" + crlf,
     };
     const LevelTable ref = leertablas(on_disk(kTable), "1");
     const SpiderPositions ref_s = posiciones(on_disk(kTable), "1", "Spider3");

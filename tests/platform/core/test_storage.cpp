@@ -7,6 +7,7 @@
 #include "platform/core/config.h"
 #include "platform/core/event_log.h"
 #include "platform/core/files.h"
+#include "platform/core/log.h"
 #include "platform/core/preferences.h"
 
 using namespace aranea::core;
@@ -90,6 +91,30 @@ TEST(Config, FileValuesAndOverridesReplaceDefaults) {
     std::ofstream(d.file("bad.json")) << "[1,2";
     EXPECT_FALSE(c.load_file(d.file("bad.json")).is_ok());
     EXPECT_FALSE(c.load_file(d.file("missing.json")).is_ok());
+}
+
+TEST(Config, UnknownKeysAreReportedWithTheKnownKeysNames) {
+    TempDir d;
+    std::vector<std::string> warnings;
+    LogSink old = set_log_sink([&](LogLevel l, std::string_view, std::string_view m) {
+        if (l == LogLevel::warning) warnings.emplace_back(m);
+    });
+    std::ofstream(d.file("c.json")) << R"({"rankng_url": "http://127.0.0.1:9", "exit_hook": "Bye"})";
+    Config c;
+    EXPECT_TRUE(c.load_file(d.file("c.json")).is_ok()) << "the known keys of the file still apply";
+    set_log_sink(old);
+    EXPECT_EQ(c.get("exit_hook"), "Bye");
+    ASSERT_EQ(warnings.size(), 1u);
+    Status s = c.set_known("physics_stp", "0.01");
+    ASSERT_FALSE(s.is_ok());
+    EXPECT_EQ(c.get("physics_step"), "0.02");
+    for (const std::string& report : {warnings[0], s.why()}) {
+        SCOPED_TRACE(report);
+        EXPECT_NE(report.find("unknown key"), std::string::npos);
+        for (auto& [k, v] : ConfigDefaults::all()) EXPECT_NE(report.find(k), std::string::npos) << k;
+    }
+    EXPECT_TRUE(c.set_known("physics_step", "0.01").is_ok());
+    EXPECT_EQ(c.get("physics_step"), "0.01");
 }
 
 TEST(EventLog, OneJsonObjectPerLineWithTimeAndFixedFields) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -122,9 +123,10 @@ TEST(NavMesh, BuildRejectsBadInput) {
 class NavCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("aranea-navcache-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // One flat folder: a case name of a parameterised test holds a '/'.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir = std::filesystem::temp_directory_path() / ("aranea-navcache-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(dir);
         old_sink = core::set_log_sink([this](core::LogLevel, std::string_view, std::string_view m) {
             warnings.emplace_back(m);

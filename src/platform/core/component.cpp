@@ -26,12 +26,14 @@ void Component::set_enabled(bool on) {
 void Component::deliver_enable() {
     if (enable_delivered_) return;
     enable_delivered_ = true;
+    object_->world().relist(*this);
     on_enable();
 }
 
 void Component::deliver_disable() {
     if (!enable_delivered_) return;
     enable_delivered_ = false;
+    object_->world().relist(*this);
     on_disable();
 }
 

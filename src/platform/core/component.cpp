@@ -18,6 +18,7 @@ bool Component::is_active_and_enabled() const {
 void Component::set_enabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
+    if (object_) object_->world().relist(*this);
     if (!object_ || !awoken_ || destroyed_ || !object_->is_live() || !object_->active_in_hierarchy()) return;
     if (on) deliver_enable();
     else deliver_disable();

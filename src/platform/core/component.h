@@ -83,6 +83,7 @@ private:
     Object* object_ = nullptr;
     uint64_t order_ = 0;          // attach order, for the world's walking order
     bool listed_ = false;         // in the lookups by type: live, active object, not destroyed
+    bool listed_enabled_ = false; // listed and enabled: in the lookups of enabled ones
     bool active_listed_ = false;  // in the frame's list: on_enable delivered, not destroyed
     bool enabled_ = true;
     bool awoken_ = false;

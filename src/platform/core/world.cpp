@@ -227,32 +227,41 @@ std::vector<Object*> World::find_all_with_tag(const std::string& tag) const {
 }
 
 bool World::is_listed(const Component* c) { return c->listed_; }
+bool World::is_listed_enabled(const Component* c) { return c->listed_enabled_; }
 bool World::is_enabled_listed(const Component* c) { return c->active_listed_; }
 
 const std::vector<ComponentRegistry::Entry>& World::listed_of(const std::type_info& type,
-                                                              ComponentRegistry::Match match) const {
-    for (auto& [t, r] : registries_)
-        if (t == &type) return r->members(is_listed);
-    // First lookup of this type: one walk, then the registry follows every change.
-    auto r = std::make_unique<ComponentRegistry>(match);
+                                                              ComponentRegistry::Match match,
+                                                              bool enabled_only) const {
+    for (auto& l : registries_)
+        if (l.type == &type) return enabled_only ? l.enabled->members(is_listed_enabled) : l.all->members(is_listed);
+    // First lookup of this type: one walk, then the lists follow every change.
+    TypeLists l{&type, std::make_unique<ComponentRegistry>(match), std::make_unique<ComponentRegistry>(match)};
     for (auto& o : objects_)
         for (auto& c : o->components_)
             if (c->listed_)
-                if (void* t = r->match(c.get())) r->add(c.get(), t);
-    registries_.emplace_back(&type, std::move(r));
-    return registries_.back().second->members(is_listed);
+                if (void* t = l.all->match(c.get())) {
+                    l.all->add(c.get(), t);
+                    if (c->listed_enabled_) l.enabled->add(c.get(), t);
+                }
+    registries_.push_back(std::move(l));
+    auto& made = registries_.back();
+    return enabled_only ? made.enabled->members(is_listed_enabled) : made.all->members(is_listed);
 }
 
 void World::relist(Component& c) {
     Object& o = *c.object_;
     bool present = !c.destroyed_ && !o.destroy_pending_ && o.scene_ != Object::template_scene;
     bool listed = present && o.is_live() && o.active_in_hierarchy();
-    if (listed != c.listed_) {
+    bool listed_enabled = listed && c.enabled_;
+    if (listed != c.listed_ || listed_enabled != c.listed_enabled_) {
+        bool all_changed = listed != c.listed_, enabled_changed = listed_enabled != c.listed_enabled_;
         c.listed_ = listed;
-        for (auto& [t, r] : registries_)
-            if (void* typed = r->match(&c)) {
-                if (listed) r->add(&c, typed);
-                else r->remove();
+        c.listed_enabled_ = listed_enabled;
+        for (auto& l : registries_)
+            if (void* typed = l.all->match(&c)) {
+                if (all_changed) listed ? l.all->add(&c, typed) : l.all->remove();
+                if (enabled_changed) listed_enabled ? l.enabled->add(&c, typed) : l.enabled->remove();
             }
     }
     bool active = present && c.enable_delivered_;
@@ -273,7 +282,10 @@ void World::relist_tree(Object& o) {
 }
 
 void World::compact_registries() {
-    for (auto& [t, r] : registries_) r->members(is_listed);
+    for (auto& l : registries_) {
+        l.all->members(is_listed);
+        l.enabled->members(is_listed_enabled);
+    }
     enabled_.members(is_enabled_listed);
 }
 

@@ -44,14 +44,13 @@ public:
     // Enabled component of type T on an active live object, the first in creation order.
     template <class T>
     T* find_component() const {
-        for (const auto& e : listed<T>())
-            if (e.component->enabled()) return static_cast<T*>(e.typed);
-        return nullptr;
+        const auto& members = listed<T>(true);
+        return members.empty() ? nullptr : static_cast<T*>(members.front().typed);
     }
     // Every component of type T, enabled or not, on active live objects, in creation order.
     template <class T>
     std::vector<T*> find_components() const {
-        const auto& members = listed<T>();
+        const auto& members = listed<T>(false);
         std::vector<T*> out;
         out.reserve(members.size());
         for (const auto& e : members) out.push_back(static_cast<T*>(e.typed));
@@ -128,16 +127,17 @@ private:
         bool running = false;
     };
     template <class T>
-    const std::vector<ComponentRegistry::Entry>& listed() const {
-        return listed_of(typeid(T), [](Component* c) -> void* { return dynamic_cast<T*>(c); });
+    const std::vector<ComponentRegistry::Entry>& listed(bool enabled_only) const {
+        return listed_of(typeid(T), [](Component* c) -> void* { return dynamic_cast<T*>(c); }, enabled_only);
     }
     const std::vector<ComponentRegistry::Entry>& listed_of(const std::type_info& type,
-                                                           ComponentRegistry::Match match) const;
+                                                           ComponentRegistry::Match match, bool enabled_only) const;
     // Brings c's place in the lookups and the frame's list up to date with its state.
     void relist(Component& c);
     void relist_object(Object& o);
     void relist_tree(Object& o);
     static bool is_listed(const Component* c);
+    static bool is_listed_enabled(const Component* c);
     static bool is_enabled_listed(const Component* c);
     // Drops forgotten entries; before any component is freed.
     void compact_registries();
@@ -154,7 +154,11 @@ private:
     std::vector<std::shared_ptr<Component>> gather_active() const;
     std::vector<std::shared_ptr<Component>> active_;  // gathered at the start of each frame
     // Registries are made on a type's first lookup and kept up to date from then on.
-    mutable std::vector<std::pair<const std::type_info*, std::unique_ptr<ComponentRegistry>>> registries_;
+    struct TypeLists {
+        const std::type_info* type;
+        std::unique_ptr<ComponentRegistry> all, enabled;
+    };
+    mutable std::vector<TypeLists> registries_;
     mutable ComponentRegistry enabled_;  // every component whose on_enable ran, for the frame's list
     NameIndex names_;
     uint64_t next_component_order_ = 1;

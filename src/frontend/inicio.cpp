@@ -289,6 +289,7 @@ void Inicio::update() {
         swactualizar = false;
         Actualizar_tabla();
     }
+    place_ranking_rows();
     if (core::Device::back_pressed()) Salir();
     resultado_nick();
 }

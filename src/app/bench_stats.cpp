@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <numeric>
 
+#include "platform/render/renderer.h"
+
 namespace aranea::app {
 
 void BenchStats::add_frame(double wall, double game) {
@@ -11,7 +13,7 @@ void BenchStats::add_frame(double wall, double game) {
     game_total_ += game;
 }
 
-std::string BenchStats::report() const {
+std::string BenchStats::report(const render::RenderStats* d) const {
     if (wall_.empty()) return "bench: no frames\n";
     std::vector<double> s = wall_;
     std::sort(s.begin(), s.end());
@@ -23,7 +25,21 @@ std::string BenchStats::report() const {
                   "%.1f game s simulated in %.2f wall s = %.1f game s per wall s\n",
                   s.size(), 1000 * total / double(s.size()), 1000 * pct(0.5), 1000 * pct(0.99),
                   1000 * s.back(), game_total_, total, total > 0 ? game_total_ / total : 0.0);
-    return buf;
+    std::string out = buf;
+    if (d && d->frames > 0) {
+        // Frame time covers the world's frame and the present; what is not drawing is simulation.
+        const double drawing = d->scene_seconds + d->ui_seconds;
+        const double frames = double(d->frames);
+        std::snprintf(buf, sizeof buf,
+                      "bench: %llu frames drawn, %.1f draw calls and %.0f triangles a frame; ms/frame "
+                      "simulation %.3f ui %.3f drawing %.3f present %.3f; %.2f wall s paced\n",
+                      static_cast<unsigned long long>(d->frames), double(d->draw_calls_total) / frames,
+                      double(d->triangles_total) / frames, 1000 * (total - drawing - d->present_seconds) / frames,
+                      1000 * d->ui_seconds / frames, 1000 * d->scene_seconds / frames,
+                      1000 * d->present_seconds / frames, wait_);
+        out += buf;
+    }
+    return out;
 }
 
 }  // namespace aranea::app

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace aranea::render { struct RenderStats; }
+
 namespace aranea::app {
 
 class BenchStats {
@@ -10,8 +12,12 @@ public:
     void add_frame(double wall_seconds, double game_seconds);
     // Frames, wall ms per frame (mean, median, 99th percentile, worst) and game seconds
     // simulated per wall second.
-    std::string report() const;
+    // With a window: draw calls and triangles per drawn frame and the wall time split
+    // between simulation, UI drawing, scene drawing and present.
+    std::string report(const render::RenderStats* drawing = nullptr) const;
+    void add_wait(double seconds) { wait_ += seconds; }
 private:
+    double wait_ = 0;
     std::vector<double> wall_;
     double game_total_ = 0;
 };

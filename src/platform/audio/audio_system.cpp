@@ -222,6 +222,7 @@ AudioSystem::AudioSystem(AudioOptions options) : impl_(std::make_unique<Impl>())
     m.mix_channels = ch;
     Mix_AllocateChannels(m.channel_count);
     g_mixer_taken = true;
+    if (fmt == AUDIO_S16SYS) AudioClip::set_mixer_format(freq, ch);
     m.backend = options.backend;
     const char* driver = SDL_GetCurrentAudioDriver();
     core::log_info("audio", std::string("mixer open on driver ") + (driver ? driver : "?") + " at " +
@@ -235,6 +236,7 @@ AudioSystem::~AudioSystem() {
         m.free_chunks();
         Mix_CloseAudio();
         g_mixer_taken = false;
+        AudioClip::set_mixer_format(0, 0);
     }
     if (m.own_audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

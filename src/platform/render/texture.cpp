@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include <stb_image.h>
 
@@ -53,9 +55,24 @@ core::Result<std::shared_ptr<Texture>> Texture::from_image_bytes(std::string_vie
 }
 
 core::Result<std::shared_ptr<Texture>> Texture::load(std::string_view package_path) {
+    // Every scene load asked for the same few hundred pictures again; decoding them was most
+    // of the frame that returned to the menu.
+    static std::mutex m;
+    static std::unordered_map<std::string, std::shared_ptr<Texture>> decoded;
+    // Keyed by the package root too: tests switch roots.
+    const std::string key = core::Package::root() + "|" + std::string(package_path);
+    {
+        std::lock_guard lock(m);
+        if (auto it = decoded.find(key); it != decoded.end()) return it->second;
+    }
     auto bytes = core::Package::read(package_path);
     if (!bytes) return core::Status::fail("image " + std::string(package_path) + " missing");
-    return from_image_bytes(*bytes, std::string(package_path));
+    auto t = from_image_bytes(*bytes, std::string(package_path));
+    if (t) {
+        std::lock_guard lock(m);
+        decoded.emplace(key, t.value());
+    }
+    return t;
 }
 
 std::shared_ptr<Texture> Texture::load_or_placeholder(std::string_view package_path) {

@@ -26,7 +26,8 @@ public:
     // Decodes PNG (or other common image) bytes; fails with the reason.
     static core::Result<std::shared_ptr<Texture>> from_image_bytes(std::string_view bytes,
                                                                    std::string name = {});
-    // Reads a packaged file (relative to the package root) and decodes it.
+    // Reads a packaged file (relative to the package root) and decodes it, once a run: later
+    // loads of the same file share the first texture (treat it as read-only).
     static core::Result<std::shared_ptr<Texture>> load(std::string_view package_path);
     // A packaged image or, when it is missing or bad, a logged warning and a magenta
     // 2x2 texture so the caller goes on.

@@ -20,6 +20,7 @@ private:
     double wait_ = 0;
     std::vector<double> wall_;
     double game_total_ = 0;
+    double worst_ = -1, worst_at_ = 0;  // the slowest frame and the game time it ended at
 };
 
 }  // namespace aranea::app

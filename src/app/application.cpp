@@ -103,10 +103,14 @@ int run(const Options& o) {
         auto one_step = [&](bool draw) {
             platform.set_drawing(draw);
             double game_before = world.time().time();
+            const bool loading = world.scenes().loading();
+            const int scene_before = world.scenes().active_scene_id();
             auto t0 = clock::now();
             world.tick(float(step));
             auto t1 = clock::now();
-            if (o.bench) bench.add_frame(std::chrono::duration<double>(t1 - t0).count(), world.time().time() - game_before);
+            if (o.bench)
+                bench.add_frame(std::chrono::duration<double>(t1 - t0).count(), world.time().time() - game_before,
+                                loading || world.scenes().active_scene_id() != scene_before);
             if (o.quit_after && world.time().time() >= *o.quit_after) done = true;
             // One match is what the play script asked for.
             if (o.print_outcome && core::EventLog::last_outcome() && o.autoplay &&

@@ -8,8 +8,9 @@
 
 namespace aranea::app {
 
-void BenchStats::add_frame(double wall, double game) {
+void BenchStats::add_frame(double wall, double game, bool loading) {
     wall_.push_back(wall);
+    if (!loading) worst_play_ = std::max(worst_play_, wall);
     game_total_ += game;
     if (wall > worst_) {
         worst_ = wall;
@@ -25,10 +26,11 @@ std::string BenchStats::report(const render::RenderStats* d) const {
     auto pct = [&](double p) { return s[std::min(s.size() - 1, size_t(p * double(s.size() - 1) + 0.5))]; };
     char buf[512];
     std::snprintf(buf, sizeof buf,
-                  "bench: %zu frames, wall ms/frame mean %.3f median %.3f p99 %.3f worst %.3f (at %.2f game s); "
+                  "bench: %zu frames, wall ms/frame mean %.3f median %.3f p99 %.3f worst %.3f (at %.2f game s), "
+                  "worst without a scene load %.3f; "
                   "%.1f game s simulated in %.2f wall s = %.1f game s per wall s\n",
                   s.size(), 1000 * total / double(s.size()), 1000 * pct(0.5), 1000 * pct(0.99),
-                  1000 * s.back(), worst_at_, game_total_, total, total > 0 ? game_total_ / total : 0.0);
+                  1000 * s.back(), worst_at_, 1000 * worst_play_, game_total_, total, total > 0 ? game_total_ / total : 0.0);
     std::string out = buf;
     if (d && d->frames > 0) {
         // Frame time covers the world's frame and the present; what is not drawing is simulation.

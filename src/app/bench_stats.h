@@ -9,7 +9,8 @@ namespace aranea::app {
 
 class BenchStats {
 public:
-    void add_frame(double wall_seconds, double game_seconds);
+    // loading: the frame built or switched a scene (reported apart from the frames of play).
+    void add_frame(double wall_seconds, double game_seconds, bool loading = false);
     // Frames, wall ms per frame (mean, median, 99th percentile, worst) and game seconds
     // simulated per wall second.
     // With a window: draw calls and triangles per drawn frame and the wall time split
@@ -21,6 +22,7 @@ private:
     std::vector<double> wall_;
     double game_total_ = 0;
     double worst_ = -1, worst_at_ = 0;  // the slowest frame and the game time it ended at
+    double worst_play_ = 0;             // the slowest frame that loaded nothing
 };
 
 }  // namespace aranea::app

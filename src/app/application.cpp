@@ -3,10 +3,12 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/bench_stats.h"
 #include "ads/game_adverts.h"
@@ -93,25 +95,65 @@ int run(const Options& o) {
 
         BenchStats bench;
         using clock = std::chrono::steady_clock;
+        // The world always steps in whole frames of one length, headless or in a window, so one
+        // seed plays one match; a window only chooses how many steps to run before a present.
+        const double step = 1.0 / 60.0;
+        const int cap = std::max(0, config.get_int("frame_cap", 60));
+        const auto present_gap = cap > 0 ? std::chrono::duration<double>(1.0 / cap) : std::chrono::duration<double>(0);
+        double owed = 0;  // wall seconds not yet stepped
         auto last = clock::now();
-        const float headless_dt = 1.0f / 60.0f;
-        while (!world.quit_requested()) {
-            if (!platform.pump(world)) break;  // window closed
-            auto now = clock::now();
-            float dt = o.headless ? headless_dt : std::chrono::duration<float>(now - last).count();
-            last = now;
+        auto last_present = last;
+        bool done = false;
+        auto one_step = [&](bool draw) {
+            platform.set_drawing(draw);
             double game_before = world.time().time();
+            const bool loading = world.scenes().loading();
+            const int scene_before = world.scenes().active_scene_id();
             auto t0 = clock::now();
-            world.tick(dt);
+            world.tick(float(step));
             auto t1 = clock::now();
-            if (o.bench) bench.add_frame(std::chrono::duration<double>(t1 - t0).count(), world.time().time() - game_before);
-            platform.present(world);
-            if (o.quit_after && world.time().time() >= *o.quit_after) break;
-            if (o.print_outcome && core::EventLog::last_outcome() && o.autoplay) {
-                // One match is what the play script asked for.
-                if (world.scenes().active_scene() == "Menu") break;
+            if (o.bench)
+                bench.add_frame(std::chrono::duration<double>(t1 - t0).count(), world.time().time() - game_before,
+                                loading || world.scenes().active_scene_id() != scene_before);
+            if (o.quit_after && world.time().time() >= *o.quit_after) done = true;
+            // One match is what the play script asked for.
+            if (o.print_outcome && core::EventLog::last_outcome() && o.autoplay &&
+                world.scenes().active_scene() == "Menu")
+                done = true;
+        };
+        while (!world.quit_requested() && !done) {
+            if (!platform.pump(world)) break;  // window closed
+            if (o.headless) {
+                one_step(true);
+                continue;
             }
+            auto now = clock::now();
+            // After a stall (a load, a dragged window) the game resumes instead of racing.
+            owed = std::min(owed + std::chrono::duration<double>(now - last).count(), 4 * step);
+            last = now;
+            int steps = std::max(1, int(owed / step));
+            if (owed < step) {
+                // Early: wait for the step's time rather than draw the same frame twice.
+                auto wait = std::chrono::duration<double>(step - owed);
+                std::this_thread::sleep_for(wait);
+                if (o.bench) bench.add_wait(wait.count());
+                now = clock::now();
+                owed += std::chrono::duration<double>(now - last).count();
+                last = now;
+            }
+            for (int i = 0; i < steps && !done && !world.quit_requested(); ++i) one_step(i + 1 == steps);
+            owed = std::max(0.0, owed - steps * step);
+            // Where the swap does not wait for the display (no vsync, a virtual display),
+            // the cap keeps the loop from spinning.
+            auto next = last_present + present_gap;
+            now = clock::now();
+            if (cap > 0 && now < next) {
+                std::this_thread::sleep_until(next);
+                if (o.bench) bench.add_wait(std::chrono::duration<double>(next - now).count());
+            }
+            last_present = clock::now();
         }
+        platform.set_drawing(true);
         if (!o.screenshot.empty()) {
             core::Status s = platform.screenshot(world, o.screenshot);
             if (!s) {
@@ -119,7 +161,7 @@ int run(const Options& o) {
                 code = 1;
             }
         }
-        if (o.bench) std::fputs(bench.report().c_str(), stdout);
+        if (o.bench) std::fputs(bench.report(platform.render_stats()).c_str(), stdout);
         if (o.print_outcome) {
             if (auto out = core::EventLog::last_outcome())
                 std::printf("match %s with %d points\n", out->won ? "won" : "lost", out->score);

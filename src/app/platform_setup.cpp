@@ -91,7 +91,14 @@ bool PlatformSetup::pump(core::World&) {
     return !(impl_->window && impl_->window->close_requested());
 }
 
-void PlatformSetup::present(core::World&) {}
+void PlatformSetup::set_drawing(bool on) {
+    if (impl_->renderer) impl_->renderer->set_drawing(on);
+}
+
+const render::RenderStats* PlatformSetup::render_stats() const {
+    if (!impl_->renderer || impl_->renderer->headless()) return nullptr;
+    return &impl_->renderer->stats();
+}
 
 core::Status PlatformSetup::screenshot(core::World& world, const std::string& path) {
     if (!impl_->renderer || impl_->renderer->headless())

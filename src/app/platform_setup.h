@@ -8,6 +8,7 @@
 #include "platform/core/status.h"
 
 namespace aranea::core { class World; }
+namespace aranea::render { struct RenderStats; }
 
 namespace aranea::app {
 
@@ -18,8 +19,10 @@ public:
     core::Status start(core::World& world, const Options& options);
     // Handles window and device events; false once the window was closed.
     bool pump(core::World& world);
-    // Shows the drawn frame.
-    void present(core::World& world);
+    // Whether the next world frame draws (a loop catching up draws only its last step).
+    void set_drawing(bool on);
+    // Drawing and present figures; nullptr when headless.
+    const render::RenderStats* render_stats() const;
     core::Status screenshot(core::World& world, const std::string& path);
     void stop(core::World& world);
 private:

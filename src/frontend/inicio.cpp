@@ -290,6 +290,7 @@ void Inicio::update() {
         swactualizar = false;
         Actualizar_tabla();
     }
+    place_ranking_rows();
     if (core::Device::back_pressed()) {
         // While typing, the back key only leaves the field; it must not end the game.
         auto* ui = world().system<ui::UiSystem>();

@@ -113,7 +113,11 @@ public:
     TextRef nombre1, nombre2, nombre3;
     ImageRef avatar1, avatar2, avatar3;
     ObjectRef itemRanking;                 // ranking row template
+    // The row objects in view, at most ranking_pool of them, showing rows from the one at
+    // the top of the view; the list scrolls over rankingCount rows.
     std::vector<ObjectRef> itemsRanking;
+    size_t rankingCount = 0;
+    static constexpr size_t ranking_pool = 10;  // rows a view holds, one part-shown at each end
     core::Ref<ui::VerticalLayout> gridRanking;
     core::Ref<ui::ScrollRect> scrollRectRanking;
     TextRef Text_mesage;
@@ -212,11 +216,21 @@ public:
     // Rows of zone tab id (0..4) by score then trophies, the first three on the podium, medals
     // by trophies; "No score to show" when nobody scored there.
     void camposeleccionado(int id);
+    // Binds the row objects to the rows under the view after a scroll; cheap when none moved.
+    void place_ranking_rows(bool force = false);
 
     // Sequences in flight (tests wait on them).
     int nickname_requests_in_flight() const { return requests_in_flight_; }
 
 private:
+    struct RankingLine {
+        std::string name;
+        int ind = 0;
+        render::SpritePtr icon, medal;
+    };
+    std::vector<RankingLine> rankingLines_;  // the chosen zone's rows, in order
+    ObjectRef rankingTop_, rankingBottom_;   // stand-ins for the rows above and below the view
+    size_t rankingFirst_ = 0;
     ObjectRef* panel_field(const std::string& name);
     void tormenta();
     void resultado_nick();

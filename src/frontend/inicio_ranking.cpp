@@ -1,4 +1,5 @@
 // Inicio: the ranking download, the cache rebuild, and the ranking panel with its zone tabs.
+#include <algorithm>
 #include <string>
 
 #include "frame/check_internet.h"
@@ -10,6 +11,7 @@
 #include "platform/http/blocking_get.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_group.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/text.h"
 #include "ranking/ranking_cache.h"
@@ -61,6 +63,10 @@ void Inicio::Actualizar_tabla() {
     for (ObjectRef& row : itemsRanking)
         if (row) world().destroy(row.get());
     itemsRanking.clear();
+    for (ObjectRef* spare : {&rankingTop_, &rankingBottom_})
+        if (*spare) world().destroy(spare->get());
+    rankingCount = 0;
+    rankingLines_.clear();
 
     E_datajson = E_jsonAux;  // the reader unescapes the body before it parses it
     ranking::RankingDocument doc = ranking::read_ranking_document(E_datajson);
@@ -71,12 +77,31 @@ void Inicio::Actualizar_tabla() {
     const size_t stored = ranking::RankingCache::insert_rows(db, doc.rows, why);
     if (stored < doc.rows.size() || !doc.complete) core::log_warning(kWhere, "rebuild stopped: " + why);
     if (itemRanking && gridRanking) {
+        // Only the rows in view exist; two stand-ins take the height of the rest, so the list
+        // scrolls as if every row were there and a frame costs the same for any player count.
         core::Object* parent = &gridRanking->object();
-        itemsRanking.reserve(stored);
-        for (size_t i = 0; i < stored; ++i) {
+        rankingCount = stored;
+        auto spare = [&](const char* name) {
+            core::Object* o = world().create(name, parent);
+            o->add<ui::RectTransform>()->set_anchored({0.5f, 1}, {0, 0}, {0, 0});
+            o->set_active(false);
+            return o;
+        };
+        rankingTop_ = spare("RankingAbove");
+        const size_t pool = std::min(stored, ranking_pool);
+        itemsRanking.reserve(pool);
+        for (size_t i = 0; i < pool; ++i) {
             core::Object* row = world().instantiate(*itemRanking, glm::vec3(0), glm::quat(1, 0, 0, 0), parent);
             itemsRanking.emplace_back(row);
         }
+        rankingBottom_ = spare("RankingBelow");
+        if (scrollRectRanking) {
+            std::weak_ptr<core::Component> self = weak_self();
+            scrollRectRanking->on_moved = [self] {
+                if (auto me = self.lock()) static_cast<Inicio&>(*me).place_ranking_rows();
+            };
+        }
+        place_ranking_rows(true);
     }
     db.close();
 }
@@ -125,6 +150,7 @@ void Inicio::camposeleccionado(int id) {
 
     bool display = false;
     size_t k = 0;
+    rankingLines_.clear();
     TextRef* top_names[] = {&nombre1, &nombre2, &nombre3};
     ImageRef* top_avatars[] = {&avatar1, &avatar2, &avatar3};
     core::Status s = ranking::RankingCache::query_zone(db, id, [&](const ranking::RankingRow& row) {
@@ -135,22 +161,60 @@ void Inicio::camposeleccionado(int id) {
             set_text(*top_names[k], row.name);
             if (*top_avatars[k]) (*top_avatars[k])->sprite = avatar_sprite(int(row.avatar));
         }
-        if (k < itemsRanking.size() && itemsRanking[k]) {
-            if (auto* r = itemsRanking[k]->get<ItemR>()) {
-                r->Nombre = row.name;
-                r->ind = int(k + 1);
-                r->icon = avatar_sprite(int(row.avatar));
-                r->pos = medal_sprite(ranking::medal_for_trophies(row.trophies[zone]));
-                r->Iniciar();
-            }
-        }
+        if (k < rankingCount)
+            rankingLines_.push_back({row.name, int(k + 1), avatar_sprite(int(row.avatar)),
+                                     medal_sprite(ranking::medal_for_trophies(row.trophies[zone]))});
         ++k;
         return true;
     });
     if (!s) core::log_warning(kWhere, "zone display: " + s.why());
     if (scrollRectRanking) scrollRectRanking->set_vertical_normalized_position(1.0f);
+    place_ranking_rows(true);
     if (k == 0) set_text(Text_mesage, "No score to show");
     db.close();
+}
+
+void Inicio::place_ranking_rows(bool force) {
+    if (itemsRanking.empty() || !gridRanking || !itemRanking) return;
+    auto* grid_rt = gridRanking->object().get<ui::RectTransform>();
+    auto* row_rt = itemRanking->get<ui::RectTransform>();
+    if (!grid_rt || !row_rt) return;
+    const float pitch = row_rt->size_delta.y + gridRanking->spacing;
+    if (pitch <= 0) return;
+    // The content is anchored at the top of the view: its offset is how far the list scrolled.
+    const float scrolled = std::max(0.0f, grid_rt->anchored_position.y - gridRanking->padding.top);
+    const size_t pool = itemsRanking.size();
+    size_t first = std::min(size_t(scrolled / pitch), rankingCount - pool);
+    if (!force && first == rankingFirst_) return;
+    rankingFirst_ = first;
+    auto stand_in = [&](ObjectRef& o, size_t rows) {
+        if (!o) return;
+        if (auto* rt = o->get<ui::RectTransform>())
+            rt->size_delta.y = float(rows) * pitch - gridRanking->spacing;
+        o->set_active(rows > 0);
+    };
+    stand_in(rankingTop_, first);
+    stand_in(rankingBottom_, rankingCount - first - pool);
+    for (size_t i = 0; i < pool; ++i) {
+        if (!itemsRanking[i]) continue;
+        auto* r = itemsRanking[i]->get<ItemR>();
+        if (!r) continue;
+        const size_t at = first + i;
+        if (at < rankingLines_.size()) {
+            const RankingLine& line = rankingLines_[at];
+            r->Nombre = line.name;
+            r->ind = line.ind;
+            r->icon = line.icon;
+            r->pos = line.medal;
+        } else {
+            // Past the zone's last score the rows stand empty, as the list's end.
+            r->Nombre.clear();
+            r->ind = 0;
+            r->icon = nullptr;
+            r->pos = nullptr;
+        }
+        r->Iniciar();
+    }
 }
 
 }  // namespace aranea::frontend

@@ -2,6 +2,7 @@
 
 #include "app/bench_stats.h"
 #include "app/options.h"
+#include "platform/render/renderer.h"
 
 using aranea::app::parse_options;
 
@@ -47,8 +48,21 @@ TEST(Options, BadInputIsRefusedWithTheOptionNamed) {
 TEST(BenchStats, ReportsPerFrameCostAndSimulationSpeed) {
     aranea::app::BenchStats b;
     for (int i = 0; i < 100; ++i) b.add_frame(0.001, 1.0 / 60.0);
+    b.add_frame(0.05, 1.0 / 60.0, true);  // a scene switch: the worst, but not a frame of play
     const std::string r = b.report();
-    EXPECT_NE(r.find("100 frames"), std::string::npos) << r;
-    EXPECT_NE(r.find("mean 1.000"), std::string::npos) << r;
-    EXPECT_NE(r.find("16.7 game s per wall s"), std::string::npos) << r;
+    EXPECT_NE(r.find("101 frames"), std::string::npos) << r;
+    EXPECT_NE(r.find("median 1.000"), std::string::npos) << r;
+    EXPECT_NE(r.find("worst 50.000 (at 1.68 game s), worst without a scene load 1.000"), std::string::npos) << r;
+
+    // With a window, the split of a frame: 1.5 ms of frame is 0.2 drawing, 0.1 UI, 0.3 present.
+    aranea::render::RenderStats d;
+    d.frames = 100;
+    d.draw_calls_total = 4000;
+    d.triangles_total = 250000;
+    d.scene_seconds = 0.02;
+    d.ui_seconds = 0.01;
+    d.present_seconds = 0.03;
+    const std::string w = b.report(&d);
+    EXPECT_NE(w.find("40.0 draw calls and 2500 triangles a frame"), std::string::npos) << w;
+    EXPECT_NE(w.find("simulation 0.900 ui 0.100 drawing 0.200 present 0.300"), std::string::npos) << w;
 }

@@ -84,4 +84,28 @@ TEST(Program, BenchPrintsFrameCosts) {
     EXPECT_NE(r.out.find("game s per wall s"), std::string::npos) << r.out;
 }
 
+// The game steps in whole frames in a window too: the same seed plays the same match as a
+// headless run, event for event and at the same game times.
+TEST(Program, OneSeedPlaysTheSameMatchHeadlessAndInAWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (CI runs under Xvfb)";
+    Dir d;
+    auto play = [&](const std::string& how, const std::string& mode) {
+        const fs::path log = d.path / (how + ".jsonl");
+        Exit r = launch(mode + " --scene Local --autoplay --seed 4 --quit-after 20 --data-dir " +
+                        (d.path / how).string() + " --event-log " + log.string());
+        EXPECT_EQ(r.code, 0) << how << ": " << r.out;
+        std::vector<nlohmann::json> match;
+        // Advert traffic answers on its own threads; its lines are about timing, not the match.
+        for (auto& e : events(log))
+            if (e.value("event", "") != "ad") match.push_back(e);
+        return match;
+    };
+    auto headless = play("headless", "--headless");
+    auto windowed = play("window", "");
+    ASSERT_GE(headless.size(), 2u) << "the match got under way";
+    EXPECT_EQ(headless[1]["event"], "zone");
+    ASSERT_EQ(windowed.size(), headless.size());
+    for (size_t i = 0; i < headless.size(); ++i) EXPECT_EQ(windowed[i], headless[i]) << "event " << i;
+}
+
 }  // namespace

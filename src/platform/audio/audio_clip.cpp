@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -17,6 +19,28 @@ namespace aranea::audio {
 namespace {
 
 std::atomic<uint64_t> g_next_clip_id{1};
+std::atomic<int> g_mixer_freq{0}, g_mixer_channels{0};
+
+// To the mixer's rate and channels; leaves the samples as they are when no mixer is open or
+// the conversion is not possible (the mixer then converts at play, as before).
+void to_mixer_format(std::vector<int16_t>& samples, int& channels, int& freq) {
+    const int want_freq = g_mixer_freq, want_ch = g_mixer_channels;
+    if (want_freq <= 0 || want_ch <= 0 || (freq == want_freq && channels == want_ch) || samples.empty()) return;
+    SDL_AudioCVT cvt;
+    int built = SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, Uint8(channels), freq, AUDIO_S16SYS, Uint8(want_ch), want_freq);
+    if (built <= 0) return;
+    const size_t in_bytes = samples.size() * sizeof(int16_t);
+    std::vector<Uint8> work(in_bytes * size_t(cvt.len_mult > 0 ? cvt.len_mult : 1));
+    std::memcpy(work.data(), samples.data(), in_bytes);
+    cvt.buf = work.data();
+    cvt.len = int(in_bytes);
+    if (SDL_ConvertAudio(&cvt) != 0) return;
+    const size_t frame_bytes = sizeof(int16_t) * size_t(want_ch);
+    samples.resize((size_t(cvt.len_cvt) / frame_bytes) * size_t(want_ch));
+    std::memcpy(samples.data(), work.data(), samples.size() * sizeof(int16_t));
+    channels = want_ch;
+    freq = want_freq;
+}
 
 bool starts_with(std::string_view bytes, std::string_view magic, size_t at = 0) {
     return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic;
@@ -86,14 +110,34 @@ core::Result<std::shared_ptr<AudioClip>> AudioClip::from_bytes(std::string_view 
     else
         st = core::Status::fail("not a WAV or OGG file (" + std::to_string(bytes.size()) + " bytes)");
     if (!st) return core::Status::fail(name + ": " + st.why());
+    to_mixer_format(samples, channels, freq);
     return from_samples(std::move(samples), channels, freq, std::move(name));
 }
 
+void AudioClip::set_mixer_format(int frequency, int channels) {
+    g_mixer_freq = frequency;
+    g_mixer_channels = channels;
+}
+
 core::Result<std::shared_ptr<AudioClip>> AudioClip::load(std::string_view package_relative) {
+    static std::mutex m;
+    static std::unordered_map<std::string, std::shared_ptr<AudioClip>> decoded;
+    // Keyed by the package root (tests switch roots) and the format the clip was made for.
+    const std::string key = core::Package::root() + "|" + std::to_string(g_mixer_freq) + "x" +
+                            std::to_string(g_mixer_channels) + "|" + std::string(package_relative);
+    {
+        std::lock_guard lock(m);
+        if (auto it = decoded.find(key); it != decoded.end()) return it->second;
+    }
     auto bytes = core::Package::read(package_relative);
     if (!bytes) return core::Status::fail(std::string(package_relative) + ": cannot read the file");
     auto clip = from_bytes(*bytes, std::string(package_relative));
-    if (!clip) core::log_warning("audio clip", clip.why());
+    if (!clip) {
+        core::log_warning("audio clip", clip.why());
+        return clip;
+    }
+    std::lock_guard lock(m);
+    decoded.emplace(key, clip.value());
     return clip;
 }
 

@@ -14,8 +14,12 @@ class AudioClip {
 public:
     // Decodes WAV (any format the platform reads) or OGG bytes; a failure says why.
     static core::Result<std::shared_ptr<AudioClip>> from_bytes(std::string_view bytes, std::string name);
-    // Reads a packaged file (core::Package, relative path) and decodes it; failures are logged.
+    // Reads a packaged file (core::Package, relative path) and decodes it, once a run (clips
+    // are read-only, so loads share them); failures are logged.
     static core::Result<std::shared_ptr<AudioClip>> load(std::string_view package_relative);
+    // The open mixer's rate and channels (0: none): clips decoded from then on are converted
+    // to it, so playing a clip never resamples it in a frame.
+    static void set_mixer_format(int frequency, int channels);
     // A clip made from interleaved samples (generated sound, tests).
     static std::shared_ptr<AudioClip> from_samples(std::vector<int16_t> interleaved, int channels,
                                                    int frequency, std::string name);

@@ -68,20 +68,27 @@ struct AudioSystem::Impl {
             core::log_warning("audio", clip->name() + ": cannot convert for the mixer: " + SDL_GetError());
             return nullptr;
         }
-        c.data.resize(in_bytes * size_t(cvt.len_mult > 0 ? cvt.len_mult : 1));
-        std::memcpy(c.data.data(), clip->samples().data(), in_bytes);
-        size_t out_bytes = in_bytes;
-        if (built == 1) {
-            cvt.buf = c.data.data();
-            cvt.len = int(in_bytes);
-            if (SDL_ConvertAudio(&cvt) != 0) {
-                core::log_warning("audio", clip->name() + ": conversion failed: " + SDL_GetError());
-                return nullptr;
+        if (built == 0) {
+            // Already in the mixer's format (converted when decoded): played from the clip's
+            // own samples, so a first play copies nothing. A voice holds its clip while it sounds.
+            c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<int16_t*>(clip->samples().data())),
+                                        Uint32(in_bytes));
+        } else {
+            c.data.resize(in_bytes * size_t(cvt.len_mult > 0 ? cvt.len_mult : 1));
+            std::memcpy(c.data.data(), clip->samples().data(), in_bytes);
+            size_t out_bytes = in_bytes;
+            if (built == 1) {
+                cvt.buf = c.data.data();
+                cvt.len = int(in_bytes);
+                if (SDL_ConvertAudio(&cvt) != 0) {
+                    core::log_warning("audio", clip->name() + ": conversion failed: " + SDL_GetError());
+                    return nullptr;
+                }
+                out_bytes = size_t(cvt.len_cvt);
             }
-            out_bytes = size_t(cvt.len_cvt);
+            c.data.resize(out_bytes);
+            c.chunk = Mix_QuickLoad_RAW(c.data.data(), Uint32(c.data.size()));
         }
-        c.data.resize(out_bytes);
-        c.chunk = Mix_QuickLoad_RAW(c.data.data(), Uint32(c.data.size()));
         if (!c.chunk) {
             core::log_warning("audio", clip->name() + ": mixer refused the clip: " + Mix_GetError());
             return nullptr;
@@ -222,6 +229,7 @@ AudioSystem::AudioSystem(AudioOptions options) : impl_(std::make_unique<Impl>())
     m.mix_channels = ch;
     Mix_AllocateChannels(m.channel_count);
     g_mixer_taken = true;
+    if (fmt == AUDIO_S16SYS) AudioClip::set_mixer_format(freq, ch);
     m.backend = options.backend;
     const char* driver = SDL_GetCurrentAudioDriver();
     core::log_info("audio", std::string("mixer open on driver ") + (driver ? driver : "?") + " at " +
@@ -235,6 +243,7 @@ AudioSystem::~AudioSystem() {
         m.free_chunks();
         Mix_CloseAudio();
         g_mixer_taken = false;
+        AudioClip::set_mixer_format(0, 0);
     }
     if (m.own_audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -18,6 +18,7 @@ bool Component::is_active_and_enabled() const {
 void Component::set_enabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
+    if (object_) object_->world().relist(*this);
     if (!object_ || !awoken_ || destroyed_ || !object_->is_live() || !object_->active_in_hierarchy()) return;
     if (on) deliver_enable();
     else deliver_disable();
@@ -26,12 +27,14 @@ void Component::set_enabled(bool on) {
 void Component::deliver_enable() {
     if (enable_delivered_) return;
     enable_delivered_ = true;
+    object_->world().relist(*this);
     on_enable();
 }
 
 void Component::deliver_disable() {
     if (!enable_delivered_) return;
     enable_delivered_ = false;
+    object_->world().relist(*this);
     on_disable();
 }
 

@@ -79,7 +79,12 @@ public:
 private:
     friend class Object;
     friend class World;
+    friend class ComponentRegistry;
     Object* object_ = nullptr;
+    uint64_t order_ = 0;          // attach order, for the world's walking order
+    bool listed_ = false;         // in the lookups by type: live, active object, not destroyed
+    bool listed_enabled_ = false; // listed and enabled: in the lookups of enabled ones
+    bool active_listed_ = false;  // in the frame's list: on_enable delivered, not destroyed
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

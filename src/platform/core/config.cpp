@@ -30,6 +30,7 @@ const std::map<std::string, std::string>& ConfigDefaults::all() {
         {"ad_interstitial_id", "aranea-house-interstitial"},
         {"exit_hook", "AN_Exit"},       // name of the platform exit call
         {"physics_step", "0.02"},
+        {"frame_cap", "60"},            // windowed frames a second at most; 0: the display's rate
     };
     return d;
 }

@@ -9,6 +9,12 @@ Object::Object(World& world, std::string name, int scene)
 
 Object::~Object() = default;
 
+void Object::set_name(std::string n) {
+    if (n == name_) return;
+    std::string old = std::exchange(name_, std::move(n));
+    world_->names_.rename(this, old);
+}
+
 Object* Object::parent() const {
     return transform_.parent() ? &transform_.parent()->object() : nullptr;
 }
@@ -32,6 +38,7 @@ void Object::keep_across_loads() {
         o->scene_ = persistent_scene;
         for (Transform* c : o->transform_.children()) stack.push_back(&c->object());
     }
+    world_->relist_tree(*root);  // an object still being built becomes live here
 }
 
 void Object::set_active(bool on) {
@@ -43,7 +50,10 @@ void Object::set_active(bool on) {
 
 void Object::hierarchy_active_changed(bool was_active) {
     bool now = active_in_hierarchy();
-    if (!is_live() || world_->suspend_awake_) return;
+    if (!is_live()) return;
+    // Listed before any awake runs, so an awake finds the objects woken after it.
+    world_->relist_tree(*this);
+    if (world_->suspend_awake_) return;
     // Waking is idempotent, so an object moved (say, by an awake) out of a subtree that is
     // still being woken gets woken where it lands.
     if (now) become_active();
@@ -52,8 +62,10 @@ void Object::hierarchy_active_changed(bool was_active) {
 
 void Object::attach(std::shared_ptr<Component> c) {
     c->object_ = this;
+    c->order_ = world_->next_component_order_++;
     components_.push_back(c);
     components_changed();
+    world_->relist(*c);
     if (is_live() && active_in_hierarchy() && !world_->suspend_awake_) {
         c->awoken_ = true;
         c->awake();

@@ -26,7 +26,7 @@ public:
     ~Object();
 
     const std::string& name() const { return name_; }
-    void set_name(std::string n) { name_ = std::move(n); }
+    void set_name(std::string n);
     const std::string& tag() const { return tag_; }
     void set_tag(std::string t) { tag_ = std::move(t); }
     bool compare_tag(const std::string& t) const { return tag_ == t; }
@@ -110,6 +110,7 @@ private:
     friend class World;
     friend class Transform;
     friend class Component;
+    friend class ComponentRegistry;
     template <class T>
     void collect(std::vector<T*>& out, bool include_inactive) const {
         if (!include_inactive && !active_in_hierarchy()) return;

@@ -22,6 +22,7 @@ World::~World() {
             if (c->destroyed_) continue;
             c->destroyed_ = true;
             o->components_changed();
+            relist(*c);
             if (c->awoken_) c->on_destroy();
         }
     for (auto& [t, s] : systems_)
@@ -32,6 +33,9 @@ World::~World() {
         o->transform_.children_.clear();
         o->transform_.parent_ = nullptr;
     }
+    registries_.clear();
+    enabled_.clear();
+    names_.clear();
     objects_.clear();
     systems_.clear();
 }
@@ -41,6 +45,7 @@ Object* World::create(std::string name, Object* parent) {
     auto o = std::make_shared<Object>(*this, std::move(name), scene);
     o->id_ = next_object_id_++;
     objects_.push_back(o);
+    names_.add(o.get());
     if (parent) {
         o->transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&o->transform_);
@@ -52,6 +57,7 @@ Object* World::create_template(std::string name) {
     auto o = std::make_shared<Object>(*this, std::move(name), Object::template_scene);
     o->id_ = next_object_id_++;
     objects_.push_back(o);
+    names_.add(o.get());
     return o.get();
 }
 
@@ -79,7 +85,7 @@ Object* World::instantiate(const Object& source, const glm::vec3& position, cons
         return o;
     };
     Object* root = copy(source, parent);
-    root->name_ = source.name() + "(Clone)";
+    root->set_name(source.name() + "(Clone)");
     if (!parent && source.scene_ == Object::template_scene) root->scene_ = scenes_.creation_scene();
     root->transform_.set_position(position);
     root->transform_.set_rotation(rotation);
@@ -103,6 +109,7 @@ void World::destroy(Object* object, float delay) {
 void World::mark_destroy(Object* o) {
     if (o->destroy_pending_) return;
     o->destroy_pending_ = true;
+    relist_object(*o);
     destroy_queue_.push_back(o);
     for (Transform* c : o->transform_.children()) mark_destroy(&c->object());
 }
@@ -111,6 +118,7 @@ void World::destroy(Component* component) {
     if (!component || component->destroyed_) return;
     component->destroyed_ = true;
     component->object_->components_changed();
+    relist(*component);
     cancel_all_of(component, true, true);
     if (component->awoken_) {
         component->deliver_disable();
@@ -127,6 +135,7 @@ void World::free_object(Object* o) {
         if (c->destroyed_) continue;
         c->destroyed_ = true;
         o->components_changed();
+        relist(*c);
         cancel_all_of(c.get(), true, true);
         c->deliver_disable();
         if (c->awoken_) c->on_destroy();
@@ -139,6 +148,10 @@ void World::flush_destroyed() {
     while (!destroy_queue_.empty()) {
         auto queue = std::move(destroy_queue_);
         destroy_queue_.clear();
+        // Children given to an object after it was marked go with it, not left under a freed parent.
+        for (Object* o : queue)
+            if (o)
+                for (Transform* c : o->transform_.children()) mark_destroy(&c->object());
         for (Object* o : queue)
             if (o) free_object(o);
         // One pass per parent: freeing thousands of rows under one list stays linear.
@@ -154,6 +167,7 @@ void World::flush_destroyed() {
         parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
         for (Transform* p : parents)
             std::erase_if(p->children_, [](Transform* c) { return c->object().destroy_pending_; });
+        compact_registries();  // before the components go
         for (Object* o : queue)
             if (o) {
                 o->components_changed();
@@ -162,7 +176,14 @@ void World::flush_destroyed() {
             }
     }
     // Drop freed objects and destroyed components; weak references now read empty.
-    std::erase_if(objects_, [](const std::shared_ptr<Object>& o) { return o->destroy_pending_; });
+    std::vector<std::string> names;
+    std::erase_if(objects_, [&](const std::shared_ptr<Object>& o) {
+        if (o->destroy_pending_) names.push_back(o->name_);
+        return o->destroy_pending_;
+    });
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    names_.drop_destroyed(names);
     for (auto& o : objects_)
         std::erase_if(o->components_, [](const std::shared_ptr<Component>& c) { return c->destroyed_; });
     std::erase_if(delayed_destroy_, [](auto& d) { return d.second->destroy_pending_; });
@@ -177,15 +198,18 @@ void World::unload_scene(int scene_id) {
 void World::activate_scene(int scene_id) {
     std::vector<Object*> roots;
     for (auto& o : objects_)
-        if (o->scene_ == scene_id && !o->transform_.parent_) roots.push_back(o.get());
+        if (o->scene_ == scene_id) {
+            relist_object(*o);  // live from now on: found by lookups before any of it wakes
+            if (!o->transform_.parent_) roots.push_back(o.get());
+        }
     for (Object* r : roots)
         if (!r->destroy_pending_) r->become_active();
     for (auto& [t, s] : systems_) s->scene_activated(*this);
 }
 
 Object* World::find(const std::string& name) const {
-    for (auto& o : objects_)
-        if (o->name_ == name && o->is_live() && !o->destroy_pending_ && o->active_in_hierarchy()) return o.get();
+    for (Object* o : names_.named(name))
+        if (o->is_live() && !o->destroy_pending_ && o->active_in_hierarchy()) return o;
     return nullptr;
 }
 
@@ -202,18 +226,78 @@ std::vector<Object*> World::find_all_with_tag(const std::string& tag) const {
     return out;
 }
 
+bool World::is_listed(const Component* c) { return c->listed_; }
+bool World::is_listed_enabled(const Component* c) { return c->listed_enabled_; }
+bool World::is_enabled_listed(const Component* c) { return c->active_listed_; }
+
+const std::vector<ComponentRegistry::Entry>& World::listed_of(const std::type_info& type,
+                                                              ComponentRegistry::Match match,
+                                                              bool enabled_only) const {
+    for (auto& l : registries_)
+        if (l.type == &type) return enabled_only ? l.enabled->members(is_listed_enabled) : l.all->members(is_listed);
+    // First lookup of this type: one walk, then the lists follow every change.
+    TypeLists l{&type, std::make_unique<ComponentRegistry>(match), std::make_unique<ComponentRegistry>(match)};
+    for (auto& o : objects_)
+        for (auto& c : o->components_)
+            if (c->listed_)
+                if (void* t = l.all->match(c.get())) {
+                    l.all->add(c.get(), t);
+                    if (c->listed_enabled_) l.enabled->add(c.get(), t);
+                }
+    registries_.push_back(std::move(l));
+    auto& made = registries_.back();
+    return enabled_only ? made.enabled->members(is_listed_enabled) : made.all->members(is_listed);
+}
+
+void World::relist(Component& c) {
+    Object& o = *c.object_;
+    bool present = !c.destroyed_ && !o.destroy_pending_ && o.scene_ != Object::template_scene;
+    bool listed = present && o.is_live() && o.active_in_hierarchy();
+    bool listed_enabled = listed && c.enabled_;
+    if (listed != c.listed_ || listed_enabled != c.listed_enabled_) {
+        bool all_changed = listed != c.listed_, enabled_changed = listed_enabled != c.listed_enabled_;
+        c.listed_ = listed;
+        c.listed_enabled_ = listed_enabled;
+        for (auto& l : registries_)
+            if (void* typed = l.all->match(&c)) {
+                if (all_changed) listed ? l.all->add(&c, typed) : l.all->remove();
+                if (enabled_changed) listed_enabled ? l.enabled->add(&c, typed) : l.enabled->remove();
+            }
+    }
+    bool active = present && c.enable_delivered_;
+    if (active != c.active_listed_) {
+        c.active_listed_ = active;
+        if (active) enabled_.add(&c, &c);
+        else enabled_.remove();
+    }
+}
+
+void World::relist_object(Object& o) {
+    for (auto& c : o.components_) relist(*c);
+}
+
+void World::relist_tree(Object& o) {
+    relist_object(o);
+    for (Transform* ch : o.transform_.children()) relist_tree(ch->object());
+}
+
+void World::compact_registries() {
+    for (auto& l : registries_) {
+        l.all->members(is_listed);
+        l.enabled->members(is_listed_enabled);
+    }
+    enabled_.members(is_enabled_listed);
+}
+
 void World::collect_active() {
     active_ = gather_active();
 }
 
 std::vector<std::shared_ptr<Component>> World::gather_active() const {
+    const auto& members = enabled_.members(is_enabled_listed);
     std::vector<std::shared_ptr<Component>> out;
-    out.reserve(active_.capacity());
-    for (auto& o : objects_) {
-        if (o->destroy_pending_ || o->scene_ == Object::template_scene) continue;
-        for (auto& c : o->components_)
-            if (c->enable_delivered_ && !c->destroyed_) out.push_back(c);
-    }
+    out.reserve(members.size());
+    for (const auto& e : members) out.push_back(e.component->shared_from_this());
     return out;
 }
 

@@ -8,6 +8,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/component_registry.h"
+#include "platform/core/name_index.h"
 #include "platform/core/object.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_manager.h"
@@ -39,19 +41,19 @@ public:
     Object* find(const std::string& name) const;
     Object* find_with_tag(const std::string& tag) const;
     std::vector<Object*> find_all_with_tag(const std::string& tag) const;
+    // Enabled component of type T on an active live object, the first in creation order.
     template <class T>
     T* find_component() const {
-        for (auto& o : objects_)
-            if (o->is_live() && !o->destroy_pending_ && o->active_in_hierarchy())
-                if (T* t = o->get<T>(); t && t->enabled()) return t;
-        return nullptr;
+        const auto& members = listed<T>(true);
+        return members.empty() ? nullptr : static_cast<T*>(members.front().typed);
     }
+    // Every component of type T, enabled or not, on active live objects, in creation order.
     template <class T>
     std::vector<T*> find_components() const {
+        const auto& members = listed<T>(false);
         std::vector<T*> out;
-        for (auto& o : objects_)
-            if (o->is_live() && !o->destroy_pending_ && o->active_in_hierarchy())
-                for (T* t : o->get_all<T>()) out.push_back(t);
+        out.reserve(members.size());
+        for (const auto& e : members) out.push_back(static_cast<T*>(e.typed));
         return out;
     }
     const std::vector<std::shared_ptr<Object>>& objects() const { return objects_; }
@@ -124,6 +126,21 @@ private:
         bool stopped = false;
         bool running = false;
     };
+    template <class T>
+    const std::vector<ComponentRegistry::Entry>& listed(bool enabled_only) const {
+        return listed_of(typeid(T), [](Component* c) -> void* { return dynamic_cast<T*>(c); }, enabled_only);
+    }
+    const std::vector<ComponentRegistry::Entry>& listed_of(const std::type_info& type,
+                                                           ComponentRegistry::Match match, bool enabled_only) const;
+    // Brings c's place in the lookups and the frame's list up to date with its state.
+    void relist(Component& c);
+    void relist_object(Object& o);
+    void relist_tree(Object& o);
+    static bool is_listed(const Component* c);
+    static bool is_listed_enabled(const Component* c);
+    static bool is_enabled_listed(const Component* c);
+    // Drops forgotten entries; before any component is freed.
+    void compact_registries();
     void run_sequences();
     void run_calls();
     bool ready(const Scheduled& s) const;
@@ -136,6 +153,15 @@ private:
     void collect_active();
     std::vector<std::shared_ptr<Component>> gather_active() const;
     std::vector<std::shared_ptr<Component>> active_;  // gathered at the start of each frame
+    // Registries are made on a type's first lookup and kept up to date from then on.
+    struct TypeLists {
+        const std::type_info* type;
+        std::unique_ptr<ComponentRegistry> all, enabled;
+    };
+    mutable std::vector<TypeLists> registries_;
+    mutable ComponentRegistry enabled_;  // every component whose on_enable ran, for the frame's list
+    NameIndex names_;
+    uint64_t next_component_order_ = 1;
 
     std::vector<std::shared_ptr<Object>> objects_;
     std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;

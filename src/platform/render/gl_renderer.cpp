@@ -1,5 +1,5 @@
-// The OpenGL renderer: frames are drawn into an off-screen buffer (so the last frame can be
-// read back and saved at any time) and copied to the window on present.
+// The OpenGL renderer: frames are drawn straight into the window's back buffer, which is
+// read back for screenshots before the swap; a full-screen copy per frame cost more than it saved.
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -195,7 +195,6 @@ public:
         g_freed_textures.clear();
         gpu::set_release_hooks(nullptr, nullptr);
         g_available = false;
-        destroy_frame();
         glDeleteProgram(surface_.id);
         glDeleteProgram(particle_.id);
         glDeleteVertexArrays(1, &pvao_);
@@ -288,16 +287,14 @@ public:
         if (!w || !h) return;
         window_.make_current();
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     }
 
     void present() override {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, fw_, fh_, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         window_.present();
+        drawn_ = false;  // the back buffer's content is undefined after a swap
     }
 
 private:
@@ -605,39 +602,17 @@ private:
     bool ensure_frame(int w, int h) {
         w = std::max(1, w);
         h = std::max(1, h);
-        if (fbo_ && w == fw_ && h == fh_) return true;
-        destroy_frame();
+        if (w == fw_ && h == fh_) return true;
         fw_ = w;
         fh_ = h;
-        glGenFramebuffers(1, &fbo_);
-        glGenTextures(1, &color_);
-        glGenRenderbuffers(1, &depth_);
-        glBindTexture(GL_TEXTURE_2D, color_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
-        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        if (!ok) core::log_error("renderer", "frame buffer incomplete");
         drawn_ = false;
-        return ok;
-    }
-
-    void destroy_frame() {
-        if (fbo_) glDeleteFramebuffers(1, &fbo_);
-        if (color_) glDeleteTextures(1, &color_);
-        if (depth_) glDeleteRenderbuffers(1, &depth_);
-        fbo_ = color_ = depth_ = 0;
+        return true;
     }
 
     Window& window_;
     Program surface_, particle_;
     GLuint pvao_ = 0, pvbo_ = 0, white_ = 0;
-    GLuint fbo_ = 0, color_ = 0, depth_ = 0;
+    const GLuint fbo_ = 0;  // the window's own frame buffer
     int fw_ = 0, fh_ = 0;
     bool drawn_ = false;
     std::vector<ParticleVertex> verts_;

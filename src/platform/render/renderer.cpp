@@ -1,6 +1,7 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/core/device.h"
 #include "platform/render/gpu.h"
@@ -36,14 +37,28 @@ bool Renderer::headless() const { return !backend_; }
 int Renderer::width() const { return backend_ ? backend_->width() : core::Device::screen_width(); }
 int Renderer::height() const { return backend_ ? backend_->height() : core::Device::screen_height(); }
 
+namespace {
+using clock = std::chrono::steady_clock;
+double since(clock::time_point t) { return std::chrono::duration<double>(clock::now() - t).count(); }
+}  // namespace
+
 void Renderer::draw(core::World& world) {
     ++stats_.frames;
     if (!backend_) return;
+    // Wall-clock figures for the report only; nothing of the game reads them.
+    const auto start = clock::now();
+    double ui = 0;
     backend_->draw(world, stats_, [&](int w, int h) {
+        const auto t = clock::now();
         // Copied: an overlay may remove itself.
         auto list = overlays_;
         for (auto& o : list) o.draw(world, w, h);
+        ui += since(t);
     });
+    stats_.ui_seconds += ui;
+    stats_.scene_seconds += since(start) - ui;
+    stats_.draw_calls_total += uint64_t(stats_.draw_calls);
+    stats_.triangles_total += uint64_t(stats_.triangles);
 }
 
 core::Status Renderer::screenshot(core::World& world, const std::string& path) {
@@ -72,8 +87,13 @@ void Renderer::remove_overlay(int id) {
 }
 
 void Renderer::render(core::World& world) {
+    if (!drawing_) return;
     draw(world);
-    if (backend_ && present_) backend_->present();
+    if (backend_ && present_) {
+        const auto t = clock::now();
+        backend_->present();
+        stats_.present_seconds += since(t);
+    }
 }
 
 }  // namespace aranea::render

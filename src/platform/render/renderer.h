@@ -20,6 +20,12 @@ struct RenderStats {
     int draw_calls = 0;           // last frame
     int triangles = 0;            // last frame
     int particles = 0;            // last frame
+    // Totals since the start, for the end-of-run report.
+    uint64_t draw_calls_total = 0;
+    uint64_t triangles_total = 0;
+    double scene_seconds = 0;     // drawing the cameras
+    double ui_seconds = 0;        // drawing the overlays
+    double present_seconds = 0;   // the swap (waits for the display where it is synchronised)
 };
 
 class Renderer : public core::System {
@@ -48,6 +54,9 @@ public:
     void remove_overlay(int id);
     // Whether render() presents the frame to the window (tests read frames back instead).
     void set_present(bool on) { present_ = on; }
+    // Whether render() draws at all: a loop running several steps before one present draws
+    // only the last.
+    void set_drawing(bool on) { drawing_ = on; }
     const RenderStats& stats() const { return stats_; }
     // Expires when the renderer is destroyed (systems of one world go in any order).
     std::weak_ptr<void> lifetime() const { return alive_; }
@@ -62,6 +71,7 @@ private:
     RenderStats stats_;
     int next_overlay_ = 1;
     bool present_ = true;
+    bool drawing_ = true;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 #include <stb_image.h>
 
@@ -14,6 +21,55 @@ namespace aranea::render {
 
 namespace {
 std::atomic<uint64_t> next_texture_id{1};
+
+// A few threads that decode pictures while the caller goes on building; one a picture would
+// start hundreds of threads for a menu.
+class DecodePool {
+public:
+    DecodePool() {
+        unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+        for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
+    }
+    ~DecodePool() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard lock(m_);
+            jobs_.push_back(std::move(job));
+        }
+        cv_.notify_one();
+    }
+    static DecodePool& get() {
+        static DecodePool pool;
+        return pool;
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_);
+                cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    bool stop_ = false;
+};
 uint8_t to_byte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 }  // namespace
 
@@ -23,7 +79,35 @@ Texture::Texture(int w, int h, Color c) : w_(std::max(1, w)), h_(std::max(1, h))
     for (size_t i = 0; i < pixels_.size(); i += 4) std::memcpy(&pixels_[i], px, 4);
 }
 
-Texture::~Texture() { detail::texture_freed(id_); }
+struct Texture::Decode {
+    std::mutex m;
+    std::future<std::vector<uint8_t>> pixels;
+};
+
+Texture::~Texture() {
+    settle();  // a decode still running writes into nothing once this is gone
+    detail::texture_freed(id_);
+}
+
+void Texture::settle() const {
+    if (settled_.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(decode_->m);
+    if (settled_.load(std::memory_order_relaxed)) return;
+    auto& self = const_cast<Texture&>(*this);
+    std::vector<uint8_t> px = decode_->pixels.get();
+    if (px.size() != size_t(w_) * size_t(h_) * 4) {
+        core::log_warning("render texture", "image " + name_ + " not decoded; drawn magenta");
+        px.assign(size_t(w_) * size_t(h_) * 4, 0);
+        for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 2] = px[i + 3] = 255;
+    }
+    self.pixels_ = std::move(px);
+    settled_.store(true, std::memory_order_release);
+}
+
+const std::vector<uint8_t>& Texture::pixels() const {
+    settle();
+    return pixels_;
+}
 
 std::shared_ptr<Texture> Texture::render_target(int w, int h) {
     auto t = std::shared_ptr<Texture>(new Texture());
@@ -53,9 +137,46 @@ core::Result<std::shared_ptr<Texture>> Texture::from_image_bytes(std::string_vie
 }
 
 core::Result<std::shared_ptr<Texture>> Texture::load(std::string_view package_path) {
+    // Every scene load asked for the same few hundred pictures again; decoding them was most
+    // of the frame that returned to the menu.
+    static std::mutex m;
+    static std::unordered_map<std::string, std::shared_ptr<Texture>> decoded;
+    // Keyed by the package root too: tests switch roots.
+    const std::string key = core::Package::root() + "|" + std::string(package_path);
+    {
+        std::lock_guard lock(m);
+        if (auto it = decoded.find(key); it != decoded.end()) return it->second;
+    }
     auto bytes = core::Package::read(package_path);
     if (!bytes) return core::Status::fail("image " + std::string(package_path) + " missing");
-    return from_image_bytes(*bytes, std::string(package_path));
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), int(bytes->size()), &w, &h, &n) ||
+        w <= 0 || h <= 0)
+        return from_image_bytes(*bytes, std::string(package_path));  // says why it does not read
+    auto t = std::shared_ptr<Texture>(new Texture());
+    t->w_ = w;
+    t->h_ = h;
+    t->id_ = next_texture_id++;
+    t->name_ = std::string(package_path);
+    t->decode_ = std::make_unique<Decode>();
+    auto job = std::make_shared<std::packaged_task<std::vector<uint8_t>()>>(
+        [data = std::move(*bytes)]() -> std::vector<uint8_t> {
+            int dw = 0, dh = 0, dn = 0;
+            stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(data.data()), int(data.size()),
+                                                &dw, &dh, &dn, 4);
+            if (!px) return {};
+            std::vector<uint8_t> out(px, px + size_t(dw) * size_t(dh) * 4);
+            stbi_image_free(px);
+            return out;
+        });
+    t->decode_->pixels = job->get_future();
+    t->settled_ = false;
+    DecodePool::get().post([job] { (*job)(); });
+    {
+        std::lock_guard lock(m);
+        decoded.emplace(key, t);
+    }
+    return t;
 }
 
 std::shared_ptr<Texture> Texture::load_or_placeholder(std::string_view package_path) {
@@ -69,12 +190,14 @@ std::shared_ptr<Texture> Texture::load_or_placeholder(std::string_view package_p
 }
 
 Color Texture::pixel(int x, int y) const {
+    settle();
     if (x < 0 || y < 0 || x >= w_ || y >= h_ || pixels_.empty()) return colors::clear;
     const uint8_t* p = &pixels_[(size_t(y) * size_t(w_) + size_t(x)) * 4];
     return Color(p[0], p[1], p[2], p[3]) / 255.0f;
 }
 
 void Texture::set_pixel(int x, int y, Color c) {
+    settle();
     if (x < 0 || y < 0 || x >= w_ || y >= h_ || pixels_.empty()) return;
     uint8_t* p = &pixels_[(size_t(y) * size_t(w_) + size_t(x)) * 4];
     p[0] = to_byte(c.r);
@@ -84,6 +207,7 @@ void Texture::set_pixel(int x, int y, Color c) {
 }
 
 bool Texture::set_pixels(std::vector<uint8_t> rgba) {
+    settle();
     if (target_ || rgba.size() != size_t(w_) * size_t(h_) * 4) return false;
     pixels_ = std::move(rgba);
     mark_changed();

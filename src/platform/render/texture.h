@@ -1,5 +1,6 @@
 // Textures (RGBA8 pixels kept on the CPU, uploaded on first use) and sprites cut from them.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,7 +27,10 @@ public:
     // Decodes PNG (or other common image) bytes; fails with the reason.
     static core::Result<std::shared_ptr<Texture>> from_image_bytes(std::string_view bytes,
                                                                    std::string name = {});
-    // Reads a packaged file (relative to the package root) and decodes it.
+    // Reads a packaged file (relative to the package root), once a run: later loads of the same
+    // file share the first texture (treat it as read-only). The size is known at once; the
+    // pixels decode on worker threads and the first reader of them waits for the decode. A
+    // picture whose header reads but whose data does not decodes as magenta, with a warning.
     static core::Result<std::shared_ptr<Texture>> load(std::string_view package_path);
     // A packaged image or, when it is missing or bad, a logged warning and a magenta
     // 2x2 texture so the caller goes on.
@@ -38,7 +42,7 @@ public:
     const std::string& name() const { return name_; }
     void set_name(std::string n) { name_ = std::move(n); }
     // Row 0 is the top row of the picture.
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    const std::vector<uint8_t>& pixels() const;
     Color pixel(int x, int y) const;
     void set_pixel(int x, int y, Color c);
     // Replaces all pixels (rgba, w*h*4 bytes, top row first); false when the size is wrong.
@@ -52,6 +56,10 @@ public:
 
 private:
     Texture() = default;
+    struct Decode;
+    void settle() const;  // waits for a decode still running and takes its pixels
+    mutable std::unique_ptr<Decode> decode_;
+    mutable std::atomic<bool> settled_{true};
     int w_ = 1, h_ = 1;
     bool target_ = false;
     std::string name_;

@@ -69,7 +69,9 @@ core::Result<std::unique_ptr<Window>> Window::open(const WindowOptions& o) {
         return core::Status::fail(std::string("GL entry points: ") +
                                   reinterpret_cast<const char*>(glewGetErrorString(err)));
     while (glGetError() != GL_NO_ERROR) {}
-    SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+    // Where the display cannot pace the swap, the game loop's frame cap does.
+    if (SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) != 0 && o.vsync)
+        core::log_info("window", std::string("no synchronised swap here: ") + SDL_GetError());
     d.refresh_size();
     // A desktop window keeps the size the player gave it; what is drawn and what is touched
     // must both follow that size, so a resolution request only re-reads it.

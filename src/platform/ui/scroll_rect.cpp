@@ -59,6 +59,7 @@ void ScrollRect::set_normalized_position(glm::vec2 p) {
     glm::vec2 d = want - f.hidden;
     if (horizontal) f.content->anchored_position.x -= d.x / f.s;
     if (vertical) f.content->anchored_position.y += d.y / f.s;
+    if (on_moved) on_moved();
     relayout(*this);
 }
 
@@ -72,6 +73,7 @@ void ScrollRect::move_content(glm::vec2 d) {
     if (!rt) return;
     if (horizontal) rt->anchored_position.x += d.x;
     if (vertical) rt->anchored_position.y += d.y;
+    if (on_moved) on_moved();
     relayout(*this);
 }
 

@@ -1,5 +1,6 @@
 // A scroll view: moves a content rectangle inside a clipping viewport by drag and wheel.
 #pragma once
+#include <functional>
 #include <optional>
 
 #include "platform/core/ref.h"
@@ -17,6 +18,9 @@ public:
     bool vertical = true;
     float scroll_sensitivity = 40;        // canvas units per wheel step
     bool clip = true;                     // draw and hit the content only inside the viewport
+    // Called after a drag, a wheel step or a set position moved the content, before the
+    // layout: a list that makes only its rows in view rebinds them here.
+    std::function<void()> on_moved;
 
     // 0 shows the left / bottom end of the content, 1 the right / top end.
     glm::vec2 normalized_position() const;

@@ -26,13 +26,18 @@ namespace {
 constexpr int kPlayers = 10000;
 
 struct Setup {
+    explicit Setup(int players = kPlayers);
+    ~Setup();
     std::filesystem::path dir;
     std::unique_ptr<ranking_server::RankingService> service;
     std::unique_ptr<core::World> world;
     frontend::Inicio* menu = nullptr;
 
-    Setup() {
-        dir = std::filesystem::temp_directory_path() / ("aranea-bench-menu-" + std::to_string(::getpid()));
+};
+
+Setup::Setup(int players) {
+        dir = std::filesystem::temp_directory_path() /
+              ("aranea-bench-menu-" + std::to_string(::getpid()) + "-" + std::to_string(players));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "data");
         core::DataDir::set((dir / "data").string());
@@ -41,7 +46,7 @@ struct Setup {
         core::Package::set_root(ARANEA_ASSET_BUILD);
         core::Device::set_headless(true);
         auto store = ranking_server::SqliteStore::open((dir / "service.sqlite").string());
-        for (int i = 0; i < kPlayers; ++i) {
+        for (int i = 0; i < players; ++i) {
             ranking_server::Upload u;
             u.name = "player" + std::to_string(i);
             u.zone = 1 + i % 5;
@@ -64,15 +69,15 @@ struct Setup {
         world->scenes().load_now("Menu");
         for (int i = 0; i < 60; ++i) world->tick(1.0f / 60.0f);
         menu = world->find("Menu")->get<frontend::Inicio>();
-    }
-    ~Setup() {
+}
+
+Setup::~Setup() {
         world.reset();
         service->stop();
         core::Preferences::reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
-    }
-};
+}
 
 Setup& setup() {
     static Setup s;
@@ -146,6 +151,36 @@ void BM_QuietFrame(benchmark::State& state) {
     for (auto _ : state) s.world->tick(1.0f / 60.0f);
 }
 BENCHMARK(BM_QuietFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The menu's frame with 100 to 100,000 players downloaded, the ranking panel hidden (0) or
+// open (1): the frame should cost the same at any count.
+void BM_MenuFrameByPlayers(benchmark::State& state) {
+    static std::unique_ptr<Setup> s;
+    static int made_for = -1;
+    const int players = int(state.range(0));
+    if (made_for != players) {
+        s.reset();
+        s = std::make_unique<Setup>(players);
+        made_for = players;
+        s->menu->actualizar();
+        s->menu->swactualizar = false;
+        s->menu->Actualizar_tabla();
+        s->menu->generalC0();
+        for (int i = 0; i < 3; ++i) s->world->tick(1.0f / 60.0f);
+    }
+    if (state.range(1)) {
+        if (s->menu->PanelAbierto != "Panelranking") s->menu->EntrarRanking();
+    } else if (s->menu->PanelAbierto == "Panelranking") {
+        s->menu->SalirRanking();
+    }
+    s->world->tick(1.0f / 60.0f);
+    for (auto _ : state) s->world->tick(1.0f / 60.0f);
+    state.counters["objects"] = double(s->world->objects().size());
+    state.counters["rows"] = double(s->menu->rankingCount);
+}
+BENCHMARK(BM_MenuFrameByPlayers)
+    ->ArgsProduct({{100, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

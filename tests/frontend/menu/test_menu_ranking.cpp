@@ -13,6 +13,9 @@
 #include "platform/http/blocking_get.h"
 #include "platform/http/encoding.h"
 #include "platform/ui/image.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/text.h"
 #include "ranking/ranking_cache.h"
 
@@ -80,6 +83,50 @@ TEST_F(RankingPanelTest, AnEmptyServiceGivesNoRowsAndTheFirstPressAfterwardsOnly
     EXPECT_EQ(m.PanelAbierto, "Panelranking");
     EXPECT_EQ(m.cBoton1->sprite, m.campo_select[1]) << "opens on zone 1";
     EXPECT_EQ(text_of("nombre1"), "Alpha");
+}
+
+// A long ranking keeps only the rows in view as objects; scrolling rebinds them, and the list
+// is as tall as every row would make it.
+TEST_F(RankingPanelTest, ALongRankingMakesOnlyTheRowsInViewAndScrollsToItsLastRow) {
+    constexpr int players = 45;
+    for (int i = 0; i < players; ++i)
+        upload("P" + std::to_string(100 + i), 5000 - i * 10, i % 8, 0, 1);
+    open_menu_and_start();
+    auto& m = menu();
+    ASSERT_EQ(m.rankingCount, size_t(players));
+    ASSERT_EQ(m.itemsRanking.size(), frontend::Inicio::ranking_pool) << "row objects stay few";
+    enter_ranking();
+    auto top = rows(3);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].name, "P100");
+    EXPECT_EQ(top[2].ind, 3);
+
+    auto* content = m.gridRanking->object().get<ui::RectTransform>();
+    const auto& vl = *m.gridRanking;
+    const float row_h = m.itemRanking->get<ui::RectTransform>()->size_delta.y;
+    EXPECT_FLOAT_EQ(content->size_delta.y,
+                    vl.padding.top + vl.padding.bottom + players * row_h + (players - 1) * vl.spacing);
+
+    // A wheel step moves the rows by whole rows; the bottom of the list shows the last player.
+    m.scrollRectRanking->on_scroll({0, -3});
+    tick();
+    auto after = rows(1);
+    EXPECT_EQ(after[0].name, "P" + std::to_string(100 + int((3 * m.scrollRectRanking->scroll_sensitivity -
+                                                             vl.padding.top) / (row_h + vl.spacing))));
+    m.scrollRectRanking->set_vertical_normalized_position(0.0f);
+    tick();
+    auto last = rows(frontend::Inicio::ranking_pool).back();
+    EXPECT_EQ(last.name, "P" + std::to_string(100 + players - 1));
+    EXPECT_EQ(last.ind, players);
+    EXPECT_EQ(m.itemsRanking.size(), frontend::Inicio::ranking_pool);
+    // The stand-ins above put the last row object at the foot of the list, where row 45 sits.
+    const auto list = content->screen_rect();
+    const auto foot = m.itemsRanking.back()->get<ui::RectTransform>()->screen_rect();
+    EXPECT_NEAR(foot.y, list.y + vl.padding.bottom * content->scale(), 0.5f);
+
+    // Another zone tab starts at the top again.
+    ASSERT_TRUE(tap("cBoton1"));
+    EXPECT_EQ(rows(1)[0].name, "P100");
 }
 
 TEST_F(RankingPanelTest, ZoneTabsOrderByScoreWithTrophiesBreakingTiesAndShowMedals) {

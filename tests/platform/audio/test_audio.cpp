@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/audio/wav_bytes.h"
@@ -51,6 +53,43 @@ TEST(AudioClip, DecodesWavFormatsWithTheirLength) {
         for (int16_t s : clip.value()->samples()) peak = std::max(peak, std::abs(int(s)));
         EXPECT_NEAR(peak, 16384, 700) << c.label;
     }
+}
+
+// With a mixer open, a clip is converted to its rate and channels when it is decoded, so a
+// first play resamples nothing; without one it keeps the file's own format.
+TEST(AudioClip, DecodingConvertsToTheOpenMixersFormat) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string wav = wavtest::sine_wav(0.5f, 22050, 1);
+    {
+        audio::AudioOptions o;
+        o.backend = AudioBackend::dummy;
+        o.frequency = 48000;
+        AudioSystem mixer(o);
+        auto clip = AudioClip::from_bytes(wav, "tone");
+        ASSERT_TRUE(clip.is_ok()) << clip.why();
+        EXPECT_EQ(clip.value()->frequency(), 48000);
+        EXPECT_EQ(clip.value()->channels(), 2);
+        EXPECT_NEAR(clip.value()->length(), 0.5f, 2e-3) << "the same sound, more samples";
+    }
+    auto plain = AudioClip::from_bytes(wav, "tone");
+    ASSERT_TRUE(plain.is_ok());
+    EXPECT_EQ(plain.value()->frequency(), 22050) << "the mixer closed: the file's format";
+    EXPECT_EQ(plain.value()->channels(), 1);
+}
+
+TEST(AudioClip, LoadsOfOneFileShareOneDecodedClip) {
+    const std::string old_root = core::Package::root();
+    const auto dir = std::filesystem::temp_directory_path() / ("aranea-clip-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "sound");
+    ASSERT_TRUE(core::write_file_atomic((dir / "sound/tone.wav").string(), wavtest::sine_wav(0.25f, 22050, 1)));
+    core::Package::set_root(dir.string());
+    auto a = AudioClip::load("sound/tone.wav");
+    auto b = AudioClip::load("sound/tone.wav");
+    core::Package::set_root(old_root);
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(a.is_ok()) << a.why();
+    ASSERT_TRUE(b.is_ok());
+    EXPECT_EQ(a.value(), b.value()) << "one decode a run";
 }
 
 TEST(AudioClip, RejectsGarbageWithAReason) {

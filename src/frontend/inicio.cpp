@@ -117,7 +117,11 @@ void Inicio::awake() {
     for (int i = 0; i < MenuTunables::store_links; ++i)
         store_urls[size_t(i)] = core::Config::current().get("store_url_" + std::to_string(i + 1));
 
-    if (auto* ci = frame::CheckInternet::HayInternet) ci->Sinternet();
+    // In the background: a slow network must not freeze the menu (actualizar waits for it).
+    if (auto* ci = frame::CheckInternet::HayInternet) {
+        if (auto* client = world().system<http::Client>()) ci->start_check(*client);
+        else ci->Sinternet();
+    }
     if (auto* ej = frame::EstadoJuego::estadoJuego) ej->sonito(6);
 
     for (ObjectRef* p : {&PanelIconos, &modifinick, &nuevonick, &Panelavatar, &Panelbanderas, &PanelrecordL,
@@ -285,6 +289,7 @@ void Inicio::CambiaLengua() {
 
 void Inicio::update() {
     tormenta();
+    poll_download();
     if (swactualizar) {
         swactualizar = false;
         Actualizar_tabla();

@@ -289,11 +289,12 @@ void Inicio::CambiaLengua() {
 
 void Inicio::update() {
     tormenta();
-    poll_download();
     if (swactualizar) {
         swactualizar = false;
         Actualizar_tabla();
     }
+    // After the rebuild: a download that ends now is rebuilt in the next frame.
+    poll_download();
     if (core::Device::back_pressed()) Salir();
     resultado_nick();
 }

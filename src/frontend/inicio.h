@@ -204,6 +204,7 @@ public:
     // One frame of the background download: offline opens "PanelnoInternet", a document sets
     // the rebuild flag, the loading dots show meanwhile.
     void poll_download();
+    bool download_busy() const { return download_.busy(); }
     // Recreates the cache table, then inserts the downloaded entries and makes one row object
     // each, stopping at the first entry or statement that fails.
     void Actualizar_tabla();

@@ -103,7 +103,9 @@ TEST_F(PendingUpload, AFailedUploadIsSentAgainAtTheNextStartAndClearedByTrue) {
     ej->resultadojuego(4200, 1);  // a new best of zone 3: uploaded
     wait_uploads();
     EXPECT_EQ(prefs.get_int("Pendiente"), 3) << "the network failure leaves the zone pending";
-    EXPECT_EQ(entry("Ana & Bob=1")->points[2], 0);
+    auto before = entry("Ana & Bob=1");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->points[2], 0);
 
     start_service();
     start_game();  // the next start sends the pending zone from its score file

@@ -10,7 +10,9 @@ namespace aranea::frame {
 void CheckInternet::awake() {
     core::become_instance(HayInternet, *this);
     siinternet = false;
-    siinternet = chekear();
+    // With the frame's client the first check runs in the background like the menu's.
+    if (auto* client = world().system<http::Client>()) start_check(*client);
+    else siinternet = chekear();
 }
 
 void CheckInternet::on_destroy() {

@@ -144,6 +144,12 @@ void Inicio::CerrarPanel() {
 }
 
 void Inicio::Comenzando() {
+    // The consent step and the adverts read the connectivity answer: while it is still out the
+    // menu goes on drawing and the step waits for it, so the order of the steps is kept.
+    if (auto* ci = frame::CheckInternet::HayInternet; ci && ci->checking()) {
+        invoke(MenuTunables::start_delay / 5, [this] { Comenzando(); });
+        return;
+    }
     ConsentGate* gate = Privacidad ? Privacidad->get<ConsentGate>() : nullptr;
     if (!gate) {
         // A scene without a consent step goes on as if consent were known.

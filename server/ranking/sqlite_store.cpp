@@ -78,16 +78,35 @@ core::Result<std::unique_ptr<RankingStore>> SqliteStore::open(const std::string&
     return std::unique_ptr<RankingStore>(std::move(store));
 }
 
+db::Statement* SqliteStore::cached(const char* sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        auto st = db_.prepare(sql);
+        if (!st) {
+            core::log_warning(kWhere, st.why());
+            return nullptr;
+        }
+        it = statements_.emplace(sql, std::move(st.value())).first;
+    }
+    it->second.reset();
+    return &it->second;
+}
+
 std::optional<SqliteStore::Owner> SqliteStore::find(const std::string& name) {
-    auto st = db_.prepare("SELECT id, name_key, secret_salt, secret_hash FROM ranking_players WHERE name = ?1");
-    if (!st) { core::log_warning(kWhere, st.why()); return std::nullopt; }
-    st.value().bind(1, name);
-    if (st.value().step() != db::Statement::Step::row) return std::nullopt;
+    static const char* const kFind = "SELECT id, name_key, secret_salt, secret_hash FROM ranking_players WHERE name = ?1";
+    db::Statement* st = cached(kFind);
+    if (!st) return std::nullopt;
+    st->bind(1, name);
+    if (st->step() != db::Statement::Step::row) {
+        st->reset();
+        return std::nullopt;
+    }
     Owner o;
-    o.id = st.value().column_int(0);
-    o.key = st.value().column_text(1);
-    o.credential.salt = st.value().column_text(2);
-    o.credential.digest = st.value().column_text(3);
+    o.id = st->column_int(0);
+    o.key = st->column_text(1);
+    o.credential.salt = st->column_text(2);
+    o.credential.digest = st->column_text(3);
+    st->reset();   // a statement left stepping would hold a read lock on the file
     return o;
 }
 
@@ -158,10 +177,10 @@ bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
     }
     if (!owner || !may_write(owner->credential, u.secret)) return false;
     if (!owner->credential.bound() && !u.secret.empty() && !bind_secret(owner->id, u.secret)) return false;
-    auto st = db_.prepare(kUpdateZone[u.zone - 1]);
-    if (!st) { core::log_warning(kWhere, st.why()); return false; }
-    st.value().bind_all(owner->id, u.avatar, u.points, u.trophies);
-    if (auto s = st.value().run(); !s) {
+    db::Statement* st = cached(kUpdateZone[u.zone - 1]);
+    if (!st) return false;
+    st->bind_all(owner->id, u.avatar, u.points, u.trophies);
+    if (auto s = st->run(); !s) {
         core::log_warning(kWhere, "upload: " + s.why());
         return false;
     }

@@ -1,5 +1,6 @@
 // The ranking kept in one SQLite file: zero set-up, one process (embedded or standalone).
 #pragma once
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,9 +30,12 @@ private:
     // The row of an exact stored name; nullopt when unknown or unreadable.
     std::optional<Owner> find(const std::string& name);
     bool bind_secret(int64_t id, const std::string& secret);
+    // The statement of sql (a fixed string of this file), prepared once and reset for reuse.
+    db::Statement* cached(const char* sql);
     std::string path_;
     std::mutex mutex_;   // one connection, its statements used by one request at a time
     db::Database db_;
+    std::map<const char*, db::Statement> statements_;   // after db_: finalized before it closes
     uint64_t own_writes_ = 0;   // this connection's writes: the file's data_version skips them
 };
 

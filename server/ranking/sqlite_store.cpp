@@ -190,10 +190,12 @@ bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
 
 std::optional<uint64_t> SqliteStore::change_stamp() {
     std::lock_guard lock(mutex_);
-    auto st = db_.prepare("PRAGMA data_version");
-    if (!st || st.value().step() != db::Statement::Step::row) return std::nullopt;
+    // Asked by every download: prepared once.
+    db::Statement* st = cached("PRAGMA data_version");
+    if (!st || st->step() != db::Statement::Step::row) return std::nullopt;
     // data_version moves with commits of other connections (other services on the file).
-    auto others = static_cast<uint64_t>(st.value().column_int(0));
+    auto others = static_cast<uint64_t>(st->column_int(0));
+    st->reset();
     return (others << 40) ^ own_writes_;
 }
 

@@ -52,10 +52,11 @@ public:
 };
 
 TEST_F(DataDirStart, TheGameStartsWithEveryDamagedOrUnwritableDataDirectory) {
-    struct Case { const char* what; std::function<fs::path(DataDirStart&)> prepare; };
+    struct Case { const char* what; std::function<fs::path(DataDirStart&)> prepare; bool ranking_unavailable = false; };
     const std::vector<Case> cases = {
         {"damaged embedded ranking store",
-         [](DataDirStart& t) { t.put("ranking-service.s3db", "garbage, not a database"); return t.root / "data"; }},
+         [](DataDirStart& t) { t.put("ranking-service.s3db", "garbage, not a database"); return t.root / "data"; },
+         true},
         {"damaged ranking cache",
          [](DataDirStart& t) { t.put("RankingG.s3db", std::string(5000, '\x5A')); return t.root / "data"; }},
         {"data directory is a file", [](DataDirStart& t) {
@@ -65,7 +66,7 @@ TEST_F(DataDirStart, TheGameStartsWithEveryDamagedOrUnwritableDataDirectory) {
         {"data directory below a file", [](DataDirStart& t) {
              std::ofstream(t.root / "blocker") << "x";
              return t.root / "blocker" / "data";
-         }},
+         }, true},
         {"preferences file of 100 MB", [](DataDirStart& t) {
              std::ofstream(t.root / "data" / "preferences.json").close();
              fs::resize_file(t.root / "data" / "preferences.json", 100u << 20);   // sparse
@@ -78,6 +79,9 @@ TEST_F(DataDirStart, TheGameStartsWithEveryDamagedOrUnwritableDataDirectory) {
         fs::path dir = c.prepare(*this);
         MenuRun r = run_menu(dir);
         EXPECT_EQ(r.code, 0) << c.what << "\n" << r.out;
+        if (c.ranking_unavailable) {
+            EXPECT_NE(r.out.find("ranking unavailable"), std::string::npos) << c.what << "\n" << r.out;
+        }
     }
 }
 

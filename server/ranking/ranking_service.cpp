@@ -97,6 +97,20 @@ struct RankingService::State {
     MHD_Daemon* daemon = nullptr;
     DocumentCache cache;
 
+    // The answers of the current document, made once and queued on every connection that asks
+    // (the library counts their users); replaced when the document changes.
+    struct Prepared {
+        std::shared_ptr<const EncodedDocument> doc;
+        MHD_Response* plain = nullptr;
+        MHD_Response* gzip = nullptr;
+    };
+    std::mutex prepared_mutex;
+    Prepared prepared;
+    ~State() {
+        if (prepared.plain) MHD_destroy_response(prepared.plain);
+        if (prepared.gzip) MHD_destroy_response(prepared.gzip);
+    }
+
     std::mutex watch_mutex;
     std::unordered_set<Watched*> watched;
     std::condition_variable watch_wake;
@@ -112,16 +126,49 @@ struct RankingService::State {
         return send(c, method, path, status, r, type, headers);
     }
 
-    MHD_Result reply_shared(MHD_Connection* c, const char* method, const std::string& path,
-                            const std::shared_ptr<const std::string>& body, const char* type,
-                            std::initializer_list<std::pair<const char*, std::string>> headers) {
-        // The cached document is handed out without a copy; the response holds a reference.
+    MHD_Response* make_shared_response(const std::shared_ptr<const std::string>& body, const EncodedDocument& doc,
+                                       bool gzipped) {
         auto* hold = new std::shared_ptr<const std::string>(body);
         MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
-            body->size(), const_cast<char*>(body->data()), [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); },
-            hold);
-        if (!r) delete hold;
-        return send(c, method, path, 200, r, type, headers);
+            body->size(), const_cast<char*>(body->data()),
+            [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, hold);
+        if (!r) {
+            delete hold;
+            return nullptr;
+        }
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, kJson);
+        MHD_add_response_header(r, MHD_HTTP_HEADER_ETAG, doc.etag.c_str());
+        MHD_add_response_header(r, MHD_HTTP_HEADER_VARY, "Accept-Encoding");
+        if (gzipped) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
+        return r;
+    }
+
+    // Queues the prepared answer of doc (plain or gzipped), making it first when doc is new.
+    MHD_Result send_prepared(MHD_Connection* c, const char* method, const std::string& path,
+                             const std::shared_ptr<const EncodedDocument>& doc, bool gzipped) {
+        MHD_Result ok = MHD_NO;
+        {
+            std::lock_guard lock(prepared_mutex);
+            if (prepared.doc != doc) {
+                if (prepared.plain) MHD_destroy_response(prepared.plain);
+                if (prepared.gzip) MHD_destroy_response(prepared.gzip);
+                prepared = {doc, make_shared_response(doc->plain, *doc, false),
+                            doc->gzip ? make_shared_response(doc->gzip, *doc, true) : nullptr};
+            }
+            MHD_Response* r = gzipped && prepared.gzip ? prepared.gzip : prepared.plain;
+            if (r) ok = MHD_queue_response(c, 200, r);
+        }
+        log_access(method, path, 200);
+        return ok;
+    }
+
+    void log_access(const char* method, const std::string& path, unsigned status) {
+        if (!options.access_log) return;
+        // Query strings hold nicknames: the log keeps only method, path and status.
+        std::string line = std::string(method) + " " + printable(path) + " " + std::to_string(status);
+        std::lock_guard lock(g_access_log_mutex);
+        if (options.access_log_sink) options.access_log_sink(line);
+        else std::fprintf(stderr, "%s\n", line.c_str());
     }
 
     MHD_Result send(MHD_Connection* c, const char* method, const std::string& path, unsigned status,
@@ -132,13 +179,7 @@ struct RankingService::State {
         for (const auto& [k, v] : headers) MHD_add_response_header(r, k, v.c_str());
         MHD_Result ok = MHD_queue_response(c, status, r);
         MHD_destroy_response(r);
-        if (options.access_log) {
-            // Query strings hold nicknames: the log keeps only method, path and status.
-            std::string line = std::string(method) + " " + printable(path) + " " + std::to_string(status);
-            std::lock_guard lock(g_access_log_mutex);
-            if (options.access_log_sink) options.access_log_sink(line);
-            else std::fprintf(stderr, "%s\n", line.c_str());
-        }
+        log_access(method, path, status);
         return ok;
     }
 
@@ -291,13 +332,7 @@ MHD_Result RankingService::State::download(MHD_Connection* c, const std::string&
         return reply(c, method, path, MHD_HTTP_NOT_MODIFIED, "", nullptr,
                      {{MHD_HTTP_HEADER_ETAG, doc->etag}, {MHD_HTTP_HEADER_VARY, "Accept-Encoding"}});
     const char* accept = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING);
-    if (doc->gzip && accept && accepts_gzip(accept))
-        return reply_shared(c, method, path, doc->gzip, kJson,
-                            {{MHD_HTTP_HEADER_ETAG, doc->etag},
-                             {MHD_HTTP_HEADER_VARY, "Accept-Encoding"},
-                             {MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip"}});
-    return reply_shared(c, method, path, doc->plain, kJson,
-                        {{MHD_HTTP_HEADER_ETAG, doc->etag}, {MHD_HTTP_HEADER_VARY, "Accept-Encoding"}});
+    return send_prepared(c, method, path, doc, doc->gzip && accept && accepts_gzip(accept));
 }
 
 RankingService::RankingService(std::unique_ptr<RankingStore> store, ServiceOptions options)

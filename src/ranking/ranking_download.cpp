@@ -29,9 +29,9 @@ struct RankingDownload::Pending {
     std::optional<http::Response> response;
 };
 
-RankingDownload::~RankingDownload() {
-    if (client_ && pending_ && pending_->id && !pending_->response) client_->cancel(pending_->id);
-}
+// The client may already be gone when the menu is (a world torn down): the answer of a download
+// still out only finds its pending state expired, so nothing here touches the client.
+RankingDownload::~RankingDownload() = default;
 
 void RankingDownload::forget_kept_copy() { kept() = {}; }
 
@@ -59,7 +59,6 @@ RankingDownload::Outcome RankingDownload::poll(http::Client* client, const Conne
         if (!kept().body.empty()) o.if_none_match = kept().etag;
         pending_ = std::make_shared<Pending>();
         std::weak_ptr<Pending> into = pending_;
-        client_ = client;
         pending_->id = client->get(download_url(base), o, [into](const http::Response& r) {
             if (auto p = into.lock()) p->response = r;
         });

@@ -45,7 +45,6 @@ private:
     struct Pending;
     Step step_ = Step::idle;
     std::shared_ptr<Pending> pending_;
-    http::Client* client_ = nullptr;
 };
 
 }  // namespace aranea::ranking

@@ -4,7 +4,6 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -220,9 +219,6 @@ void on_connection(void* cls, MHD_Connection* c, void** socket_context, MHD_Conn
         w->fd = info ? info->connect_fd : -1;
         w->deadline = Clock::now() + st->header_deadline();
         w->armed = w->fd >= 0;
-        int yes = 1;
-        // Answers go out in pieces; without this a small answer waits on delayed acknowledgements.
-        if (w->fd >= 0) setsockopt(w->fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         std::lock_guard lock(st->watch_mutex);
         st->watched.insert(w);
         *socket_context = w;

@@ -166,6 +166,24 @@ NameOutcome SqliteStore::do_rename(const Nickname& old_name, const Nickname& new
 
 bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
     std::lock_guard lock(mutex_);
+    // The owner test and the write in one transaction: one lock of the file instead of two,
+    // and no other service's rename or binding can fall between them.
+    db::Statement* begin = cached("BEGIN IMMEDIATE");
+    const bool in_transaction = begin && begin->run();
+    bool ok = upload_locked(name, u);
+    if (in_transaction) {
+        db::Statement* commit = ok ? cached("COMMIT") : nullptr;
+        if (ok && !(commit && commit->run())) {
+            core::log_warning(kWhere, "upload commit: " + db_.last_error());
+            ok = false;
+        }
+        if (!ok) (void)db_.rollback();
+    }
+    if (ok) ++own_writes_;
+    return ok;
+}
+
+bool SqliteStore::upload_locked(const Nickname& name, const Upload& u) {
     auto owner = find(name.shown);
     if (!owner && u.create_if_unknown) {
         auto add = db_.prepare("INSERT INTO ranking_players(name, name_key) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
@@ -184,7 +202,6 @@ bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
         core::log_warning(kWhere, "upload: " + s.why());
         return false;
     }
-    ++own_writes_;
     return true;
 }
 

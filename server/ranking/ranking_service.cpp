@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -103,7 +104,7 @@ struct RankingService::State {
         MHD_Response* plain = nullptr;
         MHD_Response* gzip = nullptr;
     };
-    std::mutex prepared_mutex;
+    std::shared_mutex prepared_mutex;
     Prepared prepared;
     ~State() {
         if (prepared.plain) MHD_destroy_response(prepared.plain);
@@ -146,8 +147,18 @@ struct RankingService::State {
     MHD_Result send_prepared(MHD_Connection* c, const char* method, const std::string& path,
                              const std::shared_ptr<const EncodedDocument>& doc, bool gzipped) {
         MHD_Result ok = MHD_NO;
+        bool queued = false;
         {
-            std::lock_guard lock(prepared_mutex);
+            // The common case shares the lock: the answers are current and only queued.
+            std::shared_lock lock(prepared_mutex);
+            if (prepared.doc == doc) {
+                MHD_Response* r = gzipped && prepared.gzip ? prepared.gzip : prepared.plain;
+                if (r) ok = MHD_queue_response(c, 200, r);
+                queued = true;
+            }
+        }
+        if (!queued) {
+            std::unique_lock lock(prepared_mutex);
             if (prepared.doc != doc) {
                 if (prepared.plain) MHD_destroy_response(prepared.plain);
                 if (prepared.gzip) MHD_destroy_response(prepared.gzip);

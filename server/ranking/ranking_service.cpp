@@ -1,13 +1,11 @@
 #include "server/ranking/ranking_service.h"
 
-#include <fcntl.h>
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,7 +16,6 @@
 #include <thread>
 #include <unordered_set>
 
-#include "platform/core/log.h"
 #include "server/ranking/document_encoding.h"
 #include "server/ranking/input_rules.h"
 #include "server/ranking/ranking_document.h"
@@ -28,7 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kWhere = "ranking service";
 constexpr const char* kText = "text/plain";
 constexpr const char* kJson = "application/json";
 // Request headers beyond this are refused (the connection's whole buffer, bytes).

@@ -9,7 +9,7 @@ libsdl2-dev libsdl2-mixer-dev libglew-dev libgl-dev libgl1-mesa-dri libegl1
 libimgui-dev fonts-dejavu-core
 libbullet-dev librecast-dev libglm-dev
 libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
-libsqlite3-dev libpq-dev postgresql
+libsqlite3-dev libpq-dev postgresql libmicrohttpd-dev libssl-dev wrk
 libenet-dev libstb-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth

@@ -1,5 +1,9 @@
 #include "server/ranking/input_rules.h"
 
+#include <utf8proc.h>
+
+#include <cstdlib>
+
 #include "server/ranking/ranking_entry.h"
 
 namespace aranea::ranking_server {
@@ -29,7 +33,64 @@ std::optional<uint32_t> next_code_point(std::string_view text, size_t& i) {
     return cp;
 }
 
+// utf8proc's output, freed on scope exit; empty on failure.
+std::optional<std::string> mapped(std::string_view text, int options) {
+    utf8proc_uint8_t* out = nullptr;
+    utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                      static_cast<utf8proc_ssize_t>(text.size()), &out,
+                                      static_cast<utf8proc_option_t>(options));
+    if (n < 0) return std::nullopt;
+    std::string s(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
+    std::free(out);
+    return s;
+}
+
+// Characters that draw nothing or turn the text's direction let two different names look the same.
+bool is_hidden(uint32_t cp) {
+    auto c = static_cast<utf8proc_int32_t>(cp);
+    switch (utf8proc_category(c)) {
+        case UTF8PROC_CATEGORY_CN: case UTF8PROC_CATEGORY_CC: case UTF8PROC_CATEGORY_CF:
+        case UTF8PROC_CATEGORY_CS: case UTF8PROC_CATEGORY_CO: case UTF8PROC_CATEGORY_ZL:
+        case UTF8PROC_CATEGORY_ZP:
+            return true;
+        default: break;
+    }
+    // Hangul fillers and the like are letters by category but blank on screen.
+    return utf8proc_get_property(c)->ignorable;
+}
+
+bool is_white(uint32_t cp) {
+    return utf8proc_category(static_cast<utf8proc_int32_t>(cp)) == UTF8PROC_CATEGORY_ZS ||
+           cp == '\t' || cp == '\n' || cp == '\r';
+}
+
 }  // namespace
+
+std::optional<Nickname> normalize_nickname(std::string_view name) {
+    // Length and control rules first, on the bytes as sent: a bound on the work below.
+    if (!is_valid_nickname(name)) return std::nullopt;
+    auto nfc = mapped(name, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_REJECTNA);
+    if (!nfc) return std::nullopt;
+    // Trim white space at both ends; refuse a hidden character anywhere.
+    size_t first = std::string::npos, end = 0, i = 0;
+    while (i < nfc->size()) {
+        size_t at = i;
+        auto cp = next_code_point(*nfc, i);
+        if (!cp || is_hidden(*cp)) return std::nullopt;
+        if (!is_white(*cp)) {
+            if (first == std::string::npos) first = at;
+            end = i;
+        }
+    }
+    if (first == std::string::npos) return std::nullopt;
+    Nickname out;
+    out.shown = nfc->substr(first, end - first);
+    if (!is_valid_nickname(out.shown)) return std::nullopt;
+    auto key = mapped(out.shown, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD);
+    if (!key) return std::nullopt;
+    out.key = std::move(*key);
+    return out;
+}
 
 std::optional<int> utf8_code_points(std::string_view text) {
     int count = 0;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace aranea::ranking_server {
@@ -9,6 +10,17 @@ namespace aranea::ranking_server {
 // Valid UTF-8 (shortest forms, no surrogates, at most U+10FFFF), 1..32 code points, no C0/C1
 // control character and no DEL.
 bool is_valid_nickname(std::string_view name);
+
+// A nickname as the service stores it: NFC, no leading or trailing white space, and no
+// invisible or direction-changing character (so two names that look alike are one name).
+struct Nickname {
+    std::string shown;   // what the ranking lists
+    std::string key;     // compatibility-folded, case-folded form: unique among stored names
+};
+// The nickname of a request value, or nullopt when it is invalid (see is_valid_nickname), blank
+// after trimming, or holds a format, bidirectional-control, default-ignorable, private-use or
+// unassigned character.
+std::optional<Nickname> normalize_nickname(std::string_view name);
 
 // Number of code points of valid UTF-8; nullopt when the bytes are not valid UTF-8.
 std::optional<int> utf8_code_points(std::string_view text);

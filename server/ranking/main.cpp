@@ -1,6 +1,7 @@
 // aranea-ranking: the standalone ranking web service.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,7 @@ void usage() {
                  "  --listen   address to serve on (default %s:%d; port 0 picks a free port)\n"
                  "  --db       SQLite file (default %s) or a PostgreSQL connection string\n"
                  "             (postgres://..., postgresql://..., or \"host=... dbname=...\")\n"
-                 "  --threads  request threads (default 8)\n"
+                 "  --threads  event-loop threads (default 8)\n"
                  "  --quiet    no access log\n",
                  aranea::ranking_server::kDefaultHost, aranea::ranking_server::kDefaultPort, kDefaultDb);
 }
@@ -89,6 +90,13 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    // Each open connection is one descriptor; the soft limit is often far below the hard one.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     auto store = open_store(db);
     if (!store) {

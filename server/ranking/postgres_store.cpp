@@ -26,20 +26,26 @@ const char kSchema[] =
     " p4 INTEGER NOT NULL DEFAULT 0, c4 INTEGER NOT NULL DEFAULT 0,"
     " p5 INTEGER NOT NULL DEFAULT 0, c5 INTEGER NOT NULL DEFAULT 0)";
 
-// One statement per zone; each is a single atomic upsert, so concurrent uploads from any number
-// of services never lose a row or duplicate a name.
-const char* const kUpsert[kZones] = {
-    "INSERT INTO ranking_players(name, avatar, p1, c1) VALUES ($1, $2, $3, $4) ON CONFLICT (name) "
-    "DO UPDATE SET avatar = EXCLUDED.avatar, p1 = EXCLUDED.p1, c1 = EXCLUDED.c1",
-    "INSERT INTO ranking_players(name, avatar, p2, c2) VALUES ($1, $2, $3, $4) ON CONFLICT (name) "
-    "DO UPDATE SET avatar = EXCLUDED.avatar, p2 = EXCLUDED.p2, c2 = EXCLUDED.c2",
-    "INSERT INTO ranking_players(name, avatar, p3, c3) VALUES ($1, $2, $3, $4) ON CONFLICT (name) "
-    "DO UPDATE SET avatar = EXCLUDED.avatar, p3 = EXCLUDED.p3, c3 = EXCLUDED.c3",
-    "INSERT INTO ranking_players(name, avatar, p4, c4) VALUES ($1, $2, $3, $4) ON CONFLICT (name) "
-    "DO UPDATE SET avatar = EXCLUDED.avatar, p4 = EXCLUDED.p4, c4 = EXCLUDED.c4",
-    "INSERT INTO ranking_players(name, avatar, p5, c5) VALUES ($1, $2, $3, $4) ON CONFLICT (name) "
-    "DO UPDATE SET avatar = EXCLUDED.avatar, p5 = EXCLUDED.p5, c5 = EXCLUDED.c5",
-};
+const char kOwnerColumns[] =
+    "ALTER TABLE ranking_players ADD COLUMN IF NOT EXISTS name_key TEXT,"
+    " ADD COLUMN IF NOT EXISTS secret_salt TEXT, ADD COLUMN IF NOT EXISTS secret_hash TEXT";
+const char kKeyIndex[] = "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_key ON ranking_players(name_key)";
+
+const char* const kZoneColumns[kZones][2] = {{"p1", "c1"}, {"p2", "c2"}, {"p3", "c3"}, {"p4", "c4"}, {"p5", "c5"}};
+
+// The zone's update keeps the best score and the highest trophy count. The owner test is
+// repeated in the statement, so a secret bound by another service in between is respected.
+std::string zone_update(int zone, bool bound) {
+    std::string p = kZoneColumns[zone - 1][0], c = kZoneColumns[zone - 1][1];
+    return "UPDATE ranking_players SET avatar = $2, " + p + " = GREATEST(" + p + ", $3), " + c + " = GREATEST(" +
+           c + ", $4) WHERE id = $1 AND " + (bound ? "secret_hash = $5" : "secret_hash IS NULL AND $5 = ''");
+}
+
+uint64_t fnv1a(const char* s, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
+    return h;
+}
 
 // Owns one PGresult.
 struct Res {
@@ -69,7 +75,7 @@ struct Res {
 
 // Values are bound by position as text; they never enter the SQL text.
 Res exec(pg_conn* c, const char* sql, std::initializer_list<std::string> params) {
-    const char* values[8];
+    const char* values[8] = {};
     int n = 0;
     for (const std::string& p : params) values[n++] = p.c_str();
     return Res(PQexecParams(c, sql, n, nullptr, values, nullptr, nullptr, 0));
@@ -86,6 +92,26 @@ int64_t int_at(PGresult* r, int row, int col) {
     int64_t v = 0;
     std::from_chars(s, s + PQgetlength(r, row, col), v);
     return v;
+}
+
+core::Result<std::vector<Entry>> read_entries(pg_conn* c) {
+    using R = core::Result<std::vector<Entry>>;
+    Res r = exec(c, "SELECT name, p1, c1, p2, c2, p3, c3, p4, c4, p5, c5, avatar FROM ranking_players ORDER BY id", {});
+    if (!r.ok()) return R::fail(error_of(c));
+    int rows = PQntuples(r.r);
+    std::vector<Entry> out;
+    out.reserve(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        Entry e;
+        e.name.assign(PQgetvalue(r.r, i, 0), static_cast<size_t>(PQgetlength(r.r, i, 0)));
+        for (int z = 0; z < kZones; ++z) {
+            e.points[z] = int_at(r.r, i, 1 + 2 * z);
+            e.trophies[z] = int_at(r.r, i, 2 + 2 * z);
+        }
+        e.avatar = int_at(r.r, i, 11);
+        out.push_back(std::move(e));
+    }
+    return out;
 }
 
 }  // namespace
@@ -130,8 +156,24 @@ core::Result<std::unique_ptr<RankingStore>> PostgresStore::open(const std::strin
     pg_conn* c = lease.get();
     Res lock(PQexec(c, (std::string("SELECT pg_advisory_lock(") + kSchemaLockKey + ")").c_str()));
     if (!lock.ok()) return R::fail("schema lock: " + error_of(c));
-    Res made(PQexec(c, kSchema));
-    std::string why = made.ok() ? "" : error_of(c);
+    std::string why;
+    for (const char* sql : {kSchema, kOwnerColumns}) {
+        Res made(PQexec(c, sql));
+        if (!made.ok()) { why = error_of(c); break; }
+    }
+    if (why.empty()) {
+        // Older names get their key in registration order; a later look-alike keeps none.
+        Res old(PQexec(c, "SELECT id, name FROM ranking_players WHERE name_key IS NULL ORDER BY id"));
+        for (int i = 0; old.ok() && i < PQntuples(old.r); ++i) {
+            auto n = normalize_nickname(std::string(PQgetvalue(old.r, i, 1), size_t(PQgetlength(old.r, i, 1))));
+            if (!n) continue;
+            Res set = exec(c, "UPDATE ranking_players SET name_key = $2 WHERE id = $1 AND NOT EXISTS "
+                              "(SELECT 1 FROM ranking_players WHERE name_key = $2)",
+                           {PQgetvalue(old.r, i, 0), n->key});
+        }
+        Res index(PQexec(c, kKeyIndex));
+        if (!index.ok()) why = error_of(c);
+    }
     Res unlock(PQexec(c, (std::string("SELECT pg_advisory_unlock(") + kSchemaLockKey + ")").c_str()));
     if (!why.empty()) return R::fail("schema: " + why);
     return std::unique_ptr<RankingStore>(std::move(store));
@@ -182,10 +224,58 @@ void PostgresStore::release(pg_conn* conn) {
     idle_.push_back(conn);
 }
 
-NameOutcome PostgresStore::register_name(const std::string& name) {
+namespace {
+
+struct PgOwner {
+    std::string id;
+    Credential credential;
+};
+
+constexpr const char* kFindOwner = "SELECT id, secret_salt, secret_hash FROM ranking_players WHERE name = $1";
+
+std::optional<PgOwner> owner_from(const Res& r) {
+    if (!r.ok() || PQntuples(r.r) != 1) return std::nullopt;
+    PgOwner o;
+    o.id = PQgetvalue(r.r, 0, 0);
+    o.credential.salt = PQgetvalue(r.r, 0, 1);
+    o.credential.digest = PQgetvalue(r.r, 0, 2);
+    return o;
+}
+
+std::optional<PgOwner> find_owner(pg_conn* c, const std::string& name) {
+    return owner_from(exec(c, kFindOwner, {name}));
+}
+
+// Binds an unbound name to secret; the owner read again when another service bound it first.
+std::optional<PgOwner> claim(pg_conn* c, PgOwner owner, const std::string& name, const std::string& secret) {
+    if (owner.credential.bound() || secret.empty()) return owner;
+    auto made = make_credential(secret);
+    if (!made) return std::nullopt;
+    Res r = exec(c,
+                 "UPDATE ranking_players SET secret_salt = $2, secret_hash = $3 WHERE id = $1 AND secret_hash IS NULL",
+                 {owner.id, made->salt, made->digest});
+    if (!r.ok()) return std::nullopt;
+    if (r.affected() == 1) {
+        owner.credential = *made;
+        return owner;
+    }
+    auto again = find_owner(c, name);
+    if (!again || !may_write(again->credential, secret)) return std::nullopt;
+    return again;
+}
+
+}  // namespace
+
+NameOutcome PostgresStore::do_register(const Nickname& name, const std::optional<Credential>& credential) {
     Lease lease(*this);
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return NameOutcome::failed; }
-    Res r = lease.run("INSERT INTO ranking_players(name) VALUES ($1) ON CONFLICT (name) DO NOTHING", {name});
+    // Without a target, a conflict on the name or on its folded key both mean the name is taken.
+    Res r = credential
+                ? lease.run("INSERT INTO ranking_players(name, name_key, secret_salt, secret_hash) "
+                            "VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
+                            {name.shown, name.key, credential->salt, credential->digest})
+                : lease.run("INSERT INTO ranking_players(name, name_key) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                            {name.shown, name.key});
     if (!r.ok()) {
         core::log_warning(kWhere, "register: " + error_of(lease.get()));
         return NameOutcome::failed;
@@ -193,54 +283,84 @@ NameOutcome PostgresStore::register_name(const std::string& name) {
     return r.affected() == 1 ? NameOutcome::accepted : NameOutcome::exists;
 }
 
-NameOutcome PostgresStore::rename(const std::string& old_name, const std::string& new_name) {
+NameOutcome PostgresStore::do_rename(const Nickname& old_name, const Nickname& new_name, const std::string& secret) {
     Lease lease(*this);
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return NameOutcome::failed; }
-    Res r = lease.run("UPDATE ranking_players SET name = $2 WHERE name = $1", {old_name, new_name});
+    auto owner = owner_from(lease.run(kFindOwner, {old_name.shown}));
+    if (!owner || !may_write(owner->credential, secret)) return NameOutcome::failed;
+    if (old_name.shown == new_name.shown) return NameOutcome::exists;   // taken: by itself
+    Res r = owner->credential.bound()
+                ? lease.run("UPDATE ranking_players SET name = $2, name_key = $3 WHERE id = $1 AND secret_hash = $4",
+                            {owner->id, new_name.shown, new_name.key, owner->credential.digest})
+                : lease.run("UPDATE ranking_players SET name = $2, name_key = $3 WHERE id = $1 AND secret_hash IS NULL",
+                            {owner->id, new_name.shown, new_name.key});
     if (!r.ok()) {
         if (r.sqlstate() == "23505") return NameOutcome::exists;  // unique_violation
         core::log_warning(kWhere, "rename: " + error_of(lease.get()));
         return NameOutcome::failed;
     }
-    if (r.affected() == 0) return NameOutcome::failed;      // old name unknown
-    if (old_name == new_name) return NameOutcome::exists;   // the new name is taken: by itself
+    if (r.affected() == 0) return NameOutcome::failed;      // renamed or bound meanwhile
+    (void)claim(lease.get(), *owner, new_name.shown, secret);
     return NameOutcome::accepted;
 }
 
-bool PostgresStore::upload(const Upload& u) {
-    if (u.zone < 1 || u.zone > kZones) return false;
+bool PostgresStore::do_upload(const Nickname& name, const Upload& u) {
     Lease lease(*this);
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return false; }
-    Res r = lease.run(kUpsert[u.zone - 1],
-                 {u.name, std::to_string(u.avatar), std::to_string(u.points), std::to_string(u.trophies)});
+    auto owner = owner_from(lease.run(kFindOwner, {name.shown}));
+    if (!owner && u.create_if_unknown) {
+        Res add = lease.run("INSERT INTO ranking_players(name, name_key) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                            {name.shown, name.key});
+        owner = find_owner(lease.get(), name.shown);
+    }
+    if (!owner || !may_write(owner->credential, u.secret)) return false;
+    owner = claim(lease.get(), *owner, name.shown, u.secret);
+    if (!owner) return false;
+    bool bound = owner->credential.bound();
+    Res r = lease.run(zone_update(u.zone, bound).c_str(),
+                      {owner->id, std::to_string(u.avatar), std::to_string(u.points), std::to_string(u.trophies),
+                       bound ? owner->credential.digest : std::string()});
     if (!r.ok()) {
         core::log_warning(kWhere, "upload: " + error_of(lease.get()));
         return false;
     }
-    return true;
+    return r.affected() == 1;
+}
+
+std::optional<uint64_t> PostgresStore::change_stamp() {
+    Lease lease(*this);
+    if (!lease.get()) return std::nullopt;
+    Res r = lease.run("SELECT pg_current_snapshot()::text", {});
+    if (!r.ok() || PQntuples(r.r) != 1) return std::nullopt;
+    return fnv1a(PQgetvalue(r.r, 0, 0), size_t(PQgetlength(r.r, 0, 0)));
+}
+
+core::Result<std::vector<Entry>> PostgresStore::entries_with_stamp(std::optional<uint64_t>& stamp) {
+    stamp.reset();
+    // One snapshot for the stamp and the rows: the rows are exactly what that stamp names.
+    {
+        Lease lease(*this);
+        if (!lease.get()) return core::Result<std::vector<Entry>>::fail(lease.why());
+        Res begin = lease.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {});
+        if (begin.ok()) {
+            Res s = exec(lease.get(), "SELECT pg_current_snapshot()::text", {});
+            auto rows = read_entries(lease.get());
+            Res end(PQexec(lease.get(), "COMMIT"));
+            if (rows && s.ok() && PQntuples(s.r) == 1 && end.ok())
+                stamp = fnv1a(PQgetvalue(s.r, 0, 0), size_t(PQgetlength(s.r, 0, 0)));
+            return rows;
+        }
+    }
+    return entries();
 }
 
 core::Result<std::vector<Entry>> PostgresStore::entries() {
-    using R = core::Result<std::vector<Entry>>;
     Lease lease(*this);
-    if (!lease.get()) return R::fail(lease.why());
-    Res r = lease.run(
-        "SELECT name, p1, c1, p2, c2, p3, c3, p4, c4, p5, c5, avatar FROM ranking_players ORDER BY id", {});
-    if (!r.ok()) return R::fail(error_of(lease.get()));
-    int rows = PQntuples(r.r);
-    std::vector<Entry> out;
-    out.reserve(static_cast<size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-        Entry e;
-        e.name.assign(PQgetvalue(r.r, i, 0), static_cast<size_t>(PQgetlength(r.r, i, 0)));
-        for (int z = 0; z < kZones; ++z) {
-            e.points[z] = int_at(r.r, i, 1 + 2 * z);
-            e.trophies[z] = int_at(r.r, i, 2 + 2 * z);
-        }
-        e.avatar = int_at(r.r, i, 11);
-        out.push_back(std::move(e));
-    }
-    return out;
+    if (!lease.get()) return core::Result<std::vector<Entry>>::fail(lease.why());
+    // A dead pooled link is replaced once by run(); then the rows are read on the new one.
+    Res probe = lease.run("SELECT 1", {});
+    if (!probe.ok()) return core::Result<std::vector<Entry>>::fail(error_of(lease.get()));
+    return read_entries(lease.get());
 }
 
 }  // namespace aranea::ranking_server

@@ -20,11 +20,16 @@ public:
     static core::Result<std::unique_ptr<RankingStore>> open(const std::string& conninfo);
     ~PostgresStore() override;
 
-    NameOutcome register_name(const std::string& name) override;
-    NameOutcome rename(const std::string& old_name, const std::string& new_name) override;
-    bool upload(const Upload& upload) override;
     core::Result<std::vector<Entry>> entries() override;
+    // The database's transaction snapshot: it moves with every commit of any connection.
+    std::optional<uint64_t> change_stamp() override;
+    core::Result<std::vector<Entry>> entries_with_stamp(std::optional<uint64_t>& stamp) override;
     std::string describe() const override { return "postgresql"; }
+
+protected:
+    NameOutcome do_register(const Nickname& name, const std::optional<Credential>& credential) override;
+    NameOutcome do_rename(const Nickname& old_name, const Nickname& new_name, const std::string& secret) override;
+    bool do_upload(const Nickname& name, const Upload& upload) override;
 
 private:
     class Lease;

@@ -25,6 +25,9 @@ struct Upload {
     int64_t points = 0;
     int64_t trophies = 0;
     int64_t avatar = 0;
+    std::string secret = {};         // the install's secret; empty: none sent
+    // Requests from the network never create a player; filling a store directly may.
+    bool create_if_unknown = true;
 };
 
 }  // namespace aranea::ranking_server

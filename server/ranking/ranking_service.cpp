@@ -1,33 +1,38 @@
 #include "server/ranking/ranking_service.h"
 
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
-
-#include <httplib.h>
-
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <unordered_set>
 
-#include "platform/core/log.h"
+#include "server/ranking/document_encoding.h"
 #include "server/ranking/input_rules.h"
 #include "server/ranking/ranking_document.h"
 
 namespace aranea::ranking_server {
 namespace {
 
-constexpr const char* kWhere = "ranking service";
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kText = "text/plain";
 constexpr const char* kJson = "application/json";
-// A GET carries no body; anything larger is refused before it is read.
-constexpr size_t kMaxPayloadBytes = 4096;
-constexpr int kReadTimeoutSeconds = 10;
+// Request headers beyond this are refused (the connection's whole buffer, bytes).
+constexpr size_t kConnectionMemoryBytes = 16 * 1024;
+constexpr unsigned kMaxConnections = 60000;
+constexpr auto kWatchdogPeriod = std::chrono::milliseconds(100);
 
 std::mutex g_access_log_mutex;
-
-// The value of a parameter given exactly once; a missing or repeated one is refused.
-std::optional<std::string> single_param(const httplib::Request& req, const char* key) {
-    if (req.get_param_value_count(key) != 1) return std::nullopt;
-    return req.get_param_value(key);
-}
 
 const char* code_of(NameOutcome o) {
     switch (o) {
@@ -54,159 +59,387 @@ std::string printable(const std::string& s) {
     return out;
 }
 
-}  // namespace
-
-struct RankingService::DocumentCache {
-    std::mutex mutex;
-    std::optional<uint64_t> stamp;
-    std::shared_ptr<const std::string> document;   // null: nobody registered ("false")
+// One open connection as the header watchdog sees it.
+struct Watched {
+    int fd = -1;
+    bool armed = true;
+    Clock::time_point deadline;
 };
 
+// Query values by key, each with how often it came; values may hold NUL bytes.
+using Params = std::map<std::string, std::pair<int, std::string>>;
+
+MHD_Result collect_param(void* cls, MHD_ValueKind, const char* key, size_t key_size, const char* value,
+                         size_t value_size) {
+    auto& params = *static_cast<Params*>(cls);
+    auto& slot = params[std::string(key, key_size)];
+    ++slot.first;
+    slot.second = value ? std::string(value, value_size) : std::string();
+    return MHD_YES;
+}
+
+// The value of a parameter given exactly once; a missing or repeated one is refused.
+std::optional<std::string> single(const Params& p, const char* key) {
+    auto it = p.find(key);
+    if (it == p.end() || it->second.first != 1) return std::nullopt;
+    return it->second.second;
+}
+
+}  // namespace
+
+struct RankingService::State {
+    RankingStore* store = nullptr;
+    ServiceOptions options;
+    MHD_Daemon* daemon = nullptr;
+    DocumentCache cache;
+
+    // The answers of the current document, made once and queued on every connection that asks
+    // (the library counts their users); replaced when the document changes.
+    struct Prepared {
+        std::shared_ptr<const EncodedDocument> doc;
+        MHD_Response* plain = nullptr;
+        MHD_Response* gzip = nullptr;
+    };
+    std::shared_mutex prepared_mutex;
+    Prepared prepared;
+    ~State() {
+        if (prepared.plain) MHD_destroy_response(prepared.plain);
+        if (prepared.gzip) MHD_destroy_response(prepared.gzip);
+    }
+
+    std::mutex watch_mutex;
+    std::unordered_set<Watched*> watched;
+    std::condition_variable watch_wake;
+    bool watch_stop = false;
+    std::thread watchdog;
+
+    // A body (of any kind) answered with status; the access line is written here.
+    MHD_Result reply(MHD_Connection* c, const char* method, const std::string& path, unsigned status,
+                     const std::string& body, const char* type,
+                     std::initializer_list<std::pair<const char*, std::string>> headers = {}) {
+        MHD_Response* r = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
+                                                          MHD_RESPMEM_MUST_COPY);
+        return send(c, method, path, status, r, type, headers);
+    }
+
+    MHD_Response* make_shared_response(const std::shared_ptr<const std::string>& body, const EncodedDocument& doc,
+                                       bool gzipped) {
+        auto* hold = new std::shared_ptr<const std::string>(body);
+        MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
+            body->size(), const_cast<char*>(body->data()),
+            [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, hold);
+        if (!r) {
+            delete hold;
+            return nullptr;
+        }
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, kJson);
+        MHD_add_response_header(r, MHD_HTTP_HEADER_ETAG, doc.etag.c_str());
+        MHD_add_response_header(r, MHD_HTTP_HEADER_VARY, "Accept-Encoding");
+        if (gzipped) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
+        return r;
+    }
+
+    // Queues the prepared answer of doc (plain or gzipped), making it first when doc is new.
+    MHD_Result send_prepared(MHD_Connection* c, const char* method, const std::string& path,
+                             const std::shared_ptr<const EncodedDocument>& doc, bool gzipped) {
+        MHD_Result ok = MHD_NO;
+        bool queued = false;
+        {
+            // The common case shares the lock: the answers are current and only queued.
+            std::shared_lock lock(prepared_mutex);
+            if (prepared.doc == doc) {
+                MHD_Response* r = gzipped && prepared.gzip ? prepared.gzip : prepared.plain;
+                if (r) ok = MHD_queue_response(c, 200, r);
+                queued = true;
+            }
+        }
+        if (!queued) {
+            std::unique_lock lock(prepared_mutex);
+            if (prepared.doc != doc) {
+                if (prepared.plain) MHD_destroy_response(prepared.plain);
+                if (prepared.gzip) MHD_destroy_response(prepared.gzip);
+                prepared = {doc, make_shared_response(doc->plain, *doc, false),
+                            doc->gzip ? make_shared_response(doc->gzip, *doc, true) : nullptr};
+            }
+            MHD_Response* r = gzipped && prepared.gzip ? prepared.gzip : prepared.plain;
+            if (r) ok = MHD_queue_response(c, 200, r);
+        }
+        log_access(method, path, 200);
+        return ok;
+    }
+
+    void log_access(const char* method, const std::string& path, unsigned status) {
+        if (!options.access_log) return;
+        // Query strings hold nicknames: the log keeps only method, path and status.
+        std::string line = std::string(method) + " " + printable(path) + " " + std::to_string(status);
+        std::lock_guard lock(g_access_log_mutex);
+        if (options.access_log_sink) options.access_log_sink(line);
+        else std::fprintf(stderr, "%s\n", line.c_str());
+    }
+
+    MHD_Result send(MHD_Connection* c, const char* method, const std::string& path, unsigned status,
+                    MHD_Response* r, const char* type,
+                    std::initializer_list<std::pair<const char*, std::string>> headers) {
+        if (!r) return MHD_NO;
+        if (type) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+        for (const auto& [k, v] : headers) MHD_add_response_header(r, k, v.c_str());
+        MHD_Result ok = MHD_queue_response(c, status, r);
+        MHD_destroy_response(r);
+        log_access(method, path, status);
+        return ok;
+    }
+
+    void watch(Watched* w, bool armed, Clock::duration from_now) {
+        std::lock_guard lock(watch_mutex);
+        w->armed = armed;
+        w->deadline = Clock::now() + from_now;
+    }
+
+    Clock::duration header_deadline() const { return std::chrono::milliseconds(options.header_deadline_ms); }
+
+    // Connections whose request headers are late are shut; the library then closes them as
+    // it closes any peer that hung up. The entry leaves the set before its socket is closed.
+    void run_watchdog() {
+        std::unique_lock lock(watch_mutex);
+        while (!watch_stop) {
+            watch_wake.wait_for(lock, kWatchdogPeriod);
+            auto now = Clock::now();
+            for (Watched* w : watched)
+                if (w->armed && w->deadline < now) {
+                    w->armed = false;
+                    ::shutdown(w->fd, SHUT_RDWR);
+                }
+        }
+    }
+
+    MHD_Result handle(MHD_Connection* c, const std::string& path, const char* method);
+    MHD_Result download(MHD_Connection* c, const std::string& path, const char* method);
+};
+
+namespace {
+
+void on_connection(void* cls, MHD_Connection* c, void** socket_context, MHD_ConnectionNotificationCode code) {
+    auto* st = static_cast<RankingService::State*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        auto* w = new Watched();
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+        w->fd = info ? info->connect_fd : -1;
+        w->deadline = Clock::now() + st->header_deadline();
+        w->armed = w->fd >= 0;
+        std::lock_guard lock(st->watch_mutex);
+        st->watched.insert(w);
+        *socket_context = w;
+    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        auto* w = static_cast<Watched*>(*socket_context);
+        if (!w) return;
+        {
+            std::lock_guard lock(st->watch_mutex);
+            st->watched.erase(w);
+        }
+        delete w;
+        *socket_context = nullptr;
+    }
+}
+
+Watched* watched_of(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Watched*>(info->socket_context) : nullptr;
+}
+
+void on_completed(void* cls, MHD_Connection* c, void**, MHD_RequestTerminationCode) {
+    auto* st = static_cast<RankingService::State*>(cls);
+    // The next request on a kept-alive connection gets the idle time plus a header deadline.
+    if (Watched* w = watched_of(c))
+        st->watch(w, true, std::chrono::seconds(st->options.keep_alive_seconds) + st->header_deadline());
+}
+
+MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
+                      const char*, size_t* upload_size, void** req_cls) {
+    auto* st = static_cast<RankingService::State*>(cls);
+    if (*req_cls == nullptr) {
+        // Headers complete: the watchdog lets this request be.
+        static int marker;
+        *req_cls = &marker;
+        if (Watched* w = watched_of(c)) st->watch(w, false, {});
+        // No request of the protocol has a body; one announced is refused before it is read.
+        const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        const char* chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+        if (chunked || (length && std::strcmp(length, "0") != 0))
+            return st->reply(c, method, url, MHD_HTTP_CONTENT_TOO_LARGE, "no body expected", kText,
+                             {{MHD_HTTP_HEADER_CONNECTION, "close"}});
+        return st->handle(c, url, method);
+    }
+    // Data of a body refused above: dropped unread.
+    *upload_size = 0;
+    return MHD_YES;
+}
+
+}  // namespace
+
+MHD_Result RankingService::State::handle(MHD_Connection* c, const std::string& path, const char* method) {
+    const bool head = std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0;
+    const bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
+    if (!head && !get)
+        return reply(c, method, path, MHD_HTTP_METHOD_NOT_ALLOWED, "method not allowed", kText,
+                     {{MHD_HTTP_HEADER_ALLOW, "GET, HEAD"}});
+    if (path == "/health") return reply(c, method, path, 200, "ok", kText);
+    if (path == "/wp-vrk/getrankingt.php") return download(c, path, method);
+
+    const bool writes = path == "/wp-vrk/ranking.php" || path == "/wp-vrk/rankingreg.php" ||
+                        path == "/wp-vrk/rankingmod.php";
+    if (!writes) return reply(c, method, path, MHD_HTTP_NOT_FOUND, "not found", kText);
+    // Only the GET the protocol names changes anything; a HEAD of it is refused unanswered.
+    if (head)
+        return reply(c, method, path, MHD_HTTP_METHOD_NOT_ALLOWED, "", kText, {{MHD_HTTP_HEADER_ALLOW, "GET"}});
+
+    Params p;
+    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
+    // The install's secret is optional; sent twice it is no secret.
+    auto secret = single(p, "clave");
+    if (p.count("clave") && !secret) secret = std::string("\x01");   // fails validation below
+    const std::string key = secret.value_or("");
+
+    if (path == "/wp-vrk/ranking.php") {
+        auto name = single(p, "name");
+        auto points = single(p, "puntos");
+        auto avatar = single(p, "avatar");
+        auto trophies = single(p, "cofres");
+        auto zone = single(p, "campo");
+        std::optional<int64_t> pv, av, cv, zv;
+        if (points) pv = parse_decimal(*points, kMaxScore);
+        if (avatar) av = parse_decimal(*avatar, kMaxAvatar);
+        if (trophies) cv = parse_decimal(*trophies, kMaxScore);
+        if (zone) zv = parse_decimal(*zone, kZones);
+        if (!name || !pv || !av || !cv || !zv || *zv < 1) return reply(c, method, path, 200, "false", kText);
+        Upload u{*name, static_cast<int>(*zv), *pv, *cv, *av, key, /*create_if_unknown=*/false};
+        return reply(c, method, path, 200, store->upload(u) ? "true" : "false", kText);
+    }
+    if (path == "/wp-vrk/rankingreg.php") {
+        auto name = single(p, "name");
+        if (!name) return reply(c, method, path, 200, "3", kText);
+        return reply(c, method, path, 200, code_of(store->register_name(*name, key)), kText);
+    }
+    auto name = single(p, "name");
+    auto name_new = single(p, "namenew");
+    if (!name || !name_new) return reply(c, method, path, 200, "3", kText);
+    return reply(c, method, path, 200, code_of(store->rename(*name, *name_new, key)), kText);
+}
+
+MHD_Result RankingService::State::download(MHD_Connection* c, const std::string& path, const char* method) {
+    std::shared_ptr<const EncodedDocument> doc = cache.current(*store);
+    if (!doc) return reply(c, method, path, 500, "store unavailable", kText);
+    if (!doc->plain) return reply(c, method, path, 200, "false", kText);
+
+    const char* match = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_IF_NONE_MATCH);
+    if (match && etag_matches(match, doc->etag))
+        return reply(c, method, path, MHD_HTTP_NOT_MODIFIED, "", nullptr,
+                     {{MHD_HTTP_HEADER_ETAG, doc->etag}, {MHD_HTTP_HEADER_VARY, "Accept-Encoding"}});
+    const char* accept = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING);
+    return send_prepared(c, method, path, doc, doc->gzip && accept && accepts_gzip(accept));
+}
+
 RankingService::RankingService(std::unique_ptr<RankingStore> store, ServiceOptions options)
-    : store_(std::move(store)), options_(options), cache_(std::make_shared<DocumentCache>()) {}
+    : store_(std::move(store)), options_(std::move(options)) {}
 
 RankingService::~RankingService() { stop(); }
 
-bool RankingService::running() const { return server_ && server_->is_running(); }
+bool RankingService::running() const { return state_ && state_->daemon; }
+
+namespace {
+
+// A listening socket on host:port with SO_REUSEADDR only (a second instance on a taken port
+// must fail, not share it) and the given backlog; -1 with why on failure.
+int listen_on(const std::string& host, int port, int backlog, std::string& why, bool& v6) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port);
+    if (int e = getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found); e != 0) {
+        why = gai_strerror(e);
+        return -1;
+    }
+    int fd = -1;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) continue;
+        int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, backlog) == 0) {
+            v6 = a->ai_family == AF_INET6;
+            break;
+        }
+        why = std::strerror(errno);
+        ::close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(found);
+    return fd;
+}
+
+int bound_port(int fd) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
+    if (addr.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+    return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+}
+
+}  // namespace
 
 core::Result<int> RankingService::start(const std::string& host, int port) {
-    if (server_) return core::Result<int>::fail("already running on port " + std::to_string(port_));
+    if (state_) return core::Result<int>::fail("already running on port " + std::to_string(port_));
     if (!store_) return core::Result<int>::fail("no store");
-    server_ = std::make_unique<httplib::Server>();
-    int threads = options_.worker_threads > 0 ? options_.worker_threads : 1;
-    server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    server_->set_payload_max_length(kMaxPayloadBytes);
-    server_->set_read_timeout(kReadTimeoutSeconds, 0);
-    server_->set_keep_alive_timeout(options_.keep_alive_seconds);
-    // Answers are written in pieces (headers, body); without this a small answer waits for the
-    // peer's delayed acknowledgement, tens of milliseconds per request.
-    server_->set_tcp_nodelay(true);
-    // Address reuse lets a restart bind through TIME_WAIT; port sharing is left off, so a second
-    // instance started on a taken port fails instead of silently splitting its traffic.
-    server_->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    install_routes();
+    std::string why;
+    bool v6 = false;
+    int fd = listen_on(host, port, options_.listen_backlog > 0 ? options_.listen_backlog : 4096, why, v6);
+    if (fd < 0) return core::Result<int>::fail("cannot listen on " + host + ":" + std::to_string(port) + ": " + why);
+    const int bound = bound_port(fd);
 
-    int bound = port;
-    if (port == 0) {
-        bound = server_->bind_to_any_port(host);
-        if (bound < 0) bound = 0;
-    } else if (!server_->bind_to_port(host, port)) {
-        bound = 0;
+    auto st = std::make_unique<State>();
+    st->store = store_.get();
+    st->options = options_;
+    unsigned threads = static_cast<unsigned>(options_.worker_threads > 0 ? options_.worker_threads : 1);
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | (v6 ? MHD_USE_IPv6 : 0);
+    MHD_OptionItem opts[] = {
+        {MHD_OPTION_LISTEN_SOCKET, fd, nullptr},
+        {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(threads), nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(options_.keep_alive_seconds > 0 ? options_.keep_alive_seconds : 1), nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kConnectionMemoryBytes), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(kMaxConnections), nullptr},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&on_connection), st.get()},
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&on_completed), st.get()},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    st->daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &on_request, st.get(), MHD_OPTION_ARRAY, opts,
+                                  MHD_OPTION_END);
+    if (!st->daemon) {
+        ::close(fd);
+        return core::Result<int>::fail("cannot serve on " + host + ":" + std::to_string(port));
     }
-    if (bound <= 0) {
-        server_.reset();
-        return core::Result<int>::fail("cannot listen on " + host + ":" + std::to_string(port));
-    }
+    State* raw = st.get();
+    st->watchdog = std::thread([raw] { raw->run_watchdog(); });
+    state_ = std::move(st);
     port_ = bound;
-    httplib::Server* srv = server_.get();
-    thread_ = std::thread([srv] { srv->listen_after_bind(); });
-    // A stop that lands before the accept loop has begun would be missed and the join would hang
-    // for good, so the service counts as started only once the loop runs.
-    for (int i = 0; i < 2000 && !srv->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return bound;
 }
 
 void RankingService::stop() {
-    if (!server_) return;
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
-    server_.reset();
-    port_ = 0;
-}
-
-void RankingService::install_routes() {
-    httplib::Server& s = *server_;
-    RankingStore* store = store_.get();
-
-    s.Get("/health", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("ok", kText);
-    });
-
-    auto cache = cache_;
-    s.Get("/wp-vrk/getrankingt.php", [store, cache](const httplib::Request&, httplib::Response& res) {
-        auto answer = [&res](const std::shared_ptr<const std::string>& doc) {
-            if (doc) res.set_content(*doc, kJson);
-            else res.set_content("false", kText);
-        };
-        // Read before the rows: what is built from them is at least as new as the stamp.
-        std::optional<uint64_t> stamp = store->change_stamp();
-        if (stamp) {
-            std::lock_guard lock(cache->mutex);
-            if (cache->stamp == stamp) {
-                answer(cache->document);
-                return;
-            }
-        }
-        auto rows = store->entries();
-        if (!rows) {
-            core::log_warning(kWhere, "download: " + rows.why());
-            res.status = 500;
-            res.set_content("store unavailable", kText);
-            return;
-        }
-        std::shared_ptr<const std::string> doc;
-        if (!rows.value().empty())
-            doc = std::make_shared<const std::string>(write_ranking_document(rows.value()));
-        if (stamp) {
-            std::lock_guard lock(cache->mutex);
-            cache->stamp = stamp;
-            cache->document = doc;
-        }
-        answer(doc);
-    });
-
-    s.Get("/wp-vrk/ranking.php", [store](const httplib::Request& req, httplib::Response& res) {
-        auto name = single_param(req, "name");
-        auto points = single_param(req, "puntos");
-        auto avatar = single_param(req, "avatar");
-        auto trophies = single_param(req, "cofres");
-        auto zone = single_param(req, "campo");
-        std::optional<int64_t> p, a, c, z;
-        if (points) p = parse_decimal(*points, kMaxScore);
-        if (avatar) a = parse_decimal(*avatar, kMaxAvatar);
-        if (trophies) c = parse_decimal(*trophies, kMaxScore);
-        if (zone) z = parse_decimal(*zone, kZones);
-        if (!name || !is_valid_nickname(*name) || !p || !a || !c || !z || *z < 1) {
-            res.set_content("false", kText);
-            return;
-        }
-        Upload u{*name, static_cast<int>(*z), *p, *c, *a};
-        res.set_content(store->upload(u) ? "true" : "false", kText);
-    });
-
-    s.Get("/wp-vrk/rankingreg.php", [store](const httplib::Request& req, httplib::Response& res) {
-        auto name = single_param(req, "name");
-        if (!name || !is_valid_nickname(*name)) {
-            res.set_content("3", kText);
-            return;
-        }
-        res.set_content(code_of(store->register_name(*name)), kText);
-    });
-
-    s.Get("/wp-vrk/rankingmod.php", [store](const httplib::Request& req, httplib::Response& res) {
-        auto name = single_param(req, "name");
-        auto name_new = single_param(req, "namenew");
-        if (!name || !name_new || !is_valid_nickname(*name) || !is_valid_nickname(*name_new)) {
-            res.set_content("3", kText);
-            return;
-        }
-        res.set_content(code_of(store->rename(*name, *name_new)), kText);
-    });
-
-    if (options_.access_log) {
-        // Query strings hold nicknames: the log keeps only method, path and status.
-        auto sink = options_.access_log_sink;
-        s.set_logger([sink](const httplib::Request& req, const httplib::Response& res) {
-            std::string line = req.method + " " + printable(req.path) + " " + std::to_string(res.status);
-            std::lock_guard lock(g_access_log_mutex);
-            if (sink) sink(line);
-            else std::fprintf(stderr, "%s\n", line.c_str());
-        });
+    if (!state_) return;
+    // Every connection is closed here, slow and idle ones too; requests inside a store call finish.
+    MHD_stop_daemon(state_->daemon);
+    state_->daemon = nullptr;
+    {
+        std::lock_guard lock(state_->watch_mutex);
+        state_->watch_stop = true;
+        for (Watched* w : state_->watched) delete w;
+        state_->watched.clear();
     }
+    state_->watch_wake.notify_all();
+    if (state_->watchdog.joinable()) state_->watchdog.join();
+    state_.reset();
+    port_ = 0;
 }
 
 }  // namespace aranea::ranking_server

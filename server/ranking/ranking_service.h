@@ -3,12 +3,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/core/status.h"
 #include "server/ranking/ranking_store.h"
-
-namespace httplib { class Server; }
 
 namespace aranea::ranking_server {
 
@@ -18,8 +15,12 @@ inline constexpr int kDefaultPort = 8088;
 
 struct ServiceOptions {
     bool access_log = true;   // one stderr line per request: method, path, status (no query)
-    int worker_threads = 8;   // request threads; each keeps one connection while it is open
-    int keep_alive_seconds = 5;
+    // Event-loop threads; each holds any number of open connections, so idle and slow peers
+    // cost memory only. A store call blocks the loop that runs it, hence more than one.
+    int worker_threads = 8;
+    int keep_alive_seconds = 5;      // an idle connection (or one silent this long) is closed
+    int header_deadline_ms = 5000;   // a request's headers must be complete this long after it began
+    int listen_backlog = 4096;       // connections the kernel queues before they are accepted
     // Receives each access-log line (no newline) from request threads; empty: stderr.
     std::function<void(const std::string&)> access_log_sink;
 };
@@ -31,23 +32,21 @@ public:
     RankingService(const RankingService&) = delete;
     RankingService& operator=(const RankingService&) = delete;
 
-    // Binds host:port (port 0: any free port) and serves on a background thread.
+    // Binds host:port (port 0: any free port) and serves on background threads.
     // Returns the bound port, or a failure (address in use, already running).
     [[nodiscard]] core::Result<int> start(const std::string& host, int port);
-    // Stops accepting, finishes the requests in progress, joins the threads. Safe to call twice.
+    // Stops accepting, closes every connection (slow ones too), joins the threads. Safe twice.
     void stop();
     bool running() const;
     int port() const { return port_; }
     RankingStore& store() { return *store_; }
 
+    struct State;   // shared with the request callbacks
+
 private:
-    struct DocumentCache;
-    void install_routes();
     std::unique_ptr<RankingStore> store_;
     ServiceOptions options_;
-    std::shared_ptr<DocumentCache> cache_;   // the last download, while the store is unchanged
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    std::unique_ptr<State> state_;
     int port_ = 0;
 };
 

@@ -7,33 +7,55 @@
 #include <vector>
 
 #include "platform/core/status.h"
+#include "server/ranking/input_rules.h"
+#include "server/ranking/name_secret.h"
 #include "server/ranking/ranking_entry.h"
 
 namespace aranea::ranking_server {
 
 enum class NameOutcome { accepted, exists, failed };
 
-// Implementations are safe to call from many request threads at once, and keep the nickname
-// unique and every accepted upload even when several services share one database.
+// Names are normalised here (see normalize_nickname) and unique by their folded key. A name
+// registered with a secret is bound to it: renaming it or uploading for it needs the secret.
+// A secret sent for a name bound to nobody binds it. Uploads keep the best score per zone and
+// the highest trophy count. Implementations are safe to call from many request threads at once,
+// and keep these rules and every accepted upload even when several services share one database.
 class RankingStore {
 public:
     virtual ~RankingStore() = default;
-    // Adds name with zero values: accepted, exists (taken), or failed (store error).
-    virtual NameOutcome register_name(const std::string& name) = 0;
+    // Adds name with zero values: accepted, exists (taken, in any letter case), or failed
+    // (invalid name or secret, store error). An empty secret leaves the name bound to nobody.
+    NameOutcome register_name(const std::string& name, const std::string& secret = {});
     // Renames keeping the values: accepted, exists (new name taken, or equal to the old one),
-    // failed (old name unknown, or store error).
-    virtual NameOutcome rename(const std::string& old_name, const std::string& new_name) = 0;
-    // Stores one zone's score and trophies and the avatar; creates the entry for an unknown name.
-    virtual bool upload(const Upload& upload) = 0;
+    // failed (old name unknown, wrong or missing secret for a bound name, invalid, store error).
+    NameOutcome rename(const std::string& old_name, const std::string& new_name, const std::string& secret = {});
+    // Stores one zone's values and the avatar; false for an invalid name, a bound name without
+    // its secret, an unknown name (unless create_if_unknown), or a store error.
+    bool upload(const Upload& upload);
     // Every entry in registration order; a failure when the store cannot be read.
     virtual core::Result<std::vector<Entry>> entries() = 0;
     // A value that differs whenever the stored data may have changed since it was read (writes of
     // any connection count); read it before entries(), and a document built from those entries is
     // current while the value stays. nullopt: the store cannot tell, so nothing may be cached.
     virtual std::optional<uint64_t> change_stamp() { return std::nullopt; }
+    // The entries with a stamp that holds exactly for them (see change_stamp).
+    virtual core::Result<std::vector<Entry>> entries_with_stamp(std::optional<uint64_t>& stamp) {
+        stamp = change_stamp();
+        return entries();
+    }
     // For logs: "sqlite <path>" or "postgresql" (never a password).
     virtual std::string describe() const = 0;
+
+protected:
+    // The checked, normalised forms of the three writes; secret is empty or valid.
+    virtual NameOutcome do_register(const Nickname& name, const std::optional<Credential>& credential) = 0;
+    virtual NameOutcome do_rename(const Nickname& old_name, const Nickname& new_name, const std::string& secret) = 0;
+    virtual bool do_upload(const Nickname& name, const Upload& upload) = 0;
 };
+
+// The rule for a write to an existing name: allowed when the name is bound to nobody, or the
+// secret matches its credential.
+bool may_write(const Credential& stored, const std::string& secret);
 
 // True when the --db value names a PostgreSQL database rather than a file.
 bool is_postgres_address(const std::string& db);

@@ -19,21 +19,49 @@ const char kSchema[] =
     " p4 INTEGER NOT NULL DEFAULT 0, c4 INTEGER NOT NULL DEFAULT 0,"
     " p5 INTEGER NOT NULL DEFAULT 0, c5 INTEGER NOT NULL DEFAULT 0);";
 
+// Files made before names had keys and owners get the columns; the index comes after the keys.
+const char* const kOwnerColumns[] = {"name_key", "secret_salt", "secret_hash"};
+const char kKeyIndex[] = "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_key ON ranking_players(name_key);";
+
 // One fixed statement per zone: the column is chosen from this table, the values are bound.
-const char* const kUpsert[kZones] = {
-    "INSERT INTO ranking_players(name, avatar, p1, c1) VALUES (?1, ?2, ?3, ?4) ON CONFLICT(name) "
-    "DO UPDATE SET avatar = excluded.avatar, p1 = excluded.p1, c1 = excluded.c1",
-    "INSERT INTO ranking_players(name, avatar, p2, c2) VALUES (?1, ?2, ?3, ?4) ON CONFLICT(name) "
-    "DO UPDATE SET avatar = excluded.avatar, p2 = excluded.p2, c2 = excluded.c2",
-    "INSERT INTO ranking_players(name, avatar, p3, c3) VALUES (?1, ?2, ?3, ?4) ON CONFLICT(name) "
-    "DO UPDATE SET avatar = excluded.avatar, p3 = excluded.p3, c3 = excluded.c3",
-    "INSERT INTO ranking_players(name, avatar, p4, c4) VALUES (?1, ?2, ?3, ?4) ON CONFLICT(name) "
-    "DO UPDATE SET avatar = excluded.avatar, p4 = excluded.p4, c4 = excluded.c4",
-    "INSERT INTO ranking_players(name, avatar, p5, c5) VALUES (?1, ?2, ?3, ?4) ON CONFLICT(name) "
-    "DO UPDATE SET avatar = excluded.avatar, p5 = excluded.p5, c5 = excluded.c5",
+// The best score and the highest trophy count stay; a lower retry never lowers them.
+const char* const kUpdateZone[kZones] = {
+    "UPDATE ranking_players SET avatar = ?2, p1 = MAX(p1, ?3), c1 = MAX(c1, ?4) WHERE id = ?1",
+    "UPDATE ranking_players SET avatar = ?2, p2 = MAX(p2, ?3), c2 = MAX(c2, ?4) WHERE id = ?1",
+    "UPDATE ranking_players SET avatar = ?2, p3 = MAX(p3, ?3), c3 = MAX(c3, ?4) WHERE id = ?1",
+    "UPDATE ranking_players SET avatar = ?2, p4 = MAX(p4, ?3), c4 = MAX(c4, ?4) WHERE id = ?1",
+    "UPDATE ranking_players SET avatar = ?2, p5 = MAX(p5, ?3), c5 = MAX(c5, ?4) WHERE id = ?1",
 };
 
 constexpr const char* kWhere = "ranking sqlite";
+
+core::Status migrate(db::Database& db) {
+    auto info = db.prepare("PRAGMA table_info(ranking_players)");
+    if (!info) return core::Status::fail(info.why());
+    bool has_key = false;
+    while (info.value().step() == db::Statement::Step::row)
+        if (info.value().column_text(1) == "name_key") has_key = true;
+    if (has_key) return db.exec_script(kKeyIndex);
+    for (const char* c : kOwnerColumns)
+        if (auto s = db.exec_script(std::string("ALTER TABLE ranking_players ADD COLUMN ") + c + " TEXT;"); !s)
+            return s;
+    // Older names get their key in registration order; a later look-alike of an earlier name
+    // keeps no key (it stays listed, and no new name can take its key either way).
+    auto rows = db.prepare("SELECT id, name FROM ranking_players ORDER BY id");
+    if (!rows) return core::Status::fail(rows.why());
+    auto set = db.prepare(
+        "UPDATE ranking_players SET name_key = ?2 WHERE id = ?1 AND NOT EXISTS "
+        "(SELECT 1 FROM ranking_players WHERE name_key = ?2)");
+    if (!set) return core::Status::fail(set.why());
+    while (rows.value().step() == db::Statement::Step::row) {
+        auto n = normalize_nickname(rows.value().column_text(1));
+        if (!n) continue;
+        set.value().reset();
+        set.value().bind_all(rows.value().column_int(0), n->key);
+        (void)set.value().run();
+    }
+    return db.exec_script(kKeyIndex);
+}
 
 }  // namespace
 
@@ -42,17 +70,72 @@ core::Result<std::unique_ptr<RankingStore>> SqliteStore::open(const std::string&
     if (!db) return core::Result<std::unique_ptr<RankingStore>>::fail(db.why());
     if (auto s = db.value().exec_script(kSchema); !s)
         return core::Result<std::unique_ptr<RankingStore>>::fail("schema of " + path + ": " + s.why());
+    if (auto s = migrate(db.value()); !s)
+        return core::Result<std::unique_ptr<RankingStore>>::fail("schema of " + path + ": " + s.why());
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     store->path_ = path;
     store->db_ = std::move(db.value());
     return std::unique_ptr<RankingStore>(std::move(store));
 }
 
-NameOutcome SqliteStore::register_name(const std::string& name) {
+db::Statement* SqliteStore::cached(const char* sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end()) {
+        auto st = db_.prepare(sql);
+        if (!st) {
+            core::log_warning(kWhere, st.why());
+            return nullptr;
+        }
+        it = statements_.emplace(sql, std::move(st.value())).first;
+    }
+    it->second.reset();
+    return &it->second;
+}
+
+std::optional<SqliteStore::Owner> SqliteStore::find(const std::string& name) {
+    static const char* const kFind = "SELECT id, name_key, secret_salt, secret_hash FROM ranking_players WHERE name = ?1";
+    db::Statement* st = cached(kFind);
+    if (!st) return std::nullopt;
+    st->bind(1, name);
+    if (st->step() != db::Statement::Step::row) {
+        st->reset();
+        return std::nullopt;
+    }
+    Owner o;
+    o.id = st->column_int(0);
+    o.key = st->column_text(1);
+    o.credential.salt = st->column_text(2);
+    o.credential.digest = st->column_text(3);
+    st->reset();   // a statement left stepping would hold a read lock on the file
+    return o;
+}
+
+bool SqliteStore::bind_secret(int64_t id, const std::string& secret) {
+    auto c = make_credential(secret);
+    if (!c) return false;
+    auto st = db_.prepare(
+        "UPDATE ranking_players SET secret_salt = ?2, secret_hash = ?3 WHERE id = ?1 AND secret_hash IS NULL");
+    if (!st) return false;
+    st.value().bind_all(id, c->salt, c->digest);
+    return static_cast<bool>(st.value().run());
+}
+
+NameOutcome SqliteStore::do_register(const Nickname& name, const std::optional<Credential>& credential) {
     std::lock_guard lock(mutex_);
-    auto st = db_.prepare("INSERT INTO ranking_players(name) VALUES (?1) ON CONFLICT(name) DO NOTHING");
+    // Any unique column in conflict (the name or its folded key) means the name is taken.
+    auto st = db_.prepare(
+        "INSERT INTO ranking_players(name, name_key, secret_salt, secret_hash) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT DO NOTHING");
     if (!st) { core::log_warning(kWhere, st.why()); return NameOutcome::failed; }
-    st.value().bind(1, name);
+    st.value().bind(1, name.shown);
+    st.value().bind(2, name.key);
+    if (credential) {
+        st.value().bind(3, credential->salt);
+        st.value().bind(4, credential->digest);
+    } else {
+        st.value().bind_null(3);
+        st.value().bind_null(4);
+    }
     if (auto s = st.value().run(); !s) {
         core::log_warning(kWhere, "register: " + s.why());
         return NameOutcome::failed;
@@ -62,42 +145,74 @@ NameOutcome SqliteStore::register_name(const std::string& name) {
     return NameOutcome::accepted;
 }
 
-NameOutcome SqliteStore::rename(const std::string& old_name, const std::string& new_name) {
+NameOutcome SqliteStore::do_rename(const Nickname& old_name, const Nickname& new_name, const std::string& secret) {
     std::lock_guard lock(mutex_);
-    auto st = db_.prepare("UPDATE ranking_players SET name = ?2 WHERE name = ?1");
+    auto owner = find(old_name.shown);
+    if (!owner || !may_write(owner->credential, secret)) return NameOutcome::failed;
+    if (old_name.shown == new_name.shown) return NameOutcome::exists;   // taken: by itself
+    auto st = db_.prepare("UPDATE ranking_players SET name = ?2, name_key = ?3 WHERE id = ?1");
     if (!st) { core::log_warning(kWhere, st.why()); return NameOutcome::failed; }
-    st.value().bind_all(old_name, new_name);
+    st.value().bind_all(owner->id, new_name.shown, new_name.key);
     if (auto s = st.value().run(); !s) {
         if (st.value().failed_on_constraint()) return NameOutcome::exists;
         core::log_warning(kWhere, "rename: " + s.why());
         return NameOutcome::failed;
     }
-    if (db_.changes() == 0) return NameOutcome::failed;        // old name unknown
-    if (old_name == new_name) return NameOutcome::exists;      // the new name is taken: by itself
+    if (db_.changes() == 0) return NameOutcome::failed;
+    if (!owner->credential.bound() && !secret.empty()) (void)bind_secret(owner->id, secret);
     ++own_writes_;
     return NameOutcome::accepted;
 }
 
-bool SqliteStore::upload(const Upload& u) {
-    if (u.zone < 1 || u.zone > kZones) return false;
+bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
     std::lock_guard lock(mutex_);
-    auto st = db_.prepare(kUpsert[u.zone - 1]);
-    if (!st) { core::log_warning(kWhere, st.why()); return false; }
-    st.value().bind_all(u.name, u.avatar, u.points, u.trophies);
-    if (auto s = st.value().run(); !s) {
+    // The owner test and the write in one transaction: one lock of the file instead of two,
+    // and no other service's rename or binding can fall between them.
+    db::Statement* begin = cached("BEGIN IMMEDIATE");
+    const bool in_transaction = begin && begin->run();
+    bool ok = upload_locked(name, u);
+    if (in_transaction) {
+        db::Statement* commit = ok ? cached("COMMIT") : nullptr;
+        if (ok && !(commit && commit->run())) {
+            core::log_warning(kWhere, "upload commit: " + db_.last_error());
+            ok = false;
+        }
+        if (!ok) (void)db_.rollback();
+    }
+    if (ok) ++own_writes_;
+    return ok;
+}
+
+bool SqliteStore::upload_locked(const Nickname& name, const Upload& u) {
+    auto owner = find(name.shown);
+    if (!owner && u.create_if_unknown) {
+        auto add = db_.prepare("INSERT INTO ranking_players(name, name_key) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+        if (add) {
+            add.value().bind_all(name.shown, name.key);
+            (void)add.value().run();
+        }
+        owner = find(name.shown);
+    }
+    if (!owner || !may_write(owner->credential, u.secret)) return false;
+    if (!owner->credential.bound() && !u.secret.empty() && !bind_secret(owner->id, u.secret)) return false;
+    db::Statement* st = cached(kUpdateZone[u.zone - 1]);
+    if (!st) return false;
+    st->bind_all(owner->id, u.avatar, u.points, u.trophies);
+    if (auto s = st->run(); !s) {
         core::log_warning(kWhere, "upload: " + s.why());
         return false;
     }
-    ++own_writes_;
     return true;
 }
 
 std::optional<uint64_t> SqliteStore::change_stamp() {
     std::lock_guard lock(mutex_);
-    auto st = db_.prepare("PRAGMA data_version");
-    if (!st || st.value().step() != db::Statement::Step::row) return std::nullopt;
+    // Asked by every download: prepared once.
+    db::Statement* st = cached("PRAGMA data_version");
+    if (!st || st->step() != db::Statement::Step::row) return std::nullopt;
     // data_version moves with commits of other connections (other services on the file).
-    auto others = static_cast<uint64_t>(st.value().column_int(0));
+    auto others = static_cast<uint64_t>(st->column_int(0));
+    st->reset();
     return (others << 40) ^ own_writes_;
 }
 

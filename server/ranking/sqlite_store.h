@@ -1,5 +1,6 @@
 // The ranking kept in one SQLite file: zero set-up, one process (embedded or standalone).
 #pragma once
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,18 +15,29 @@ public:
     // Opens or creates the file and its table.
     static core::Result<std::unique_ptr<RankingStore>> open(const std::string& path);
 
-    NameOutcome register_name(const std::string& name) override;
-    NameOutcome rename(const std::string& old_name, const std::string& new_name) override;
-    bool upload(const Upload& upload) override;
     core::Result<std::vector<Entry>> entries() override;
     std::optional<uint64_t> change_stamp() override;
     std::string describe() const override { return "sqlite " + path_; }
 
+protected:
+    NameOutcome do_register(const Nickname& name, const std::optional<Credential>& credential) override;
+    NameOutcome do_rename(const Nickname& old_name, const Nickname& new_name, const std::string& secret) override;
+    bool do_upload(const Nickname& name, const Upload& upload) override;
+
 private:
     SqliteStore() = default;
+    struct Owner { int64_t id = 0; std::string key; Credential credential; };
+    // The row of an exact stored name; nullopt when unknown or unreadable.
+    std::optional<Owner> find(const std::string& name);
+    bool bind_secret(int64_t id, const std::string& secret);
+    // The upload's reads and writes; mutex_ held, inside do_upload's transaction.
+    bool upload_locked(const Nickname& name, const Upload& upload);
+    // The statement of sql (a fixed string of this file), prepared once and reset for reuse.
+    db::Statement* cached(const char* sql);
     std::string path_;
     std::mutex mutex_;   // one connection, its statements used by one request at a time
     db::Database db_;
+    std::map<const char*, db::Statement> statements_;   // after db_: finalized before it closes
     uint64_t own_writes_ = 0;   // this connection's writes: the file's data_version skips them
 };
 

@@ -12,6 +12,7 @@
 
 #include "app/bench_stats.h"
 #include "ads/game_adverts.h"
+#include "frame/records/data_dir_check.h"
 #include "app/platform_setup.h"
 #include "platform/core/config.h"
 #include "platform/core/device.h"
@@ -49,6 +50,7 @@ int run(const Options& o) {
     }
     core::Device::set_headless(o.headless);
     core::DataDir::set(o.data_dir);
+    (void)frame::check_data_dir(core::DataDir::path());   // logs; the game starts whatever it finds
     core::Package::set_root(find_assets(o));
 
     core::Config& config = core::Config::current();

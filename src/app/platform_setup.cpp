@@ -37,16 +37,21 @@ core::Status PlatformSetup::start(core::World& world, const Options& options) {
 
     // A fresh checkout plays every mode on one machine: with no ranking address configured the
     // service runs in-process on loopback, its store in the data directory.
+    // A damaged store, a full disk or a read-only directory only costs the ranking: the game
+    // starts without it and the menu shows the ranking as unavailable.
     if (config.get("ranking_url").empty()) {
         auto store = ranking_server::open_store(core::DataDir::path() + "/ranking-service.s3db");
-        if (!store) return core::Status::fail("embedded ranking service: " + store.why());
-        ranking_server::ServiceOptions so;
-        so.access_log = false;
-        so.worker_threads = 2;
-        m.ranking = std::make_unique<ranking_server::RankingService>(std::move(store.value()), so);
-        auto port = m.ranking->start("127.0.0.1", 0);
-        if (!port) return core::Status::fail("embedded ranking service: " + port.why());
-        config.set("ranking_url", "http://127.0.0.1:" + std::to_string(port.value()));
+        if (store) {
+            ranking_server::ServiceOptions so;
+            so.access_log = false;
+            so.worker_threads = 2;
+            m.ranking = std::make_unique<ranking_server::RankingService>(std::move(store.value()), so);
+            auto port = m.ranking->start("127.0.0.1", 0);
+            if (port) config.set("ranking_url", "http://127.0.0.1:" + std::to_string(port.value()));
+            else core::log_warning("ranking", "embedded service cannot serve (" + port.why() + "); ranking unavailable");
+        } else {
+            core::log_warning("ranking", "embedded service cannot open its store (" + store.why() + "); ranking unavailable");
+        }
     }
 
     if (!m.headless) {

@@ -10,11 +10,34 @@ namespace aranea::frame {
 void CheckInternet::awake() {
     core::become_instance(HayInternet, *this);
     siinternet = false;
-    siinternet = chekear();
+    // With the frame's client the first check runs in the background like the menu's.
+    if (auto* client = world().system<http::Client>()) start_check(*client);
+    else siinternet = chekear();
 }
 
 void CheckInternet::on_destroy() {
     core::release_instance(HayInternet, *this);
+    *self_ = nullptr;   // an answer still out finds nobody
+}
+
+void CheckInternet::start_check(http::Client& client) {
+    if (checking()) return;
+    const std::string url = address();
+    if (url.empty()) {
+        siinternet = false;
+        return;
+    }
+    pending_ = std::make_shared<bool>(false);
+    http::GetOptions o;
+    o.timeout_ms = core::Config::current().get_int("connectivity_timeout_ms", 3000);
+    o.max_body_bytes = 1u << 20;   // the body is not read; an endless one is no answer
+    auto done = pending_;
+    auto self = self_;
+    client.get(url, o, [done, self](const http::Response& r) {
+        *done = true;
+        // An error status fails the check just as a missing network does.
+        if (*self) (*self)->siinternet = r.succeeded();
+    });
 }
 
 std::string CheckInternet::address() {

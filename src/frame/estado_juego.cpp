@@ -67,7 +67,8 @@ core::Sequence EstadoJuego::upload_sequence(std::string name, int puntos, int co
     while (!base.empty() && base.back() == '/') base.pop_back();
     const std::string url = base + "/wp-vrk/ranking.php?name=" + http::percent_encode(name) +
                             "&puntos=" + std::to_string(puntos) + "&avatar=" + std::to_string(avatar) +
-                            "&cofres=" + std::to_string(cofres) + "&campo=" + std::to_string(campo);
+                            "&cofres=" + std::to_string(cofres) + "&campo=" + std::to_string(campo) +
+                            "&clave=" + core::Preferences::current().install_secret();
     auto* client = world().system<http::Client>();
     if (!client) co_return;
     ++in_flight_;

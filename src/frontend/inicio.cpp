@@ -118,7 +118,11 @@ void Inicio::awake() {
     for (int i = 0; i < MenuTunables::store_links; ++i)
         store_urls[size_t(i)] = core::Config::current().get("store_url_" + std::to_string(i + 1));
 
-    if (auto* ci = frame::CheckInternet::HayInternet) ci->Sinternet();
+    // In the background: a slow network must not freeze the menu (actualizar waits for it).
+    if (auto* ci = frame::CheckInternet::HayInternet) {
+        if (auto* client = world().system<http::Client>()) ci->start_check(*client);
+        else ci->Sinternet();
+    }
     if (auto* ej = frame::EstadoJuego::estadoJuego) ej->sonito(6);
 
     for (ObjectRef* p : {&PanelIconos, &modifinick, &nuevonick, &Panelavatar, &Panelbanderas, &PanelrecordL,
@@ -141,6 +145,12 @@ void Inicio::CerrarPanel() {
 }
 
 void Inicio::Comenzando() {
+    // The consent step and the adverts read the connectivity answer: while it is still out the
+    // menu goes on drawing and the step waits for it, so the order of the steps is kept.
+    if (auto* ci = frame::CheckInternet::HayInternet; ci && ci->checking()) {
+        invoke(MenuTunables::start_delay / 5, [this] { Comenzando(); });
+        return;
+    }
     ConsentGate* gate = Privacidad ? Privacidad->get<ConsentGate>() : nullptr;
     if (!gate) {
         // A scene without a consent step goes on as if consent were known.
@@ -290,6 +300,8 @@ void Inicio::update() {
         swactualizar = false;
         Actualizar_tabla();
     }
+    // After the rebuild: a download that ends now is rebuilt in the next frame.
+    poll_download();
     place_ranking_rows();
     if (core::Device::back_pressed()) {
         // While typing, the back key only leaves the field; it must not end the game.

@@ -10,6 +10,7 @@
 #include "platform/core/ref.h"
 #include "platform/render/color.h"
 #include "platform/render/texture.h"
+#include "ranking/ranking_download.h"
 
 namespace aranea::audio { class AudioClip; class AudioSource; }
 namespace aranea::anim { class ClipPlayer; }
@@ -108,6 +109,8 @@ public:
     // ---- Online ranking -------------------------------------------------------------------
     bool swactualizar = false;
     std::string E_jsonAux;
+    // The connectivity check and the download run in the background; see actualizar.
+    ranking::RankingDownload download_;
     ImageRef cBoton1, cBoton2, cBoton3, cBoton4, cBoton5;
     std::vector<render::SpritePtr> campo_select;  // 0 not chosen, 1 chosen
     TextRef nombre1, nombre2, nombre3;
@@ -202,6 +205,10 @@ public:
     // Blocking download (bounded by "ranking_timeout_ms"); sets the rebuild flag unless the body
     // is exactly "false" or the transfer failed. Offline: the no-internet notice, nothing sent.
     void actualizar();
+    // One frame of the background download: offline opens "PanelnoInternet", a document sets
+    // the rebuild flag, the loading dots show meanwhile.
+    void poll_download();
+    bool download_busy() const { return download_.busy(); }
     // Recreates the cache table, then inserts the downloaded entries and makes one row object
     // each, stopping at the first entry or statement that fails.
     void Actualizar_tabla();

@@ -139,11 +139,12 @@ void Inicio::Salirmodifi() {
 }
 
 core::Sequence Inicio::alta(std::string name) {
-    return nick_request(ranking::register_url(ranking::base_address(), name), 1);
+    return nick_request(ranking::register_url(ranking::base_address(), name, core::Preferences::current().install_secret()), 1);
 }
 
 core::Sequence Inicio::modifi(std::string name, std::string namenew) {
-    return nick_request(ranking::rename_url(ranking::base_address(), name, namenew), 2);
+    return nick_request(
+        ranking::rename_url(ranking::base_address(), name, namenew, core::Preferences::current().install_secret()), 2);
 }
 
 core::Sequence Inicio::nick_request(std::string url, int kind) {

@@ -8,7 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
-#include "platform/http/blocking_get.h"
+#include "platform/http/client.h"
 #include "platform/ui/image.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/rect_transform.h"
@@ -28,6 +28,11 @@ bool online() {
     return ci && ci->siinternet;
 }
 
+bool checking() {
+    auto* ci = frame::CheckInternet::HayInternet;
+    return ci && ci->checking();
+}
+
 void set_text(const Inicio::TextRef& t, std::string s) {
     if (t) t->text = std::move(s);
 }
@@ -35,20 +40,40 @@ void set_text(const Inicio::TextRef& t, std::string s) {
 }  // namespace
 
 void Inicio::actualizar() {
-    if (!online()) {
+    // The steps stay in their order (connectivity answer, then the download, then the rebuild
+    // flag), but each waits in the background instead of stopping the menu's frames.
+    if (!checking() && !online()) {
         CerrarPanel();
         PanelAbierto = "PanelnoInternet";
         AbrirPanel();
         return;
     }
     swactualizar = false;
-    const std::string base = ranking::base_address();
-    if (base.empty()) return;  // no service configured: nothing to download
-    http::Response r = http::get_blocking(ranking::download_url(base), ranking::download_timeout_ms());
-    // An error status or a broken transfer is a failed download; nothing is shown.
-    if (!r.succeeded()) return;
-    E_jsonAux = std::move(r.body);
-    if (!ranking::is_no_ranking(E_jsonAux)) swactualizar = true;
+    download_.request();
+    poll_download();
+}
+
+void Inicio::poll_download() {
+    const bool was_busy = download_.busy();
+    std::string body;
+    auto outcome = download_.poll(world().system<http::Client>(), [] {
+        auto* ci = frame::CheckInternet::HayInternet;
+        return ci ? ci->known() : std::optional<bool>(false);
+    }, body);
+    switch (outcome) {
+        case ranking::RankingDownload::Outcome::offline:
+            CerrarPanel();
+            PanelAbierto = "PanelnoInternet";
+            AbrirPanel();
+            break;
+        case ranking::RankingDownload::Outcome::document:
+            E_jsonAux = std::move(body);
+            swactualizar = true;
+            break;
+        default: break;
+    }
+    if (download_.busy()) set_text(Text_mesage, "Loading" + download_.dots(world().time().real_time()));
+    else if (was_busy) set_text(Text_mesage, "");
 }
 
 void Inicio::Actualizar_tabla() {
@@ -107,6 +132,10 @@ void Inicio::Actualizar_tabla() {
 }
 
 void Inicio::EntrarRanking() {
+    if (checking()) {   // not known yet: the download waits for the answer
+        actualizar();
+        return;
+    }
     if (!online()) {
         CerrarPanel();
         PanelAbierto = "PanelnoInternet";

@@ -5,6 +5,7 @@
 #include "frame/estado_juego.h"
 #include "frame/estado_juego1.h"
 #include "frame/loading.h"
+#include "frame/records/score_files.h"
 #include "match/actor_links.h"
 #include "match/advert_hook.h"
 #include "match/relampago.h"
@@ -442,6 +443,8 @@ void NuevaArana1::setermino() {
         }
     }
     set_text(rpuntos_player1, std::to_string(puntuacion));
+    // The result is kept and written at the next chance; the player is told it is not on disk yet.
+    set_text(Text_Guardado, frame::ScoreFiles::unsaved() > 0 ? "The record could not be saved yet" : "");
     core::EventLog::end(sw == 2, puntuacion);
 }
 

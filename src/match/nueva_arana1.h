@@ -22,6 +22,7 @@ public:
     // Settings.
     core::Ref<core::Object> Campo1, Campo2;   // zone roots, hidden until chosen
     core::Ref<core::Object> texteasy, textmedium, textexpert, llave2, TexNoActivo;
+    core::Ref<core::Object> Text_Guardado;   // end screen: says when the result is not on disk yet
     std::vector<std::shared_ptr<render::Sprite>> mboton;    // 0 unlocked, 1 locked
     std::vector<std::shared_ptr<render::Sprite>> banderines, avatares;
     core::Ref<core::Object> banderin, bande_player1, rbande_player1, avatar, nombre_player1, rnombre_player1;

@@ -1,5 +1,7 @@
 #include "ranking/ranking_cache.h"
 
+#include <filesystem>
+
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 
@@ -20,19 +22,56 @@ core::Status RankingCache::copy_packaged_if_missing() {
     return s;
 }
 
-core::Result<db::Database> RankingCache::open() {
-    (void)copy_packaged_if_missing();  // without a copy the database is simply created empty
-    auto opened = db::Database::open(path());
-    if (!opened) core::log_warning(kWhere, "cannot open " + path() + ": " + opened.why());
-    return opened;
+namespace {
+
+// SQLite opens any file lazily; the first read of the header tells a database from anything else.
+bool readable(db::Database& db) {
+    auto st = db.prepare("PRAGMA schema_version");
+    return st && st.value().step() == db::Statement::Step::row;
 }
 
-core::Status RankingCache::recreate_table(db::Database& db) {
+core::Status make_table(db::Database& db) {
     for (std::string_view sql : {kDropTable, kCreateTable}) {
         core::Status s = db.exec_script(std::string(sql));
         if (!s) return s;
     }
     return core::Status::ok();
+}
+
+}  // namespace
+
+core::Status RankingCache::set_aside_damaged(const std::string& why) {
+    const std::string p = path();
+    core::log_warning(kWhere, p + " is damaged (" + why + "); kept as " + p + ".damaged, starting from the packaged copy");
+    std::error_code ec;
+    std::filesystem::rename(p, p + ".damaged", ec);
+    for (const char* side : {"-journal", "-wal", "-shm"}) std::filesystem::remove(p + side, ec);
+    return copy_packaged_if_missing();
+}
+
+core::Result<db::Database> RankingCache::open() {
+    (void)copy_packaged_if_missing();  // without a copy the database is simply created empty
+    auto opened = db::Database::open(path());
+    if (opened && !readable(opened.value())) {
+        // A damaged cache would fail at every visit for good; the cache holds nothing of its own.
+        opened.value().close();
+        (void)set_aside_damaged("not a database");
+        opened = db::Database::open(path());
+    }
+    if (!opened) core::log_warning(kWhere, "cannot open " + path() + ": " + opened.why());
+    return opened;
+}
+
+core::Status RankingCache::recreate_table(db::Database& db) {
+    core::Status s = make_table(db);
+    if (s) return s;
+    // Damage past the header shows here first: start again from the packaged copy, once.
+    db.close();
+    (void)set_aside_damaged(s.why());
+    auto fresh = db::Database::open(path());
+    if (!fresh) return core::Status::fail(fresh.why());
+    db = std::move(fresh.value());
+    return make_table(db);
 }
 
 namespace {

@@ -41,8 +41,11 @@ public:
     // OpenDatabase: the copy above, then a connection to the file (created when missing).
     [[nodiscard]] static core::Result<db::Database> open();
 
-    // Drops and recreates the table with the two statements; stops at the first failure.
+    // Drops and recreates the table with the two statements. When that fails on a damaged file,
+    // the file is set aside, db is reopened on a fresh packaged copy and the two run once more.
     static core::Status recreate_table(db::Database& db);
+    // Moves the damaged cache to "<path>.damaged" (with one warning) and copies the packaged one out.
+    static core::Status set_aside_damaged(const std::string& why);
     // Inserts one row with every value bound (integers as integers, the name as text).
     static core::Status insert(db::Database& db, const RankingRow& row);
     // Inserts rows in order with one prepared statement inside one transaction, stopping at the

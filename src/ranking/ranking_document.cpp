@@ -74,8 +74,13 @@ std::optional<RankingRow> read_entry(const json& e, int64_t position, std::strin
 
 }  // namespace
 
-RankingDocument read_ranking_document(std::string_view body) {
+RankingDocument read_ranking_document(std::string_view body, size_t max_rows, size_t max_bytes) {
     RankingDocument doc;
+    if (body.size() > max_bytes) {
+        doc.why = "the body holds " + std::to_string(body.size()) + " bytes, more than the " +
+                  std::to_string(max_bytes) + " read";
+        return doc;
+    }
     const std::string text = http::unescape_backslashes(body);
     json j = json::parse(text, nullptr, false);
     if (j.is_discarded()) {
@@ -93,6 +98,10 @@ RankingDocument read_ranking_document(std::string_view body) {
     }
     int64_t position = 0;
     for (const json& e : *list) {
+        if (doc.rows.size() >= max_rows) {
+            doc.why = "more than " + std::to_string(max_rows) + " entries; the first ones kept";
+            return doc;
+        }
         auto row = read_entry(e, position, doc.why);
         if (!row) return doc;
         doc.rows.push_back(std::move(*row));

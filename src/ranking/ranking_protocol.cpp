@@ -21,13 +21,19 @@ std::string download_url(std::string_view base) {
     return std::string(base) + std::string(kDownloadPath);
 }
 
-std::string register_url(std::string_view base, std::string_view name) {
-    return std::string(base) + std::string(kRegisterPath) + "?name=" + http::percent_encode(name);
+std::string secret_param(std::string_view secret) {
+    return secret.empty() ? std::string() : "&clave=" + http::percent_encode(secret);
 }
 
-std::string rename_url(std::string_view base, std::string_view name, std::string_view namenew) {
+std::string register_url(std::string_view base, std::string_view name, std::string_view secret) {
+    return std::string(base) + std::string(kRegisterPath) + "?name=" + http::percent_encode(name) +
+           secret_param(secret);
+}
+
+std::string rename_url(std::string_view base, std::string_view name, std::string_view namenew,
+                       std::string_view secret) {
     return std::string(base) + std::string(kRenamePath) + "?name=" + http::percent_encode(name) +
-           "&namenew=" + http::percent_encode(namenew);
+           "&namenew=" + http::percent_encode(namenew) + secret_param(secret);
 }
 
 int nickname_answer(const http::Response& r) {

@@ -19,10 +19,15 @@ std::string base_address();
 long download_timeout_ms();
 
 // Full addresses; every value is percent-encoded as UTF-8 so that "&", "=", "#", "%", "+"
-// and spaces reach the service as typed.
+// and spaces reach the service as typed. A non-empty secret (the install's, see
+// Preferences::install_secret) goes last as "clave": it binds the name to this install.
 std::string download_url(std::string_view base);
-std::string register_url(std::string_view base, std::string_view name);
-std::string rename_url(std::string_view base, std::string_view name, std::string_view namenew);
+std::string register_url(std::string_view base, std::string_view name, std::string_view secret = {});
+std::string rename_url(std::string_view base, std::string_view name, std::string_view namenew,
+                       std::string_view secret = {});
+
+// The parameter that carries the install's secret ("&clave=..."), empty for an empty secret.
+std::string secret_param(std::string_view secret);
 
 // Result code of a nickname request: 1 accepted, 2 name taken, 3 not performed, 0 for a
 // network failure or any other body (compared whole, exactly; an error status with body "1"

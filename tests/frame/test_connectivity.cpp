@@ -7,6 +7,7 @@
 #include "frame/check_internet.h"
 #include "platform/core/config.h"
 #include "platform/core/world.h"
+#include "platform/http/client.h"
 
 using namespace aranea;
 
@@ -56,6 +57,46 @@ TEST(Connectivity, TheFlagFollowsTheLastCheck) {
     config.set("ranking_url", s.url(""));
     EXPECT_EQ(frame::CheckInternet::address(), s.url("/health")) << "the ranking service's probe by default";
     config.set("ranking_url", "");
+}
+
+}  // namespace
+
+namespace {
+
+// The background check: the flag keeps its value while the answer is out, then follows it;
+// a check whose component is gone before the answer changes nothing and does not crash.
+TEST(Connectivity, TheBackgroundCheckAnswersInALaterPoll) {
+    LocalServer s;
+    auto& config = core::Config::current();
+    config.set("connectivity_timeout_ms", "2000");
+    core::World w;
+    http::Client client(5000);
+    auto* check = w.create("CheckInternet")->add<frame::CheckInternet>();
+    struct Case { std::string path; bool expect; };
+    for (const Case& c : {Case{"/ok", true}, Case{"/missing", false}, Case{"/ok", true}}) {
+        config.set("connectivity_url", s.url(c.path));
+        const bool before = check->siinternet;
+        check->start_check(client);
+        EXPECT_TRUE(check->checking()) << c.path;
+        EXPECT_FALSE(check->known().has_value());
+        EXPECT_EQ(check->siinternet, before) << "unchanged until the answer";
+        for (int i = 0; i < 5000 && check->checking(); ++i) {
+            client.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(check->checking()) << c.path;
+        EXPECT_EQ(check->known(), std::optional<bool>(c.expect)) << c.path;
+    }
+    config.set("connectivity_url", s.url("/slow"));
+    check->start_check(client);
+    w.destroy(&check->object());
+    w.tick(1.0f / 60.0f);
+    for (int i = 0; i < 3000 && client.in_flight() > 0; ++i) {
+        client.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(client.in_flight(), 0u);
+    config.set("connectivity_url", "");
 }
 
 }  // namespace

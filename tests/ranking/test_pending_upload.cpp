@@ -92,6 +92,9 @@ TEST_F(PendingUpload, AFailedUploadIsSentAgainAtTheNextStartAndClearedByTrue) {
     auto& prefs = core::Preferences::current();
     prefs.set_string("NickName", "Ana & Bob=1");
     prefs.set_int("Avatar", 17);
+    // Uploads are for registered names; the menu registers them with the install's secret.
+    ASSERT_EQ(service_->store().register_name("Ana & Bob=1", prefs.install_secret()),
+              ranking_server::NameOutcome::accepted);
     start_game();
     auto* ej = frame::EstadoJuego::estadoJuego;
     ASSERT_NE(ej, nullptr);
@@ -100,7 +103,9 @@ TEST_F(PendingUpload, AFailedUploadIsSentAgainAtTheNextStartAndClearedByTrue) {
     ej->resultadojuego(4200, 1);  // a new best of zone 3: uploaded
     wait_uploads();
     EXPECT_EQ(prefs.get_int("Pendiente"), 3) << "the network failure leaves the zone pending";
-    EXPECT_FALSE(entry("Ana & Bob=1"));
+    auto before = entry("Ana & Bob=1");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->points[2], 0);
 
     start_service();
     start_game();  // the next start sends the pending zone from its score file

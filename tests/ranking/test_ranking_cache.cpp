@@ -125,3 +125,34 @@ TEST(Medals, TrophyBands) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged cache is set aside whole and the packaged copy starts again: the next rebuild works.
+TEST_F(Cache, ADamagedCacheIsSetAsideAndStartsAgainFromThePackagedCopy) {
+    const std::string file = RankingCache::path();
+    ASSERT_TRUE(RankingCache::copy_packaged_if_missing());
+    const std::string packaged = core::read_file(file).value();
+    struct Case { const char* what; std::string bytes; };
+    std::string torn = packaged;
+    // A valid header over pages of noise: opens, then fails on the first statement that reads.
+    for (size_t i = 100; i < torn.size(); ++i) torn[i] = char(0xA5 ^ (i * 31));
+    const std::vector<Case> cases = {
+        {"text", "this is not a database at all"},
+        {"noise pages under a valid header", torn},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(file + ".damaged");
+        ASSERT_TRUE(core::write_file_atomic(file, c.bytes));
+        auto opened = RankingCache::open();
+        ASSERT_TRUE(opened) << c.what << ": " << opened.why();
+        db::Database& db = opened.value();
+        ASSERT_TRUE(RankingCache::recreate_table(db)) << c.what;
+        ASSERT_TRUE(RankingCache::insert(db, row(0, "back", 1, 10, 1))) << c.what;
+        EXPECT_EQ(names_of_tab(db, 0), std::vector<std::string>{"back"}) << c.what;
+        db.close();
+        EXPECT_EQ(core::read_file(file + ".damaged").value_or("<none>"), c.bytes) << c.what;
+    }
+}
+
+}  // namespace

@@ -246,7 +246,8 @@ core::Result<DatosAGuardar> decode_record(std::string_view bytes) {
         if (!best || !trophies) return fail_at(c, "class lacks a score member");
     }
     if (!have_class) return fail_at(c, "stream holds no record");
-    if (!c.at_end()) return fail_at(c, std::to_string(c.left()) + " stray bytes after the end record");
+    // A complete record is the record: a stray NUL or newline after it (an editor, a copy tool)
+    // must not cost the player the best it holds.
     return DatosAGuardar{*best, *trophies};
 }
 

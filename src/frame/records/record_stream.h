@@ -30,8 +30,9 @@ std::string encode_record(std::int32_t puntuacionMaxima, std::int32_t cantidadtr
                           std::string_view library_name = kRecordLibraryName);
 
 // Reads one record back. Takes the members by name from the class named "DatosAGuardar";
-// any library name, any consistent ids and any member order are accepted. A truncated,
-// damaged or foreign stream fails with the reason and the byte offset; never reads past the end.
+// any library name, any consistent ids and any member order are accepted, and bytes after the
+// end record are ignored. A truncated, damaged or foreign stream fails with the reason and the
+// byte offset; never reads past the end.
 core::Result<DatosAGuardar> decode_record(std::string_view bytes);
 
 }  // namespace aranea::frame

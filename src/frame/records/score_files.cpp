@@ -1,6 +1,7 @@
 #include "frame/records/score_files.h"
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -17,12 +18,32 @@ constexpr std::string_view kWhere = "score files";
 std::mutex g_reported_mutex;
 std::set<std::string> g_reported;
 
-void report_once(const std::string& path, const std::string& why) {
+void report_once(const std::string& path, const std::string& why, const std::string& done) {
     {
         std::lock_guard lock(g_reported_mutex);
         if (!g_reported.insert(path).second) return;
     }
-    core::log_warning(kWhere, path + ": " + why + "; read as zeros, file left as it is");
+    core::log_warning(kWhere, path + ": " + why + "; read as zeros, " + done);
+}
+
+// Results whose write failed, by path: the newest truth until a write succeeds.
+std::mutex g_unsaved_mutex;
+std::map<std::string, DatosAGuardar> g_unsaved;
+
+core::Status write_record(const std::string& path, const DatosAGuardar& r) {
+    return core::write_file_atomic(path, encode_record(r.puntuacionMaxima, r.cantidadtrofeos));
+}
+
+// A damaged file moves out of the way under the first free name; an older copy is never replaced.
+std::string set_aside(const std::string& path) {
+    std::error_code ec;
+    for (int i = 0; i < 10; ++i) {
+        std::string to = path + ".damaged" + (i ? std::to_string(i) : "");
+        if (std::filesystem::exists(to, ec)) continue;
+        std::filesystem::rename(path, to, ec);
+        return ec ? "could not be set aside (" + ec.message() + ")" : "kept as " + to;
+    }
+    return "left as it is (ten damaged copies kept already)";
 }
 
 }  // namespace
@@ -40,28 +61,58 @@ std::string ScoreFiles::level_file(LevelFamily family, int level) {
 }
 
 DatosAGuardar ScoreFiles::load(const std::string& path) const {
+    {
+        std::lock_guard lock(g_unsaved_mutex);
+        auto it = g_unsaved.find(path);
+        if (it != g_unsaved.end()) {
+            DatosAGuardar r = it->second;
+            if (write_record(path, r)) g_unsaved.erase(it);
+            return r;
+        }
+    }
     if (!core::file_exists(path)) {
         std::error_code ec;
-        if (std::filesystem::exists(path, ec)) report_once(path, "is not a plain file");
+        if (std::filesystem::exists(path, ec)) report_once(path, "is not a plain file", "left as it is");
         return {};
     }
     auto bytes = core::read_file(path);
     if (!bytes) {
-        report_once(path, "cannot be read");
+        report_once(path, "cannot be read", "left as it is");
         return {};
     }
     auto record = decode_record(*bytes);
     if (!record) {
-        report_once(path, "not a score record (" + record.why() + ")");
+        std::string why = "not a score record (" + record.why() + ")";
+        report_once(path, why, set_aside(path));
         return {};
     }
     return *record;
 }
 
 core::Status ScoreFiles::save(const std::string& path, const DatosAGuardar& record) const {
-    auto status = core::write_file_atomic(path, encode_record(record.puntuacionMaxima, record.cantidadtrofeos));
-    if (!status) core::log_warning(kWhere, "record not stored: " + status.why());
+    auto status = write_record(path, record);
+    {
+        std::lock_guard lock(g_unsaved_mutex);
+        if (status) g_unsaved.erase(path);
+        else g_unsaved[path] = record;
+    }
+    if (!status) core::log_warning(kWhere, "record not stored yet, kept to write again: " + status.why());
+    (void)retry_unsaved();
     return status;
+}
+
+size_t ScoreFiles::unsaved() {
+    std::lock_guard lock(g_unsaved_mutex);
+    return g_unsaved.size();
+}
+
+size_t ScoreFiles::retry_unsaved() {
+    std::lock_guard lock(g_unsaved_mutex);
+    for (auto it = g_unsaved.begin(); it != g_unsaved.end();) {
+        if (write_record(it->first, it->second)) it = g_unsaved.erase(it);
+        else ++it;
+    }
+    return g_unsaved.size();
 }
 
 }  // namespace aranea::frame

@@ -25,12 +25,20 @@ public:
     std::string path(std::string_view file_name) const { return dir_ + std::string(file_name); }
 
     // The record at path. A missing file reads as zeros and is not created. A file that cannot
-    // be read as a record also reads as zeros, is left as it is, and is reported with one
-    // warning per path for the life of the process.
+    // be read as a record also reads as zeros, is set aside as "<path>.damaged" (so a later
+    // write never replaces the best it may still hold) and is reported with one warning per
+    // path for the life of the process. A record whose write failed reads as that record, and
+    // the write is tried again first.
     DatosAGuardar load(const std::string& path) const;
     // Replaces the file at path with one complete record (written aside, then renamed over
-    // it); a failure leaves the old file untouched and is logged and returned.
+    // it). A failure leaves the old file untouched, is logged and returned, and the record is
+    // kept in memory and written at the next load or save of any score file.
     core::Status save(const std::string& path, const DatosAGuardar& record) const;
+
+    // Records of this run not yet on disk (their writes failed and no retry succeeded yet).
+    static size_t unsaved();
+    // Tries every unsaved record again; the number still unsaved.
+    static size_t retry_unsaved();
 private:
     std::string dir_;
 };

@@ -11,5 +11,7 @@ namespace aranea::http {
 // returned as it is). Never waits longer than timeout_ms in total (connect included).
 // Safe from any thread.
 Response get_blocking(const std::string& url, long timeout_ms = kDefaultBlockingTimeoutMs);
+// The same with per-request options; options.timeout_ms bounds it.
+Response get_blocking(const std::string& url, const GetOptions& options);
 
 }  // namespace aranea::http

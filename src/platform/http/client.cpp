@@ -46,6 +46,12 @@ Client::~Client() {
 }
 
 RequestId Client::get(const std::string& url, Callback on_done) {
+    GetOptions o;
+    o.timeout_ms = impl_->timeout_ms;
+    return get(url, o, std::move(on_done));
+}
+
+RequestId Client::get(const std::string& url, const GetOptions& options, Callback on_done) {
     RequestId id = impl_->next_id++;
     Impl::Request req;
     req.on_done = std::move(on_done);
@@ -53,7 +59,7 @@ RequestId Client::get(const std::string& url, Callback on_done) {
     std::string why;
     if (!impl_->multi) {
         why = "no transfer set";
-    } else if (t->prepare(url, impl_->timeout_ms, why)) {
+    } else if (t->prepare(url, options, why)) {
         if (curl_multi_add_handle(impl_->multi, t->easy) == CURLM_OK) {
             impl_->by_handle[t->easy] = id;
             req.transfer = std::move(t);

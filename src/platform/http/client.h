@@ -32,6 +32,8 @@ public:
     // time-out). With on_done, the response goes to it inside a later poll(); without, it waits
     // for take(id). Even a request that cannot start completes (as a failure) in a later poll().
     RequestId get(const std::string& url, Callback on_done = {});
+    // The same with per-request options (time-out, body cap, compression, entity tag).
+    RequestId get(const std::string& url, const GetOptions& options, Callback on_done = {});
 
     // Moves every transfer on without waiting and delivers those that ended.
     void poll();

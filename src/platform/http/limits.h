@@ -1,6 +1,7 @@
 // Tunables of the HTTP client, declared once with their defaults and units.
 #pragma once
 #include <cstddef>
+#include <string>
 
 namespace aranea::http {
 
@@ -12,5 +13,13 @@ inline constexpr long kDefaultAsyncTimeoutMs = 30000;
 inline constexpr long kDefaultConnectTimeoutMs = 5000;
 // A body longer than this ends the transfer as a failure (bytes); the ranking is far smaller.
 inline constexpr size_t kMaxBodyBytes = 32u * 1024u * 1024u;
+
+// What one GET may add to the plain request.
+struct GetOptions {
+    long timeout_ms = kDefaultAsyncTimeoutMs;   // whole transfer, connect included
+    size_t max_body_bytes = kMaxBodyBytes;      // after decompression; past it the transfer fails
+    bool accept_gzip = false;                   // ask for a compressed body (it arrives decoded)
+    std::string if_none_match;                  // an entity tag: a current copy answers 304, no body
+};
 
 }  // namespace aranea::http

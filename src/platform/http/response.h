@@ -9,6 +9,7 @@ struct Response {
     long status = 0;      // HTTP status when ok (200, 404, 503, ...); 0 otherwise
     std::string body;     // the whole body as received (may be an error page); empty when !ok
     std::string error;    // why the transfer failed, when !ok
+    std::string etag;     // the answer's entity tag (header "ETag"), empty when it sent none
 
     // ok with a 2xx status.
     bool succeeded() const { return ok && status >= 200 && status < 300; }

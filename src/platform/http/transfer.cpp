@@ -1,6 +1,8 @@
 #include "platform/http/transfer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <mutex>
 
 #include "platform/http/limits.h"
@@ -11,11 +13,31 @@ namespace {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
-    if (t->body.size() + n > kMaxBodyBytes) {
+    if (t->body.size() + n > t->max_body) {
         t->too_large = true;
         return 0;  // curl ends the transfer with a write error
     }
     t->body.append(data, n);
+    return n;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    std::string_view line(data, n);
+    constexpr std::string_view kName = "etag:";
+    if (line.size() > kName.size()) {
+        bool match = true;
+        for (size_t i = 0; i < kName.size() && match; ++i)
+            match = std::tolower(static_cast<unsigned char>(line[i])) == kName[i];
+        if (match) {
+            line.remove_prefix(kName.size());
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+            // A tag of reasonable size only: it goes back into a request header.
+            if (line.size() <= 128) t->etag.assign(line);
+        }
+    }
     return n;
 }
 
@@ -33,6 +55,19 @@ Transfer::Transfer() {
 
 Transfer::~Transfer() {
     if (easy) curl_easy_cleanup(easy);
+    if (headers) curl_slist_free_all(headers);
+}
+
+bool Transfer::prepare(const std::string& url, const GetOptions& options, std::string& why) {
+    if (!prepare(url, options.timeout_ms, why)) return false;
+    max_body = options.max_body_bytes;
+    // curl decodes what it asked for; "gzip" only, the one encoding the service keeps ready.
+    if (options.accept_gzip) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (!options.if_none_match.empty() && options.if_none_match.find_first_of("\r\n") == std::string::npos) {
+        headers = curl_slist_append(headers, ("If-None-Match: " + options.if_none_match).c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    }
+    return true;
 }
 
 bool Transfer::prepare(const std::string& url, long timeout_ms, std::string& why) {
@@ -51,6 +86,8 @@ bool Transfer::prepare(const std::string& url, long timeout_ms, std::string& why
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(total, kDefaultConnectTimeoutMs));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     return true;
@@ -60,7 +97,7 @@ Response Transfer::finish(CURLcode code) {
     Response r;
     if (code != CURLE_OK) {
         r.ok = false;
-        if (too_large) r.error = "body larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+        if (too_large) r.error = "body larger than " + std::to_string(max_body) + " bytes";
         else r.error = error[0] ? error : curl_easy_strerror(code);
         if (code == CURLE_OPERATION_TIMEDOUT) r.error = "timed out: " + r.error;
         return r;
@@ -70,6 +107,7 @@ Response Transfer::finish(CURLcode code) {
     r.ok = true;
     r.status = status;
     r.body = std::move(body);
+    r.etag = std::move(etag);
     return r;
 }
 

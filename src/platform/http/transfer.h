@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/http/limits.h"
 #include "platform/http/response.h"
 
 namespace aranea::http::detail {
@@ -11,7 +12,10 @@ namespace aranea::http::detail {
 struct Transfer {
     CURL* easy = nullptr;
     std::string body;
+    std::string etag;
     bool too_large = false;
+    size_t max_body = kMaxBodyBytes;
+    curl_slist* headers = nullptr;
     char error[CURL_ERROR_SIZE] = {};
 
     Transfer();
@@ -21,6 +25,7 @@ struct Transfer {
 
     // Sets url and the common options; false (with why) when curl refuses them.
     bool prepare(const std::string& url, long timeout_ms, std::string& why);
+    bool prepare(const std::string& url, const GetOptions& options, std::string& why);
     // The Response for a transfer that ended with code.
     Response finish(CURLcode code);
 };

@@ -219,6 +219,7 @@ void end_panel(Ui& u, core::Object* root) {
     d.rpuntos_player1 = u.text("rpuntos_player1", p, {0.5f, 0.5f}, {60, 50}, {240, 70}, "0", 52, ui::TextAnchor::middle_left, kAccent);
     u.text("record_rotulo", p, {0.5f, 0.5f}, {-180, -40}, {300, 60}, "Record", 34, ui::TextAnchor::middle_right);
     d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {60, -40}, {240, 70}, "0", 52, ui::TextAnchor::middle_left);
+    d.Text_Guardado = u.text("Text_Guardado", p, {0.5f, 0.5f}, {0, -110}, {900, 50}, "", 30);
     d.cofre1 = u.image("cofre1", p, {0.5f, 0.5f}, {380, 0}, {180, 180}, render::Sprite::load("art/markers/marker_trophy.png"));
     // Above the advert banner, which the end screen shows along the bottom edge.
     u.button_of("salirfin", p, {0.5f, 0}, {0, 125}, {300, 100}, "Continue", &match::NuevaArana1::salirfin);

@@ -162,6 +162,21 @@ TEST(RecordStream, OtherWritersStreamsReadRight) {
     }
 }
 
+// Whatever follows a complete record (a NUL an editor added, a newline from a copy tool) is not
+// the record: it reads, so the zone it unlocks stays unlocked and its best is not replaced.
+TEST(RecordStream, BytesAfterACompleteRecordAreIgnored) {
+    const std::vector<std::pair<const char*, std::string>> tails = {
+        {"NUL", std::string(1, '\0')}, {"newline", "\n"}, {"CR LF", "\r\n"}, {"a letter", "x"},
+        {"a second record", record_1500_3()}, {"a kilobyte of noise", std::string(1024, '\xA5')},
+    };
+    for (const auto& [what, tail] : tails) {
+        auto r = decode_record(record_1500_3() + tail);
+        ASSERT_TRUE(r) << what << ": " << r.why();
+        EXPECT_EQ(r->puntuacionMaxima, 1500) << what;
+        EXPECT_EQ(r->cantidadtrofeos, 3) << what;
+    }
+}
+
 TEST(RecordStream, ForeignAndDamagedStreamsFailWithAReason) {
     struct Case {
         const char* what;
@@ -177,7 +192,6 @@ TEST(RecordStream, ForeignAndDamagedStreamsFailWithAReason) {
     cases.push_back({"text", "puntuacionMaxima=1500\ncantidadtrofeos=3\n"});
     cases.push_back({"json", "{\"puntuacionMaxima\": 1500, \"cantidadtrofeos\": 3}"});
     cases.push_back({"header only", bytes({0}) + le(1) + le(-1) + le(1) + le(0)});
-    cases.push_back({"stray bytes after the end", record_1500_3() + "x"});
     cases.push_back({"two records", record_1500_3().substr(0, record_1500_3().size() - 1) +
                                         record_1500_3().substr(84)});
     with("foreign class", [](Layout& l) { l.class_name = "OtraClase"; });

@@ -59,7 +59,7 @@ TEST_F(ScoreFilesTest, FilesOfOtherWritersReadRight) {
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST_F(ScoreFilesTest, DamagedFilesReadAsZerosAreReportedOnceAndSurvive) {
+TEST_F(ScoreFilesTest, DamagedFilesReadAsZerosAreReportedOnceAndKeptAside) {
     const std::string good = encode_record(1500, 3);
     struct Case { const char* name; std::string bytes; };
     const std::vector<Case> cases = {
@@ -72,7 +72,6 @@ TEST_F(ScoreFilesTest, DamagedFilesReadAsZerosAreReportedOnceAndSurvive) {
     };
     for (auto& c : cases) write(c.name, c.bytes);
     fs::create_directories(path("/campo5.dat/inner"));
-    const auto before = snapshot();
 
     ZoneRecords zones(dir.string());
     LevelRecords levels(dir.string());
@@ -85,19 +84,39 @@ TEST_F(ScoreFilesTest, DamagedFilesReadAsZerosAreReportedOnceAndSurvive) {
         EXPECT_EQ(levels.recordNiveles(1, 1), 0);
         EXPECT_EQ(levels.recordNiveles(1, 2), 0);
     }
-    EXPECT_EQ(snapshot(), before) << "reads must not rewrite or remove a damaged file";
-    for (auto& c : cases) EXPECT_EQ(warnings_about(path(c.name)), 1) << c.name;
+    // Each damaged file is moved aside whole, so no later result can replace what it holds.
+    for (auto& c : cases) {
+        EXPECT_FALSE(fs::exists(path(c.name))) << c.name;
+        EXPECT_EQ(read(std::string(c.name) + ".damaged"), c.bytes) << c.name;
+        EXPECT_EQ(warnings_about(path(c.name)), 1) << c.name;
+    }
     EXPECT_EQ(warnings_about(path("/campo5.dat")), 1) << "a directory in the file's place";
     EXPECT_TRUE(fs::is_directory(path("/campo5.dat/inner")));
     EXPECT_EQ(warnings.size(), cases.size() + 1);
 }
 
-TEST_F(ScoreFilesTest, AResultReplacesADamagedFileWithACompleteRecord) {
+TEST_F(ScoreFilesTest, AResultAfterADamagedFileWritesAFreshOneAndKeepsTheOldAside) {
     write("/campo1.dat", "garbage");
+    write("/campo1.dat.damaged", "an older damaged copy");
     ZoneRecords zones(dir.string());
     zones.num_scena = 1;
     EXPECT_TRUE(zones.resultadojuego(300, 1, "Ana"));
     EXPECT_EQ(read("/campo1.dat"), encode_record(300, 1));
+    EXPECT_EQ(read("/campo1.dat.damaged"), "an older damaged copy");
+    EXPECT_EQ(read("/campo1.dat.damaged1"), "garbage");
+}
+
+TEST_F(ScoreFilesTest, AStrayByteAfterTheRecordKeepsTheBestAndTheUnlock) {
+    for (const std::string& tail : {std::string(1, '\0'), std::string("\n")}) {
+        write("/campo2.dat", encode_record(1500, 3) + tail);
+        ZoneRecords zones(dir.string());
+        EXPECT_EQ(zones.cargarpuntos(2), 1500);
+        zones.num_scena = 2;
+        EXPECT_FALSE(zones.resultadojuego(200, 0, "Ana")) << "a lower result is no new best";
+        EXPECT_EQ(zones.cargarpuntos(2), 1500);
+        EXPECT_EQ(zones.cantidadtrofeos, 3);
+    }
+    EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(ScoreFilesTest, LeftoverTemporaryFromACrashedWriteDoesNotMatter) {
@@ -122,12 +141,31 @@ TEST_F(ScoreFilesTest, AFailedWriteKeepsTheOldRecord) {
     EXPECT_EQ(read("/campo5.dat"), encode_record(800, 2));
     EXPECT_EQ(warnings_about("campo5.dat"), 1);
 
-    // Same through the owner: the fields change, the file does not.
+    // The result is not lost: it reads back from memory while the file cannot take it, and
+    // the first chance after the obstacle is gone writes it.
+    EXPECT_GE(ScoreFiles::unsaved(), 1u);
     ZoneRecords zones(dir.string());
-    zones.num_scena = 5;
-    zones.resultadojuego(9000, 1, "Ana");
+    EXPECT_EQ(zones.cargarpuntos(5), 9000);
+    EXPECT_EQ(zones.cantidadtrofeos, 9);
     EXPECT_EQ(read("/campo5.dat"), encode_record(800, 2));
-    EXPECT_EQ(zones.cargarpuntos(5), 800);
+    fs::remove_all(path("/campo5.dat.tmp"));
+    EXPECT_EQ(zones.cargarpuntos(5), 9000);
+    EXPECT_EQ(read("/campo5.dat"), encode_record(9000, 9));
+}
+
+TEST_F(ScoreFilesTest, AnUnwritableResultIsWrittenAtTheNextSaveOfAnyFile) {
+    fs::create_directories(path("/nivel2.dat.tmp"));
+    LevelRecords levels(dir.string());
+    levels.num_scena = 1;
+    levels.num_nivel = 2;
+    const size_t before = ScoreFiles::unsaved();
+    levels.resultadolocal(4321);
+    EXPECT_EQ(ScoreFiles::unsaved(), before + 1) << "the end screen reads this to say so";
+    EXPECT_EQ(levels.recordNiveles(1, 2), 4321);
+    fs::remove_all(path("/nivel2.dat.tmp"));
+    ASSERT_TRUE(ScoreFiles(dir.string()).save(path("/campo3.dat"), {1, 0}));
+    EXPECT_EQ(read("/nivel2.dat"), encode_record(4321, 0));
+    EXPECT_EQ(ScoreFiles::unsaved(), before);
 }
 
 TEST_F(ScoreFilesTest, WritingIntoAMissingDirectoryFailsAndCreatesNothing) {

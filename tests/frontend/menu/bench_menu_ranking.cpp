@@ -1,6 +1,9 @@
 // The client's cost of a ranking of 10,000 players against the real service on loopback:
 // the blocking download, the cache rebuild (table and row objects), and the first zone display.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,11 +87,20 @@ Setup& setup() {
     return s;
 }
 
+// The download runs in the background: frames go on (a little wall time each) until it ended.
+void download(Setup& s) {
+    s.menu->actualizar();
+    for (int i = 0; i < 200000 && s.menu->download_busy(); ++i) {
+        s.world->tick(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+}
+
 // Download, rebuild and the first display, as one press of the ranking button sees them.
 void BM_DownloadRebuildDisplay(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
-        s.menu->actualizar();
+        download(s);
         s.menu->Actualizar_tabla();
         s.menu->swactualizar = false;
         s.menu->generalC0();
@@ -102,7 +114,7 @@ BENCHMARK(BM_DownloadRebuildDisplay)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_DownloadOnly(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
-        s.menu->actualizar();
+        download(s);
         benchmark::DoNotOptimize(s.menu->E_jsonAux.size());
     }
     state.counters["body_bytes"] = double(s.menu->E_jsonAux.size());
@@ -114,7 +126,7 @@ void BM_RebuildOnly(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         s.world->tick(1.0f / 60.0f);  // frees the rows of the last round outside the timing
-        s.menu->actualizar();
+        download(s);
         s.menu->swactualizar = false;
         state.ResumeTiming();
         s.menu->Actualizar_tabla();
@@ -135,7 +147,7 @@ void BM_FrameAfterRebuild(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
         state.PauseTiming();
-        s.menu->actualizar();
+        download(s);
         s.menu->swactualizar = false;
         s.menu->Actualizar_tabla();
         s.menu->generalC0();

@@ -106,6 +106,16 @@ void MenuTest::open_menu() {
 void MenuTest::open_menu_and_start() {
     open_menu();
     tick_seconds(frontend::MenuTunables::start_delay + 0.1f);
+    finish_download();
+    tick();
+}
+
+void MenuTest::finish_download() {
+    auto quiet = [&] {
+        auto* ci = frame::CheckInternet::HayInternet;
+        return !menu().download_busy() && !(ci && ci->checking());
+    };
+    ASSERT_TRUE(tick_until(quiet, 20000)) << "the download did not end";
 }
 
 // Frames run far faster than a loopback round trip; while a request is out, each frame also

@@ -46,6 +46,9 @@ protected:
     void tick_seconds(float s);
     // Ticks until done() holds; false after max_frames.
     bool tick_until(const std::function<bool()>& done, int max_frames = 600);
+    // The connectivity check and the ranking download run in the background: ticks until
+    // both have answered (a rebuild they asked for then runs in the next tick).
+    void finish_download();
 
     frontend::Inicio& menu();
     // A live, active object by name (fails the test when absent).

@@ -36,7 +36,8 @@ protected:
 
 TEST_F(NicknameTest, AcceptedRegistrationStoresTheNameWholeAndShowsTheMainPanel) {
     // Names holding query syntax must reach the service exactly as typed.
-    const std::string names[] = {"Ana & Bob", "a=b", "#hash", "100%", "x+y", "two  spaces "};
+    // (The service trims names at both ends, so none is typed with a space there.)
+    const std::string names[] = {"Ana & Bob", "a=b", "#hash", "100%", "x+y", "two  spaces"};
     open_on_registration();
     for (const std::string& name : names) {
         SCOPED_TRACE(name);

@@ -34,6 +34,8 @@ protected:
     }
     // A score upload as the game sends it, answered by the service.
     void upload(const std::string& name, int points, int avatar, int trophies, int zone) {
+        // The service takes uploads for registered names only; "2" when registered before.
+        (void)http::get_blocking(service_->base() + "/wp-vrk/rankingreg.php?name=" + http::percent_encode(name), 3000);
         const std::string url = service_->base() + "/wp-vrk/ranking.php?name=" + http::percent_encode(name) +
                                 "&puntos=" + std::to_string(points) + "&avatar=" + std::to_string(avatar) +
                                 "&cofres=" + std::to_string(trophies) + "&campo=" + std::to_string(zone);
@@ -43,6 +45,7 @@ protected:
     void enter_ranking() {
         for (int i = 0; i < 3 && menu().PanelAbierto != "Panelranking"; ++i) {
             ASSERT_TRUE(tap("BotonRanking"));
+            finish_download();
             tick();
         }
         ASSERT_EQ(menu().PanelAbierto, "Panelranking");
@@ -76,6 +79,7 @@ TEST_F(RankingPanelTest, AnEmptyServiceGivesNoRowsAndTheFirstPressAfterwardsOnly
     upload("Alpha", 900, 3, 1, 1);
     ASSERT_TRUE(tap("BotonRanking"));
     EXPECT_EQ(m.PanelAbierto, "PanelPricipal") << "the first press only downloads";
+    finish_download();
     EXPECT_TRUE(m.swactualizar);
     tick();
     EXPECT_EQ(m.itemsRanking.size(), 1u) << "the rebuild follows in the next frame";
@@ -265,6 +269,7 @@ protected:
     }
     void download_again() {
         menu().actualizar();
+        finish_download();
         tick();
     }
     test::ScriptedRanking scripted_;
@@ -290,6 +295,7 @@ TEST_F(ScriptedBodyTest, FalseKeepsTheRowsButFalseInCapitalsIsParsedAndEmptiesTh
         ASSERT_EQ(m.itemsRanking.size(), 1u);
         scripted_.set_download_body(body);
         menu().actualizar();
+        finish_download();
         EXPECT_TRUE(m.swactualizar) << "not the answer false: it goes to the reader";
         tick();
         EXPECT_TRUE(m.itemsRanking.empty());
@@ -329,6 +335,7 @@ TEST_F(ScriptedBodyTest, AnEmptyRankingNeverOpensThePanelAndEveryPressDownloads)
     const int before = scripted_.downloads();
     for (int press = 1; press <= 3; ++press) {
         ASSERT_TRUE(tap("BotonRanking"));
+        finish_download();
         tick();
         EXPECT_EQ(m.PanelAbierto, "PanelPricipal");
         EXPECT_EQ(scripted_.downloads(), before + press);

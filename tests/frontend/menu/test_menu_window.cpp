@@ -101,6 +101,7 @@ TEST_F(MenuWindow, AWindow720HighKeepsItsSizeForEverythingDrawnAndTouched) {
 
 TEST_F(MenuWindow, TheRankingPanelDrawsItsRows) {
     for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(http::get_blocking(service_->base() + "/wp-vrk/rankingreg.php?name=P" + std::to_string(i), 3000).body, "1");
         const std::string url = service_->base() + "/wp-vrk/ranking.php?name=" + http::percent_encode("P" + std::to_string(i)) +
                                 "&puntos=" + std::to_string(900 - i) + "&avatar=" + std::to_string(i + 1) +
                                 "&cofres=" + std::to_string(i * 3) + "&campo=1";

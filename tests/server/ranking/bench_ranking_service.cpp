@@ -1,5 +1,6 @@
 // Requests per second of the ranking service on loopback (download of a 10,000-player ranking,
-// uploads), beside a bare HTTP hello-world server measured in the same run.
+// plain, compressed and not modified; uploads), beside a bare HTTP hello-world server measured
+// in the same run. The load figures with many clients come from scripts/bench_ranking_load.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -73,16 +74,18 @@ int hello_port() {
 
 // Runs GETs of path(i) on one keep-alive connection; records the per-request cost.
 template <class PathFn>
-void run_requests(benchmark::State& state, const std::string& label, int port, PathFn path) {
+void run_requests(benchmark::State& state, const std::string& label, int port, PathFn path,
+                  const httplib::Headers& headers = {}, int want_status = 200) {
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
+    client.set_decompress(false);   // the server's cost and bytes, not the client's inflating
     size_t bytes = 0;
     int64_t i = 0;
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        auto res = client.Get(path(i++).c_str());
-        if (!res || res->status != 200) {
+        auto res = client.Get(path(i++).c_str(), headers);
+        if (!res || res->status != want_status) {
             state.SkipWithError("request failed");
             return;
         }
@@ -104,6 +107,25 @@ void download(benchmark::State& state, test::StoreKind kind, const char* label) 
     Bench& b = service_for(kind);
     if (!b.why.empty()) { state.SkipWithError(b.why.c_str()); return; }
     run_requests(state, label, b.port, [](int64_t) { return std::string("/wp-vrk/getrankingt.php"); });
+}
+
+// The download as the game asks for it: compressed, and "not modified" while its copy is current.
+void download_gzip(benchmark::State& state, test::StoreKind kind, const char* label) {
+    Bench& b = service_for(kind);
+    if (!b.why.empty()) { state.SkipWithError(b.why.c_str()); return; }
+    run_requests(state, label, b.port, [](int64_t) { return std::string("/wp-vrk/getrankingt.php"); },
+                 {{"Accept-Encoding", "gzip"}});
+}
+
+void download_not_modified(benchmark::State& state, test::StoreKind kind, const char* label) {
+    Bench& b = service_for(kind);
+    if (!b.why.empty()) { state.SkipWithError(b.why.c_str()); return; }
+    httplib::Client probe("127.0.0.1", b.port);
+    auto first = probe.Get("/wp-vrk/getrankingt.php");
+    std::string tag = first ? first->get_header_value("ETag") : "";
+    if (tag.empty()) { state.SkipWithError("no entity tag"); return; }
+    run_requests(state, label, b.port, [](int64_t) { return std::string("/wp-vrk/getrankingt.php"); },
+                 {{"Accept-Encoding", "gzip"}, {"If-None-Match", tag}}, 304);
 }
 
 void upload(benchmark::State& state, test::StoreKind kind, const char* label) {
@@ -141,6 +163,10 @@ void BM_WriteDocument(benchmark::State& state) {
 void BM_DownloadSqlite(benchmark::State& s) { download(s, test::StoreKind::sqlite, "download sqlite"); }
 void BM_UploadSqlite(benchmark::State& s) { upload(s, test::StoreKind::sqlite, "upload sqlite"); }
 void BM_DownloadPostgres(benchmark::State& s) { download(s, test::StoreKind::postgres, "download postgres"); }
+void BM_DownloadGzipSqlite(benchmark::State& s) { download_gzip(s, test::StoreKind::sqlite, "gzip sqlite"); }
+void BM_DownloadGzipPostgres(benchmark::State& s) { download_gzip(s, test::StoreKind::postgres, "gzip postgres"); }
+void BM_NotModifiedSqlite(benchmark::State& s) { download_not_modified(s, test::StoreKind::sqlite, "304 sqlite"); }
+void BM_NotModifiedPostgres(benchmark::State& s) { download_not_modified(s, test::StoreKind::postgres, "304 postgres"); }
 void BM_UploadPostgres(benchmark::State& s) { upload(s, test::StoreKind::postgres, "upload postgres"); }
 
 BENCHMARK(BM_HelloWorld)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -150,6 +176,10 @@ BENCHMARK(BM_DownloadSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_UploadSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DownloadPostgres)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_UploadPostgres)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DownloadGzipSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DownloadGzipPostgres)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_NotModifiedSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_NotModifiedPostgres)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

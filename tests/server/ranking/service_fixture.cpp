@@ -1,5 +1,8 @@
 #include "server/ranking/service_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,10 +44,10 @@ ScratchDb::~ScratchDb() {
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_ + suffix, ec);
 }
 
-std::string ServiceUnderTest::start(const std::string& address, bool keep_log) {
+std::string ServiceUnderTest::start(const std::string& address, bool keep_log,
+                                    ranking_server::ServiceOptions options) {
     auto store = ranking_server::open_store(address);
     if (!store) return store.why();
-    ranking_server::ServiceOptions options;
     options.access_log = keep_log;
     options.access_log_sink = [this](const std::string& line) {
         std::lock_guard lock(log_mutex_);
@@ -71,20 +74,50 @@ std::string ServiceUnderTest::body(const std::string& path_and_query) const {
     return r.body;
 }
 
-std::string ServiceUnderTest::register_name(const std::string& name) const {
-    return body("/wp-vrk/rankingreg.php?name=" + http::percent_encode(name));
+namespace {
+std::string with_secret(const std::string& secret) {
+    return secret.empty() ? std::string() : "&clave=" + http::percent_encode(secret);
+}
+}  // namespace
+
+std::string ServiceUnderTest::register_name(const std::string& name, const std::string& secret) const {
+    return body("/wp-vrk/rankingreg.php?name=" + http::percent_encode(name) + with_secret(secret));
 }
 
-std::string ServiceUnderTest::rename(const std::string& name, const std::string& name_new) const {
+std::string ServiceUnderTest::rename(const std::string& name, const std::string& name_new,
+                                     const std::string& secret) const {
     return body("/wp-vrk/rankingmod.php?name=" + http::percent_encode(name) +
-                "&namenew=" + http::percent_encode(name_new));
+                "&namenew=" + http::percent_encode(name_new) + with_secret(secret));
 }
 
 std::string ServiceUnderTest::upload(const std::string& name, long points, long avatar, long trophies,
-                                     long zone) const {
+                                     long zone, const std::string& secret) const {
     return body("/wp-vrk/ranking.php?name=" + http::percent_encode(name) + "&puntos=" +
                 std::to_string(points) + "&avatar=" + std::to_string(avatar) + "&cofres=" +
-                std::to_string(trophies) + "&campo=" + std::to_string(zone));
+                std::to_string(trophies) + "&campo=" + std::to_string(zone) + with_secret(secret));
+}
+
+std::string ServiceUnderTest::exchange(const std::string& request) const {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string got;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return got;
 }
 
 std::string ServiceUnderTest::download() const { return body("/wp-vrk/getrankingt.php"); }

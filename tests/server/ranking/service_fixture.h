@@ -39,17 +39,24 @@ public:
     ServiceUnderTest() = default;
     ~ServiceUnderTest() { if (service) service->stop(); }
     // Opens the store at address and starts on 127.0.0.1:0; a failure message or empty.
-    std::string start(const std::string& address, bool keep_log = false);
+    std::string start(const std::string& address, bool keep_log = false,
+                      ranking_server::ServiceOptions options = {});
 
     std::string url(const std::string& path_and_query) const;
     http::Response get(const std::string& path_and_query) const;
     std::string body(const std::string& path_and_query) const;   // "<no answer: ...>" on failure
 
-    // The four requests with percent-encoded values, as the game sends them.
-    std::string register_name(const std::string& name) const;
-    std::string rename(const std::string& name, const std::string& name_new) const;
-    std::string upload(const std::string& name, long points, long avatar, long trophies, long zone) const;
+    // The four requests with percent-encoded values, as the game sends them; a non-empty secret
+    // goes as the install's extra parameter.
+    std::string register_name(const std::string& name, const std::string& secret = {}) const;
+    std::string rename(const std::string& name, const std::string& name_new, const std::string& secret = {}) const;
+    std::string upload(const std::string& name, long points, long avatar, long trophies, long zone,
+                       const std::string& secret = {}) const;
     std::string download() const;
+
+    // One raw request (its whole text) on a new connection; everything read until the server
+    // closes it or 10 s pass. Empty when nothing could be sent.
+    std::string exchange(const std::string& request) const;
 
     std::vector<std::string> log_lines() const;
 

@@ -1,5 +1,8 @@
 // The aranea-ranking program: options, the printed address, the access log, clean shutdown.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -113,6 +116,31 @@ TEST(RankingProgram, ServesOnAPickedPortLogsWithoutQueriesAndStopsOnSignals) {
         EXPECT_EQ(log.find("hidden"), std::string::npos) << log;
         EXPECT_FALSE(http::get_blocking(base + "/health", 2000).ok) << "still serving after the signal";
     }
+}
+
+// Slow peers hold connections open at the moment of the signal; the program still stops (the
+// bound is generous: what matters is that it does not wait on them).
+TEST(RankingProgram, StopsOnSigtermWhileSlowClientsAreConnected) {
+    ScratchDb db(StoreKind::sqlite);
+    Program p({"--listen", "127.0.0.1:0", "--db", db.address(), "--quiet"});
+    int port = port_of(p.read_line(10000));
+    ASSERT_GT(port, 0);
+    std::vector<int> slow;
+    for (int i = 0; i < 200; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const char start[] = "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+        ASSERT_GT(send(fd, start, sizeof start - 1, MSG_NOSIGNAL), 0);
+        slow.push_back(fd);
+    }
+    // Every slow one is inside the server before the signal.
+    EXPECT_EQ(http::get_blocking("http://127.0.0.1:" + std::to_string(port) + "/health", 10000).body, "ok");
+    EXPECT_EQ(p.finish(SIGTERM, 10000), 0);
+    for (int fd : slow) close(fd);
 }
 
 TEST(RankingProgram, RefusesBadOptionsAndABusyPort) {

@@ -47,6 +47,30 @@ TEST(NicknameRule, Table) {
     for (const Case& c : cases) EXPECT_EQ(is_valid_nickname(c.name), c.valid) << c.why;
 }
 
+// What a name is stored as, and the key that makes look-alikes one name.
+TEST(NicknameNormalisation, Table) {
+    struct Case { std::string in; const char* shown; const char* key; };
+    const std::vector<Case> cases = {
+        {"Weaver", "Weaver", "weaver"},
+        {"  Weaver ", "Weaver", "weaver"},
+        {"\xE3\x80\x80Weaver\xC2\xA0", "Weaver", "weaver"},          // ideographic and no-break spaces
+        {"Orb  Weaver", "Orb  Weaver", "orb  weaver"},                    // inner spaces stay
+        {"cafe\xCC\x81", "caf\xC3\xA9", "caf\xC3\xA9"},                   // composed
+        {"Stra\xC3\x9F" "e", "Stra\xC3\x9F" "e", "strasse"},              // folded like STRASSE
+        {"\xEF\xBC\xB7x", "\xEF\xBC\xB7x", "wx"},                         // full-width letter: its key is plain
+        {"\xEF\xAC\x81n", "\xEF\xAC\x81n", "fin"},                         // the fi ligature
+    };
+    for (const Case& c : cases) {
+        auto n = normalize_nickname(c.in);
+        ASSERT_TRUE(n) << c.in;
+        EXPECT_EQ(n->shown, c.shown) << c.in;
+        EXPECT_EQ(n->key, c.key) << c.in;
+    }
+    for (const char* bad : {"", " ", "\xE2\x80\x8B", "a\xE2\x80\xAE", "\xEF\xBB\xBF" "a", "a\x01"})
+        EXPECT_FALSE(normalize_nickname(bad)) << bad;
+    EXPECT_EQ(normalize_nickname("STRASSE")->key, normalize_nickname("stra\xC3\x9F" "e")->key);
+}
+
 TEST(DecimalRule, Table) {
     struct Case { const char* text; int64_t max; std::optional<int64_t> value; };
     const std::vector<Case> cases = {

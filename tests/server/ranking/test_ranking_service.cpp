@@ -45,12 +45,12 @@ TEST_P(RankingServiceTest, DownloadIsFalseWhileNobodyIsRegistered) {
 TEST_P(RankingServiceTest, RegistrationAcceptsOnceThenReportsTheNameExists) {
     EXPECT_EQ(svc_.register_name("spinner"), "1");
     EXPECT_EQ(svc_.register_name("spinner"), "2");
-    // Unique by exact spelling: another case is another nickname.
-    EXPECT_EQ(svc_.register_name("Spinner"), "1");
+    EXPECT_EQ(svc_.register_name("Spinner"), "2") << "letter case does not make another name";
+    EXPECT_EQ(svc_.register_name("weaver"), "1");
     auto rows = read_document(svc_.download());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].name, "spinner");
-    EXPECT_EQ(rows[1].name, "Spinner");
+    EXPECT_EQ(rows[1].name, "weaver");
     for (const Entry& e : rows) {
         EXPECT_EQ(e.avatar, 0);
         for (int z = 0; z < 5; ++z) EXPECT_EQ(e.points[z] + e.trophies[z], 0);
@@ -96,12 +96,14 @@ TEST_P(RankingServiceTest, RenameCodes) {
     EXPECT_EQ(rows[1].name, "beta");
 }
 
-TEST_P(RankingServiceTest, UploadStoresOneZoneAndTheAvatarAndCreatesUnknownNames) {
+TEST_P(RankingServiceTest, UploadStoresOneZoneAndTheAvatarButNoUnknownName) {
     ASSERT_EQ(svc_.register_name("first"), "1");
     EXPECT_EQ(svc_.upload("first", 5000, 12, 2, 1), "true");
     EXPECT_EQ(svc_.upload("first", 7000, 13, 4, 5), "true");
-    EXPECT_EQ(svc_.upload("stranger", 300, 63, 1, 3), "true") << "an unknown name gets its entry";
-    EXPECT_EQ(svc_.upload("first", 5100, 13, 3, 1), "true") << "the zone's values are replaced";
+    EXPECT_EQ(svc_.upload("stranger", 300, 63, 1, 3), "false") << "a name nobody registered is refused";
+    ASSERT_EQ(svc_.register_name("stranger"), "1");
+    EXPECT_EQ(svc_.upload("stranger", 300, 63, 1, 3), "true");
+    EXPECT_EQ(svc_.upload("first", 5100, 13, 3, 1), "true") << "a better score replaces the zone's";
 
     auto rows = read_document(svc_.download());
     ASSERT_EQ(rows.size(), 2u);
@@ -144,6 +146,7 @@ TEST_P(RankingServiceTest, ReservedCharactersArriveWholeThroughTheClientEncoding
     ASSERT_EQ(rows.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         std::string expected = names[i] == "&puntos=9" ? "&puntos=10&campo=3" : names[i];
+        if (names[i] == "  two  spaces ") expected = "two  spaces";   // trimmed, inner spaces kept
         EXPECT_EQ(rows[i].name, expected);
     }
     const Entry* injected = find(rows, "x&name=y");
@@ -264,11 +267,11 @@ TEST_P(RankingServiceTest, UploadNumbersOutsideTheirRangesAreRefused) {
         EXPECT_EQ(svc_.body("/wp-vrk/ranking.php?" + q), c.accepted ? "true" : "false")
             << c.field << "=" << c.value;
     }
-    // Only accepted uploads may have touched the row: zone 2 holds the last accepted one's values.
+    // Only accepted uploads may have touched the row: zone 2 holds the best accepted values.
     auto rows = read_document(svc_.download());
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].points[1], 3);
-    EXPECT_EQ(rows[0].trophies[1], 3);
+    EXPECT_EQ(rows[0].points[1], 2147483647);
+    EXPECT_EQ(rows[0].trophies[1], 2147483647);
     EXPECT_EQ(rows[0].points[4], 3) << "zone 5 got the accepted campo=5 upload";
     EXPECT_EQ(rows[0].points[0], 3) << "zone 1 got the accepted campo=1 upload";
     EXPECT_EQ(rows[0].avatar, 3);

@@ -53,10 +53,11 @@ TEST_P(SharedDatabaseTest, ConcurrentRegistrationsGrantEachNameOnce) {
     EXPECT_EQ(names.size(), static_cast<size_t>(kNames));
 }
 
-// Every player uploads all five zones, split over two services and several threads, many of them
-// for names nobody registered yet: afterwards every player holds every zone's last values.
+// Every player uploads all five zones, split over two services and several threads: afterwards
+// every player holds every zone's best (and last) values.
 TEST_P(SharedDatabaseTest, ConcurrentUploadsLoseNothing) {
     constexpr int kPlayers = 12, kRounds = 4;
+    for (int p = 0; p < kPlayers; ++p) ASSERT_EQ(services_[p % 2].register_name("player " + std::to_string(p)), "1");
     std::atomic<int> refused{0};
     std::vector<std::thread> threads;
     for (int zone = 1; zone <= 5; ++zone) {
@@ -172,6 +173,40 @@ TEST(PostgresStoreFailure, CutConnectionsAreReplaced) {
     auto rows = read_document(svc.download());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].points[1], 10);
+}
+
+// The stamp lets the service serve its cached document: it holds between two reads with no commit
+// in between (other tests commit on the same cluster, hence a bounded number of tries), and it
+// moves with a write made through another connection.
+TEST(PostgresChangeStamp, HoldsWithoutCommitsAndMovesWithAnotherServicesWrite) {
+    ScratchDb db(StoreKind::postgres);
+    if (!db.available()) GTEST_SKIP() << db.why();
+    auto a = ranking_server::open_store(db.address());
+    auto b = ranking_server::open_store(db.address());
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a.value()->register_name("stamped"), ranking_server::NameOutcome::accepted);
+    bool held = false;
+    for (int i = 0; i < 200 && !held; ++i) {
+        auto s1 = a.value()->change_stamp();
+        auto s2 = a.value()->change_stamp();
+        ASSERT_TRUE(s1.has_value());
+        held = s1 == s2;
+    }
+    EXPECT_TRUE(held);
+    std::optional<uint64_t> before;
+    ASSERT_TRUE(a.value()->entries_with_stamp(before));
+    ASSERT_TRUE(before.has_value());
+    ranking_server::Upload u;
+    u.name = "stamped";
+    u.zone = 2;
+    u.points = 77;
+    ASSERT_TRUE(b.value()->upload(u));
+    EXPECT_NE(a.value()->change_stamp(), before);
+    std::optional<uint64_t> after;
+    auto rows = a.value()->entries_with_stamp(after);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows.value().size(), 1u);
+    EXPECT_EQ(rows.value()[0].points[1], 77);
 }
 
 TEST(PostgresStoreFailure, AnUnreachableDatabaseFailsToOpen) {

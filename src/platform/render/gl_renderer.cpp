@@ -40,6 +40,7 @@ struct GpuMesh {
 struct GpuTexture {
     uint64_t version = 0;
     GLuint tex = 0;
+    bool translucent = false;    // some pixel's alpha is below 1
     GLuint fbo = 0, depth = 0;   // render targets
 };
 
@@ -110,6 +111,13 @@ GpuTexture& upload_texture(const Texture& t) {
     } else {
         // Texture rows are stored top row first; GL's first row is v = 0, so uv (0,0) is the
         // top-left of the picture, as the UI and the meshes' uvs expect.
+        const std::vector<uint8_t>& px = t.pixels();
+        g.translucent = false;
+        for (size_t i = 3; i < px.size(); i += 4)
+            if (px[i] < 255) {
+                g.translucent = true;
+                break;
+            }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      t.pixels().data());
@@ -323,7 +331,8 @@ private:
             if (p->enabled() && p->particle_count() > 0) s.particles.push_back(p);
         for (Light* l : world.find_components<Light>()) {
             if (!l->enabled()) continue;
-            glm::vec3 c = glm::vec3(l->color) * l->intensity;
+            // Light colours are sRGB like every colour; the shader adds light in linear space.
+            glm::vec3 c = glm::pow(glm::max(glm::vec3(l->color), glm::vec3(0.0f)), glm::vec3(2.2f)) * l->intensity;
             if (l->type == LightType::directional) {
                 if (int(s.dir_dirs.size()) >= max_dir_lights) continue;
                 s.dir_dirs.push_back(glm::normalize(l->transform().forward()));
@@ -398,7 +407,8 @@ private:
         case BlendMode::automatic: break;
         }
         if (m.color().a < 0.999f) return true;
-        return false;
+        // Cut-out pictures (markers, icons) blend on their own alpha.
+        return m.texture && !m.texture->is_render_target() && upload_texture(*m.texture).translucent;
     }
 
     void draw_camera(Camera& cam, const Scene& s) {
@@ -462,7 +472,7 @@ private:
         std::sort(pts.begin(), pts.end(), [&](const PointLight& a, const PointLight& b) {
             return glm::distance(a.pos, eye) - a.range < glm::distance(b.pos, eye) - b.range;
         });
-        int np = std::min<int>(max_point_lights, int(pts.size()));
+        int np = std::min<int>(std::min(max_point_lights, RenderSettings::max_point_lights()), int(pts.size()));
         std::vector<glm::vec4> pr;
         std::vector<glm::vec3> pc;
         for (int i = 0; i < np; ++i) {
@@ -476,7 +486,8 @@ private:
         }
         glm::vec3 fc = glm::vec3(RenderSettings::fog_color());
         glUniform3fv(surface_["u_fog_color"], 1, glm::value_ptr(fc));
-        glUniform1f(surface_["u_fog_density"], RenderSettings::fog() ? RenderSettings::fog_density() : 0.0f);
+        glUniform1f(surface_["u_fog_density"], RenderSettings::fog() && cam.fog ? RenderSettings::fog_density() : 0.0f);
+        glUniform1f(surface_["u_exposure"], RenderSettings::exposure() * std::max(0.0f, cam.exposure));
         glUniform3fv(surface_["u_cam_pos"], 1, glm::value_ptr(eye));
         glUniform1i(surface_["u_tex"], 0);
         glActiveTexture(GL_TEXTURE0);

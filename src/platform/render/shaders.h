@@ -47,7 +47,13 @@ uniform vec3 u_emission;
 uniform float u_fog_density;
 uniform vec3 u_fog_color;
 uniform vec3 u_cam_pos;
+uniform float u_exposure;
 layout(location = 0) out vec4 frag;
+// Colours and light colours are authored as sRGB; light adds up in linear space and a filmic
+// curve folds any sum back into range, so a sunlit room or a flash never burns to flat white.
+vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 to_display(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+vec3 filmic(vec3 x) { return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0); }
 void main() {
     vec4 base = u_color * v_color;
     if (u_use_tex != 0) base *= texture(u_tex, v_uv);
@@ -55,16 +61,19 @@ void main() {
     if (u_lit != 0) {
         vec3 n = normalize(v_normal);
         if (!gl_FrontFacing) n = -n;
-        vec3 light = u_ambient;
+        vec3 light = to_linear(u_ambient);
         for (int i = 0; i < u_dir_count; ++i)
             light += u_dir_color[i] * max(dot(n, -u_dir_dir[i]), 0.0);
         for (int i = 0; i < u_point_count; ++i) {
             vec3 d = u_point_pos_range[i].xyz - v_world;
             float dist = length(d);
-            float k = clamp(1.0 - (dist * dist) / (u_point_pos_range[i].w * u_point_pos_range[i].w), 0.0, 1.0);
-            light += u_point_color[i] * (k * k) * max(dot(n, d / max(dist, 0.0001)), 0.0);
+            float r = u_point_pos_range[i].w;
+            // Inverse square softened near the lamp, windowed to reach zero at the range.
+            float win = clamp(1.0 - (dist * dist) / (r * r), 0.0, 1.0);
+            float k = win * win / (1.0 + 4.0 * dist * dist / (r * r));
+            light += u_point_color[i] * k * max(dot(n, d / max(dist, 0.0001)), 0.0);
         }
-        rgb *= light;
+        rgb = to_display(filmic(to_linear(rgb) * light * u_exposure));
     }
     rgb += u_emission;
     if (u_fog_density > 0.0) {

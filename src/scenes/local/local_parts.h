@@ -30,6 +30,7 @@ public:
     core::Ref<core::Object> target;
     glm::vec3 offset{0.0f};
     bool follow_y = false;
+    bool follow_yaw = false;   // turns with the target about the vertical (heading markers)
     void late_update() override;
 };
 

@@ -1,4 +1,4 @@
-// UI text: UTF-8 (Latin, Cyrillic, Greek), colour, size, alignment and wrapping.
+// UI text: UTF-8 in any script, colour, size, alignment and wrapping.
 #pragma once
 #include <string>
 

@@ -192,7 +192,12 @@ struct TextShaper::Impl {
     }
 
     int face_for(const std::vector<Face>& set, char32_t c, int current) const {
-        if (current >= 0 && (clings(c) || FT_Get_Char_Index(set[size_t(current)].ft, FT_ULong(c)))) return current;
+        if (current >= 0 && clings(c)) return current;
+        // Pictographs look as people expect them in colour, even where a text font has them.
+        if (c >= 0x1F300 && c <= 0x1FAFF)
+            for (size_t i = 0; i < set.size(); ++i)
+                if (set[i].bitmap_only && FT_Get_Char_Index(set[i].ft, FT_ULong(c))) return int(i);
+        if (current >= 0 && FT_Get_Char_Index(set[size_t(current)].ft, FT_ULong(c))) return current;
         for (size_t i = 0; i < set.size(); ++i)
             if (FT_Get_Char_Index(set[i].ft, FT_ULong(c))) return int(i);
         return current >= 0 ? current : 0;   // no font has it: the first font's missing box

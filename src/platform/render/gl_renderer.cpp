@@ -132,7 +132,7 @@ GpuTexture& upload_texture(const Texture& t) {
 }
 
 GLuint compile(GLenum kind, const char* body, bool es, const std::string& what) {
-    std::string src = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    std::string src = es ? shaders::es_header : shaders::desktop_header;
     src += body;
     GLuint s = glCreateShader(kind);
     const char* p = src.c_str();

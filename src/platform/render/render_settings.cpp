@@ -10,7 +10,7 @@ struct State {
     bool fog = false;
     Color fog_color{0.5f, 0.5f, 0.55f, 1};
     float fog_density = 0.01f;
-    float exposure = 1.5f;   // the tone curve darkens mid-tones; this keeps dim scenes as authored
+    float exposure = 1.6f;   // the tone curve darkens mid-tones; this keeps dim scenes as authored
     GraphicsQuality quality = GraphicsQuality::high;
 };
 State& state() {

@@ -18,7 +18,7 @@ public:
     static void set_fog_color(Color c);
     static float fog_density();            // per unit
     static void set_fog_density(float d);
-    // Brightness before the tone curve (default 1.5: dim colours come out about as authored).
+    // Brightness before the tone curve (default 1.6: dim colours come out about as authored).
     static float exposure();
     static void set_exposure(float e);
     // Graphics quality for weak devices: fewer lamps per surface on low.
@@ -26,7 +26,7 @@ public:
     static void set_quality(GraphicsQuality q);
     // Lamps a surface adds up at the current quality (2, 4 or 8).
     static int max_point_lights();
-    // Back to the scene defaults (ambient (0.2, 0.2, 0.2), no fog, exposure 1.5); the quality stays.
+    // Back to the scene defaults (ambient (0.2, 0.2, 0.2), no fog, exposure 1.6); the quality stays.
     static void reset();
 };
 

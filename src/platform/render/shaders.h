@@ -4,6 +4,10 @@
 
 namespace aranea::render::shaders {
 
+// Version lines: desktop GL 3.3, and GL ES 3.0 for phones (checked by a test on this machine).
+inline const char* desktop_header = "#version 330 core\n";
+inline const char* es_header = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+
 inline const char* surface_vs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -49,11 +53,12 @@ uniform vec3 u_fog_color;
 uniform vec3 u_cam_pos;
 uniform float u_exposure;
 layout(location = 0) out vec4 frag;
-// Colours and light colours are authored as sRGB; light adds up in linear space and a filmic
-// curve folds any sum back into range, so a sunlit room or a flash never burns to flat white.
+// Colours and light colours are authored as sRGB; light adds up in linear space and a soft
+// curve folds any sum back into range: only light eight times white reaches flat white, so
+// a lit room under a lightning flash keeps its shades.
 vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 vec3 to_display(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
-vec3 filmic(vec3 x) { return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0); }
+vec3 filmic(vec3 x) { return clamp(x * (1.0 + x / 64.0) / (1.0 + x), 0.0, 1.0); }
 void main() {
     vec4 base = u_color * v_color;
     if (u_use_tex != 0) base *= texture(u_tex, v_uv);
@@ -116,5 +121,18 @@ void main() {
     frag = c;
 }
 )";
+
+struct Source {
+    const char* name;
+    bool vertex;   // else fragment
+    const char* body;
+};
+// Every shader the renderer compiles.
+inline const Source all[] = {
+    {"surface", true, surface_vs},
+    {"surface", false, surface_fs},
+    {"particle", true, particle_vs},
+    {"particle", false, particle_fs},
+};
 
 }  // namespace aranea::render::shaders

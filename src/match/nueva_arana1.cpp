@@ -402,9 +402,12 @@ void NuevaArana1::setermino() {
     auto* e1 = frame::EstadoJuego1::estadoJuego1;
     set_text(Text_Record, std::to_string(e1 ? e1->record() : 0));
     set_shown(cofre1, false);
+    set_shown(nuevo_record, false);
     if (sw == 1 || sw == 2) {
         if (e1) {
+            const int before = e1->record();
             e1->resultadolocal(puntuacion);
+            set_shown(nuevo_record, e1->record() > before);
             if (puntuacion >= e1->record()) set_text(Text_Record, std::to_string(puntuacion));
         } else {
             set_text(Text_Record, std::to_string(puntuacion));

@@ -154,6 +154,7 @@ TEST_F(MatchEnd, TheTrophyAddsTwoHundredThenWins) {
     EXPECT_EQ(d_->PanelAbierto, "canvasfin");
     EXPECT_EQ(text("rpuntos_player1"), "250");
     EXPECT_EQ(text("Text_Record"), "250") << "a first match is its own record";
+    EXPECT_TRUE(find("nuevo_record")->active_self()) << "the record rose from nothing";
     EXPECT_TRUE(find("cofre1")->active_self());
     run(2.0f);
     EXPECT_EQ(ads->interstitials(), 0) << "no interstitial after a win";
@@ -208,5 +209,6 @@ TEST_F(MatchEnd, ALowerScoreKeepsTheOldRecordInTheRecordText) {
     run(2.0f);
     EXPECT_EQ(text("rpuntos_player1"), "200");
     EXPECT_EQ(text("Text_Record"), "300");
+    EXPECT_FALSE(find("nuevo_record")->active_self()) << "a lower score is no new record";
     EXPECT_EQ(f.load(f.path("/nivel1.dat")).puntuacionMaxima, 300);
 }

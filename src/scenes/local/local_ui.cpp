@@ -215,10 +215,15 @@ void end_panel(Ui& u, core::Object* root) {
     u.text("fin_titulo", p, {0.5f, 1}, {0, -70}, {900, 80}, "End of the match", 50)->get<ui::Text>()->bold = true;
     d.rbande_player1 = u.image("rbande_player1", p, {0.5f, 0.5f}, {-250, 150}, {90, 60}, nullptr);
     d.rnombre_player1 = u.text("rnombre_player1", p, {0.5f, 0.5f}, {50, 150}, {420, 60}, "Player", 36, ui::TextAnchor::middle_left);
-    u.text("puntos_rotulo", p, {0.5f, 0.5f}, {-180, 50}, {300, 60}, "Score", 34, ui::TextAnchor::middle_right);
-    d.rpuntos_player1 = u.text("rpuntos_player1", p, {0.5f, 0.5f}, {60, 50}, {240, 70}, "0", 52, ui::TextAnchor::middle_left, kAccent);
-    u.text("record_rotulo", p, {0.5f, 0.5f}, {-180, -40}, {300, 60}, "Record", 34, ui::TextAnchor::middle_right);
-    d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {60, -40}, {240, 70}, "0", 52, ui::TextAnchor::middle_left);
+    // Labels end left of the centre line and values start right of it, whatever their length.
+    u.text("puntos_rotulo", p, {0.5f, 0.5f}, {-170, 50}, {300, 60}, "Score", 34, ui::TextAnchor::middle_right);
+    d.rpuntos_player1 = u.text("rpuntos_player1", p, {0.5f, 0.5f}, {150, 50}, {260, 70}, "0", 52, ui::TextAnchor::middle_left, kAccent);
+    u.text("record_rotulo", p, {0.5f, 0.5f}, {-170, -40}, {300, 60}, "Record", 34, ui::TextAnchor::middle_right);
+    d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {150, -40}, {260, 70}, "0", 52, ui::TextAnchor::middle_left);
+    d.nuevo_record = u.text("nuevo_record", p, {0.5f, 0.5f}, {0, -110}, {500, 56}, "New record!", 38,
+                            ui::TextAnchor::middle_center, kAccent);
+    d.nuevo_record->get<ui::Text>()->bold = true;
+    d.nuevo_record->set_active(false);
     d.cofre1 = u.image("cofre1", p, {0.5f, 0.5f}, {380, 0}, {180, 180}, render::Sprite::load("art/markers/marker_trophy.png"));
     u.button_of("salirfin", p, {0.5f, 0}, {0, 90}, {300, 100}, "Continue", &match::NuevaArana1::salirfin);
 }

@@ -13,6 +13,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_factory.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/smooth_motion.h"
 #include "platform/render/particle_system.h"
 
 namespace aranea::models {
@@ -264,6 +265,7 @@ SoldierBody build_soldier_body(core::World& world, core::Object* parent) {
 SoldierModel build_soldier(core::World& world, const std::string& name) {
     SoldierModel s;
     s.root = world.create(name);
+    s.root->add<render::SmoothMotion>();   // moves in physics steps: drawn between them
     s.root->add<audio::AudioSource>();  // footsteps
 
     s.capsule = world.create("playe", s.root);

@@ -6,6 +6,7 @@
 
 #include <GL/glew.h>
 #include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <stb_image_write.h>
 
@@ -21,6 +22,7 @@
 #include "platform/render/render_backend.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shaders.h"
+#include "platform/render/smooth_motion.h"
 #include "platform/render/window.h"
 
 namespace aranea::render {
@@ -338,7 +340,7 @@ private:
                 s.dir_dirs.push_back(glm::normalize(l->transform().forward()));
                 s.dir_colors.push_back(c);
             } else {
-                s.points.push_back({l->transform().position(), std::max(0.01f, l->range), c, 0});
+                s.points.push_back({SmoothMotion::drawn_position(l->transform()), std::max(0.01f, l->range), c, 0});
             }
         }
         return s;
@@ -436,15 +438,16 @@ private:
         } else if (cam.clear == ClearMode::depth_only) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        glm::mat4 view = cam.view_matrix();
+        const glm::vec3 eye = SmoothMotion::drawn_position(cam.transform());
+        const glm::quat cam_rot = SmoothMotion::drawn_rotation(cam.transform());
+        glm::mat4 view = glm::inverse(glm::translate(glm::mat4(1.0f), eye) * glm::mat4_cast(cam_rot));
         glm::mat4 vp = cam.projection_matrix(float(w) / float(h)) * view;
-        glm::vec3 eye = cam.transform().position();
-        glm::vec3 fwd = cam.transform().forward();
+        glm::vec3 fwd = cam_rot * glm::vec3(0, 0, 1);
 
         std::vector<Item> opaque, blend;
         for (MeshRenderer* r : s.renderers) {
             if (!(cam.culling_mask & (1u << r->object().layer()))) continue;
-            glm::mat4 model = r->transform().local_to_world();
+            glm::mat4 model = SmoothMotion::drawn_matrix(r->transform());
             glm::vec3 lo = r->mesh->bounds_min(), hi = r->mesh->bounds_max();
             glm::vec3 centre = glm::vec3(model * glm::vec4((lo + hi) * 0.5f, 1));
             if (!visible(vp, model, lo, hi)) continue;
@@ -505,7 +508,7 @@ private:
             else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             draw_item(it);
         }
-        draw_particles(cam, s, vp, eye);
+        draw_particles(cam_rot, s, vp, eye, cam.culling_mask);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glDisable(GL_SCISSOR_TEST);
@@ -561,9 +564,8 @@ private:
         stats_->triangles += g.count / 3;
     }
 
-    void draw_particles(Camera& cam, const Scene& s, const glm::mat4& vp, glm::vec3 eye) {
+    void draw_particles(const glm::quat& r, const Scene& s, const glm::mat4& vp, glm::vec3 eye, uint32_t mask) {
         if (s.particles.empty()) return;
-        glm::quat r = cam.transform().rotation();
         glm::vec3 right = r * glm::vec3(1, 0, 0), up = r * glm::vec3(0, 1, 0);
         glUseProgram(particle_.id);
         glUniformMatrix4fv(particle_["u_view_proj"], 1, GL_FALSE, glm::value_ptr(vp));
@@ -574,8 +576,8 @@ private:
         glBindVertexArray(pvao_);
         glBindBuffer(GL_ARRAY_BUFFER, pvbo_);
         for (ParticleSystem* ps : s.particles) {
-            if (!(cam.culling_mask & (1u << ps->object().layer()))) continue;
-            glm::mat4 to_world = ps->world_space ? glm::mat4(1.0f) : ps->transform().local_to_world();
+            if (!(mask & (1u << ps->object().layer()))) continue;
+            glm::mat4 to_world = ps->world_space ? glm::mat4(1.0f) : SmoothMotion::drawn_matrix(ps->transform());
             verts_.clear();
             for (const Particle& p : ps->particles()) {
                 glm::vec3 c = glm::vec3(to_world * glm::vec4(p.position, 1));

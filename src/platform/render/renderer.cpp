@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "platform/core/device.h"
+#include "platform/core/world.h"
 #include "platform/render/gpu.h"
 #include "platform/render/gpu_hooks.h"
 #include "platform/render/render_backend.h"
+#include "platform/render/smooth_motion.h"
 
 namespace aranea::render {
 
@@ -39,11 +41,17 @@ int Renderer::height() const { return backend_ ? backend_->height() : core::Devi
 void Renderer::draw(core::World& world) {
     ++stats_.frames;
     if (!backend_) return;
+    SmoothMotion::prepare_drawing(world, world.time().step_fraction());
     backend_->draw(world, stats_, [&](int w, int h) {
         // Copied: an overlay may remove itself.
         auto list = overlays_;
         for (auto& o : list) o.draw(world, w, h);
     });
+    SmoothMotion::finish_drawing();
+}
+
+void Renderer::fixed_step(core::World& world) {
+    if (backend_) SmoothMotion::snapshot(world);
 }
 
 core::Status Renderer::screenshot(core::World& world, const std::string& path) {

@@ -328,6 +328,15 @@ void NuevaArana1::pausar() {
     }
 }
 
+void NuevaArana1::on_application_focus(bool focused) {
+    if (!focused) on_application_pause(true);
+}
+
+void NuevaArana1::on_application_pause(bool paused) {
+    // Only a match in play: the menus and the end screen have nothing to pause.
+    if (paused && PanelAbierto == "canvasjuego" && world().time().scale() == 1) pausar();
+}
+
 void NuevaArana1::noSalir() {
     sonito(5);
     AdvertHook::current().hide_banner();

@@ -77,6 +77,10 @@ public:
     int donde_esta() const { return jugadorDentrofuera; }
     int soldier_side() const override { return jugadorDentrofuera; }
     void pausar();
+    // A running match pauses when the window loses focus or the app goes to the background;
+    // it stays paused until the player resumes it.
+    void on_application_focus(bool focused) override;
+    void on_application_pause(bool paused) override;
     void noSalir();
     void salirEsc();
     void ayuda() override;

@@ -212,3 +212,23 @@ TEST_F(MatchEnd, ALowerScoreKeepsTheOldRecordInTheRecordText) {
     EXPECT_FALSE(find("nuevo_record")->active_self()) << "a lower score is no new record";
     EXPECT_EQ(f.load(f.path("/nivel1.dat")).puntuacionMaxima, 300);
 }
+
+TEST_F(LocalScene, LosingFocusOrGoingToTheBackgroundPausesOnlyAMatchInPlay) {
+    world_->set_application_focus(false);
+    EXPECT_EQ(world_->time().scale(), 1.0f) << "the zone menu has nothing to pause";
+    start_match(1, 1);
+    calm_spiders();
+    ASSERT_EQ(d_->PanelAbierto, "canvasjuego");
+    world_->set_application_focus(false);
+    EXPECT_EQ(world_->time().scale(), 0.0f);
+    world_->set_application_focus(true);
+    EXPECT_EQ(world_->time().scale(), 0.0f) << "coming back keeps the pause until the player resumes";
+    world_->set_application_focus(false);
+    EXPECT_EQ(world_->time().scale(), 0.0f) << "a second loss does not resume it";
+    d_->pausar();
+    EXPECT_EQ(world_->time().scale(), 1.0f);
+    world_->set_application_paused(true);
+    EXPECT_EQ(world_->time().scale(), 0.0f);
+    world_->set_application_paused(false);
+    d_->pausar();
+}

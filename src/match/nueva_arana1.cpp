@@ -1,5 +1,7 @@
 #include "match/nueva_arana1.h"
 
+#include <algorithm>
+
 #include "frame/estado_juego.h"
 #include "frame/estado_juego1.h"
 #include "frame/loading.h"
@@ -156,10 +158,15 @@ void NuevaArana1::inicio() {
 
     set_sprite(llave2, mboton, 1);
     sw_activo = false;
-    if (auto* e1 = frame::EstadoJuego1::estadoJuego1; e1 && e1->puntuacioncampo1() >= pun2nivel) {
+    auto* e1 = frame::EstadoJuego1::estadoJuego1;
+    const int best = e1 ? e1->puntuacioncampo1() : 0;
+    if (e1 && best >= pun2nivel) {
         set_sprite(llave2, mboton, 0);
         sw_activo = true;
     }
+    // How far the player is from opening zone 2, while it is shut.
+    set_text(progreso2, std::to_string(std::min(best, pun2nivel)) + " / " + std::to_string(pun2nivel) + " expert");
+    set_shown(progreso2, !sw_activo);
     cambiar_panel("MenuCampos");
 }
 

@@ -54,6 +54,8 @@ TEST_F(LocalScene, FirstOpeningStoresLevelOneAndShowsPlayer) {
 TEST_F(Unlock999, ZoneTwoStaysLockedOnePointShort) {
     EXPECT_FALSE(d_->sw_activo);
     EXPECT_EQ(find("llave2")->get<ui::Image>()->sprite, d_->mboton[1]);
+    EXPECT_EQ(text("progreso2"), "999 / 1000 expert");
+    EXPECT_TRUE(find("progreso2")->active_self());
     ASSERT_TRUE(tap("Campo02"));
     EXPECT_EQ(d_->PanelAbierto, "PanelNoActivo");
     EXPECT_EQ(text("TexNoActivo"), "Have 1000 points or more at Expert level from the previous game zone.");
@@ -66,6 +68,7 @@ TEST_F(Unlock999, ZoneTwoStaysLockedOnePointShort) {
 TEST_F(Unlock1000, ZoneTwoOpensAtExactlyOneThousand) {
     EXPECT_TRUE(d_->sw_activo);
     EXPECT_EQ(find("llave2")->get<ui::Image>()->sprite, d_->mboton[0]);
+    EXPECT_FALSE(find("progreso2")->active_self()) << "an open zone shows no progress";
     start_match(2, 3);
     EXPECT_EQ(d_->juego, 2);
     EXPECT_TRUE(d_->Campo2->active_self());

@@ -119,6 +119,8 @@ void menu_panel(Ui& u, core::Object* root) {
                                    &match::NuevaArana1::Campo02, render::Sprite::load("art/zones/zone_2.png"), 40);
     d.mboton = {render::Sprite::load("art/ui/unlock.png"), render::Sprite::load("art/ui/lock.png")};
     d.llave2 = u.image("llave2", z2, {1, 0.5f}, {-45, 0}, {60, 60}, d.mboton[1]);
+    d.progreso2 = u.text("progreso2", z2, {0.5f, 0}, {0, -20}, {360, 34}, "", 24, ui::TextAnchor::middle_center, kAccent);
+    d.progreso2->get<ui::Text>()->shadow = true;
     u.button_of("volver_menu", p, {0, 0}, {140, 60}, {220, 80}, "Menu", &match::NuevaArana1::salirfin);
 }
 

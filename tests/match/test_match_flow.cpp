@@ -2,6 +2,11 @@
 // in the real "Local" scene.
 #include "frame/records/score_files.h"
 #include "scenes/local/local_fixture.h"
+#include "frame/ajustes.h"
+#include "platform/render/render_settings.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/toggle.h"
 
 using namespace aranea;
 using testing_local::LocalScene;
@@ -234,4 +239,39 @@ TEST_F(LocalScene, LosingFocusOrGoingToTheBackgroundPausesOnlyAMatchInPlay) {
     EXPECT_EQ(world_->time().scale(), 0.0f);
     world_->set_application_paused(false);
     d_->pausar();
+}
+
+TEST_F(LocalScene, SettingsOpenFromTheMatchPauseItAndAreKeptAndApplied) {
+    start_match(1, 1);
+    calm_spiders();
+    ASSERT_TRUE(tap("b_ajustes"));
+    core::Object* panel = find("PanelAjustes");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->active_self());
+    EXPECT_EQ(world_->time().scale(), 0.0f) << "the match stands still behind the settings";
+    find("ajuste_musica")->get<ui::Slider>()->set_value(0.25f);
+    find("ajuste_sensibilidad")->get<ui::Slider>()->set_value(2.0f);
+    find("ajuste_invertir")->get<ui::Toggle>()->set_is_on(true);
+    find("ajuste_zurdo")->get<ui::Toggle>()->set_is_on(true);
+    ASSERT_TRUE(tap("ajuste_calidad_0"));
+    EXPECT_EQ(render::RenderSettings::quality(), render::GraphicsQuality::low) << "applied at once";
+    ASSERT_TRUE(tap("ajustes_cerrar"));
+    EXPECT_FALSE(panel->active_self());
+    EXPECT_EQ(world_->time().scale(), 1.0f) << "closing lets the match go on";
+    auto& prefs = core::Preferences::current();
+    EXPECT_FLOAT_EQ(prefs.get_float(frame::Ajustes::key_music, 1), 0.25f);
+    EXPECT_EQ(prefs.get_int(frame::Ajustes::key_quality, 2), 0);
+    EXPECT_EQ(prefs.get_int(frame::Ajustes::key_invert, 0), 1);
+    const frame::Ajustes a = frame::Ajustes::current();
+    EXPECT_EQ(a.look({0.5f, 0.5f}), glm::vec2(1.0f, -1.0f)) << "faster and inverted";
+    // Left-handed: the stick goes right and the buttons swap sides.
+    tick();
+    EXPECT_GT(input_->controls().stick_center().x, float(core::Device::screen_width()) / 2);
+    EXPECT_LT(find("b_disparo")->get<ui::RectTransform>()->anchor_min.x, 0.5f);
+    // Out-of-range stored values read as the nearest valid ones.
+    prefs.set_float(frame::Ajustes::key_sensitivity, 50);
+    prefs.set_int(frame::Ajustes::key_quality, 9);
+    EXPECT_FLOAT_EQ(frame::Ajustes::load().sensitivity, frame::Ajustes::max_sensitivity);
+    EXPECT_EQ(frame::Ajustes::load().quality, 2);
+    render::RenderSettings::set_quality(render::GraphicsQuality::high);
 }

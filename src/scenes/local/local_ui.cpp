@@ -1,5 +1,8 @@
 #include <cstdio>
 
+#include "frame/ajustes.h"
+#include "frontend/espejo_zurdo.h"
+#include "frontend/panel_ajustes.h"
 #include "match/nueva_arana1.h"
 #include "platform/core/device.h"
 #include "platform/core/preferences.h"
@@ -302,6 +305,26 @@ void build_ui(core::World& w, match::NuevaArana1& d) {
     locked_panel(u, root);
     exit_panel(u, root);
     end_panel(u, root);
+
+    // Settings over everything, from the match screen and from the leave question.
+    frontend::PanelAjustes* settings = frontend::build_panel_ajustes(w, root, true);
+    core::Ref<core::Object> settings_ref(&settings->object());
+    auto open_settings = [settings_ref] {
+        if (auto* o = settings_ref.get())
+            if (auto* p = o->get<frontend::PanelAjustes>()) p->open();
+    };
+    auto settings_button = [&](core::Object* parent, const std::string& name, glm::vec2 anchor, glm::vec2 at,
+                               glm::vec2 size, const std::string& caption, float font) {
+        if (!parent) return;
+        core::Object* b = u.obj(name, parent, anchor, at, size);
+        b->add<ui::Image>(u.button);
+        b->add<ui::Button>(open_settings);
+        u.text(name + "_texto", b, {0.5f, 0.5f}, {0, 0}, size, caption, font)->get<ui::Text>()->bold = true;
+    };
+    settings_button(d.panels["canvasjuego"].get(), "b_ajustes", {1, 1}, {-260, -55}, {84, 84}, "\u2699", 44);
+    settings_button(d.panels["panelexit"].get(), "ajustes_salir", {0.5f, 0}, {0, 130}, {280, 84}, "Settings", 30);
+    if (d.panels["canvasjuego"]) d.panels["canvasjuego"]->add<frontend::EspejoZurdo>();
+    frame::Ajustes::current().apply(w);
 }
 
 }  // namespace aranea::scenes::local

@@ -1,12 +1,14 @@
 // The "Menu" scene: the frame objects, the menu controller on "Menu" and every panel it shows.
 #include <string>
 
+#include "frame/ajustes.h"
 #include "frontend/inicio.h"
 #include "frontend/item.h"
 #include "frontend/item_avat.h"
 #include "frontend/item_r.h"
 #include "frontend/lista_avatar.h"
 #include "frontend/lista_bandera.h"
+#include "frontend/panel_ajustes.h"
 #include "platform/anim/clip_player.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
@@ -458,6 +460,17 @@ void build_menu(core::SceneBuild& b, const SceneOptions&) {
     ranking_panel(w, canvas, holder, m, on);
     notice_panels(w, canvas, m, on);
     m->PanelNickPlayer->set_active(false);
+
+    // Settings: top right of the main panel; its panel draws over every other menu panel.
+    frontend::PanelAjustes* settings = frontend::build_panel_ajustes(w, canvas, false);
+    core::Ref<core::Object> settings_ref(&settings->object());
+    button(w, "BotonAjustes", m->PanelPricipal ? m->PanelPricipal.get() : canvas, "Settings", {1, 1}, {-130, -50}, {220, 64},
+           [settings_ref] {
+               if (auto* o = settings_ref.get())
+                   if (auto* p = o->get<frontend::PanelAjustes>()) p->open();
+           },
+           look::quiet, 26);
+    frame::Ajustes::current().apply(w);
 
     m->Privacidad = menu::build_consent(w, canvas);
 }

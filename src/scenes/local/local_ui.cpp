@@ -289,6 +289,7 @@ void build_ui(core::World& w, match::NuevaArana1& d) {
     auto* canvas = root->add<ui::Canvas>();
     canvas->reference_resolution = {1280, 720};
     canvas->match_width_or_height = 1.0f;  // phones in landscape: keep the height
+    canvas->fit_inside = true;             // and 4:3 tablets still see every panel whole
     root->add<ui::RectTransform>();
     Ui u{w, d, core::Ref<match::NuevaArana1>(&d)};
 

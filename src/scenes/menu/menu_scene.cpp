@@ -440,6 +440,7 @@ void build_menu(core::SceneBuild& b, const SceneOptions&) {
     auto* cv = canvas->add<ui::Canvas>();
     cv->reference_resolution = kReference;
     cv->match_width_or_height = 0.5f;
+    cv->fit_inside = true;   // 4:3 tablets and 2.2:1 phones see every button and the whole name card
     canvas->add<ui::RectTransform>();
 
     core::Object* back = ui_object(w, "Fondo", canvas);

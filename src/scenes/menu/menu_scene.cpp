@@ -80,6 +80,7 @@ void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     m->Flag = fl->object().get<ui::Image>();
     m->Tex_nombre = label(w, "Tex_nombre", card, "", {0.5f, 0}, {0, 104}, {310, 50}, 32);
     m->Tex_nombre->bold = true;
+    m->Tex_nombre->fit = true;   // a 16-letter name stays on one line
     button(w, "BotonNick", card, "Nickname", {0.5f, 0}, {0, 28}, {260, 64},
            on([](Inicio& i) { i.ModifiNickname(); }), look::quiet, 26);
 
@@ -342,6 +343,7 @@ void ranking_panel(core::World& w, core::Object* canvas, core::Object* holder, I
         *avatars[k] = img;
         *names[k] = label(w, "nombre" + std::to_string(k + 1), b, "", C, spots[k] - glm::vec2(0, sizes[k] / 2 + 20),
                           {230, 36}, 26);
+        (*names[k])->fit = true;   // 32-letter names stay on their step of the podium
     }
 
     core::Object* content = nullptr;
@@ -377,6 +379,7 @@ void ranking_panel(core::World& w, core::Object* canvas, core::Object* holder, I
     auto* nt = name->add<ui::Text>("", 28);
     nt->alignment = TA::middle_left;
     nt->wrap = false;
+    nt->fit = true;   // 32-letter names stay inside their row
     nt->color = look::ink;
     core::Object* medal = ui_object(w, "Pos", row);
     anchored(medal, {1, 0.5f}, {-50, 0}, {52, 52});

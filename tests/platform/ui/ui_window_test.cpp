@@ -270,3 +270,29 @@ TEST_F(UiWindow, NamesOfEveryScriptDrawTheirOwnLettersNotMissingBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiWindow, LongNamesShrinkToStayInsideTheirRowOnOneLine) {
+    // A 32-letter name in a 200 x 40 row at the centre (220..420 x, 160..200 y).
+    core::Object* o = world->create("Row", canvas);
+    o->add<RectTransform>()->set_anchored({0.5f, 0.5f}, {0, 0}, {200, 40});
+    auto* t = o->add<Text>("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 28);
+    t->wrap = false;
+    t->alignment = TextAnchor::middle_left;
+    auto ink = [](const test::Picture& p, int x0, int y0, int w, int h) {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) n += luminance(p.at(x, y)) > 0.4f;
+        return n;
+    };
+    auto p = frame();
+    EXPECT_GT(ink(p, 425, 150, 200, 60), 50) << "unfitted, the name runs out of its row";
+    t->fit = true;
+    p = frame();
+    EXPECT_EQ(ink(p, 425, 150, 200, 60), 0) << "fitted, nothing beyond the row";
+    EXPECT_EQ(ink(p, 220, 205, 200, 40), 0) << "nor a second line above it";
+    EXPECT_GT(ink(p, 220, 160, 200, 40), 200) << "and the name is still there";
+}
+
+}  // namespace

@@ -113,7 +113,7 @@ void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
 void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     core::Object* p = ui_object(w, "PanelIconos", canvas);
     anchored(p, {0.5f, 0}, {0, 215}, {1000, 250});
-    auto* img = p->add<ui::Image>(nullptr, look::shade);
+    auto* img = p->add<ui::Image>(nullptr, look::solid);   // over the play buttons: opaque
     img->corner_radius = 18;
     img->outline = look::edge;
     auto* player = p->add<anim::ClipPlayer>();
@@ -282,6 +282,7 @@ void record_panels(core::World& w, core::Object* canvas, Inicio* m, const On& on
 
         core::Object* q = box(w, "Panelreset", p, {560, 300});
         m->Panelreset = q;
+        q->get<ui::Image>()->color = look::solid;   // the question covers the records it is about
         m->borrar = label(w, "borrar", q, "", {0.5f, 1}, {0, -70}, {500, 60}, 36);
         button(w, "confirma", q, "Yes", {0.5f, 0}, {-120, 70}, {200, 76}, on([](Inicio& i) { i.confirma(); }));
         button(w, "cancela", q, "No", {0.5f, 0}, {120, 70}, {200, 76}, on([](Inicio& i) { i.cancela(); }), look::quiet);

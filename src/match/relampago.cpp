@@ -61,8 +61,8 @@ void WeatherBase::shape_rain(render::ParticleSystem& p) {
     p.lifetime_min = p.lifetime_max = 0.75f;
     p.speed_min = 9;
     p.speed_max = 11;
-    p.size_start = p.size_end = 0.02f;
-    p.color_start = {0.75f, 0.8f, 0.9f, 0.5f};
+    p.size_start = p.size_end = 0.07f;   // streaks a few pixels wide at arm's length
+    p.color_start = {0.78f, 0.82f, 0.92f, 0.6f};
     p.color_end = {0.75f, 0.8f, 0.9f, 0.35f};
     p.shape = render::EmitShape::box;   // emits along the object's +z: turned to point down
     p.shape_size = {StormTunables::rain_area, StormTunables::rain_area, 0.3f};

@@ -105,7 +105,7 @@ PanelAjustes* build_panel_ajustes(core::World& w, core::Object* parent, bool in_
     core::Object* root = w.create("PanelAjustes", parent);
     root->add<ui::RectTransform>()->set_stretch();
     // An opaque backdrop: nothing of the game or the menu shows through or takes taps.
-    root->add<ui::Image>(nullptr, render::Color{0.03f, 0.035f, 0.05f, 0.97f});
+    root->add<ui::Image>(nullptr, render::Color{0.03f, 0.035f, 0.05f, 1});
     auto* panel = root->add<PanelAjustes>();
     panel->pauses_game = in_match;
     core::Ref<core::Object> self(root);
@@ -114,14 +114,14 @@ PanelAjustes* build_panel_ajustes(core::World& w, core::Object* parent, bool in_
             if (auto* p = o->get<PanelAjustes>()) p->changed();
     };
 
-    core::Object* title = label(w, "ajustes_titulo", root, {0, 300}, {700, 70}, "Settings", 48, ui::TextAnchor::middle_center);
+    core::Object* title = label(w, "ajustes_titulo", root, {0, 310}, {700, 70}, "Settings", 48, ui::TextAnchor::middle_center);
     title->get<ui::Text>()->bold = true;
 
     struct SliderRow { const char* name; const char* caption; float y, lo, hi; core::Ref<core::Object>* field; };
     const SliderRow sliders[] = {
-        {"ajuste_musica", "Music", 200, 0, 1, &panel->musica},
-        {"ajuste_efectos", "Effects", 120, 0, 1, &panel->efectos},
-        {"ajuste_sensibilidad", "Look speed", 40, frame::Ajustes::min_sensitivity, frame::Ajustes::max_sensitivity,
+        {"ajuste_musica", "Music", 225, 0, 1, &panel->musica},
+        {"ajuste_efectos", "Effects", 155, 0, 1, &panel->efectos},
+        {"ajuste_sensibilidad", "Look speed", 85, frame::Ajustes::min_sensitivity, frame::Ajustes::max_sensitivity,
          &panel->sensibilidad},
     };
     for (const SliderRow& r : sliders) {
@@ -134,21 +134,21 @@ PanelAjustes* build_panel_ajustes(core::World& w, core::Object* parent, bool in_
     }
     struct ToggleRow { const char* name; const char* caption; glm::vec2 at; core::Ref<core::Object>* field; };
     const ToggleRow toggles[] = {
-        {"ajuste_invertir", "Invert look", {-330, -50}, &panel->invertir},
-        {"ajuste_zurdo", "Left-handed", {110, -50}, &panel->zurdo},
-        {"ajuste_aracnofobia", "Round spiders (arachnophobia)", {-330, -120}, &panel->aracnofobia},
+        {"ajuste_invertir", "Invert look", {-330, 10}, &panel->invertir},
+        {"ajuste_zurdo", "Left-handed", {130, 10}, &panel->zurdo},
+        {"ajuste_aracnofobia", "Round spiders (arachnophobia)", {-330, -60}, &panel->aracnofobia},
     };
     for (const ToggleRow& r : toggles) {
         core::Object* t = box(w, r.name, root, {0.5f, 0.5f}, r.at + glm::vec2(-170, 0), {48, 48});
         t->add<ui::Toggle>()->add_listener([on_change](bool) { on_change(); });
-        label(w, std::string(r.name) + "_rotulo", root, r.at + glm::vec2(110, 0), {520, 56}, r.caption, 30);
+        label(w, std::string(r.name) + "_rotulo", root, r.at + glm::vec2(140, 0), {520, 56}, r.caption, 30);
         *r.field = t;
     }
-    label(w, "ajuste_calidad_rotulo", root, {-330, -200}, {300, 56}, "Graphics", 32);
+    label(w, "ajuste_calidad_rotulo", root, {-330, -140}, {300, 56}, "Graphics", 32);
     const char* names[] = {"Low", "Medium", "High"};
     for (int q = 0; q < 3; ++q) {
         core::Object* b = box(w, std::string("ajuste_calidad_") + std::to_string(q), root, {0.5f, 0.5f},
-                              {-40.0f + 190.0f * float(q), -200}, {170, 64});
+                              {-40.0f + 190.0f * float(q), -140}, {170, 64});
         b->add<ui::Image>(nullptr, kIdle)->corner_radius = 12;
         b->add<ui::Button>([self, q] {
             if (auto* o = self.get())
@@ -157,13 +157,13 @@ PanelAjustes* build_panel_ajustes(core::World& w, core::Object* parent, bool in_
         label(w, "texto", b, {0, 0}, {170, 64}, names[q], 28, ui::TextAnchor::middle_center)->get<ui::Text>()->bold = true;
         panel->calidad.push_back(b);
     }
-    core::Object* done = box(w, "ajustes_cerrar", root, {0.5f, 0}, {0, 70}, {300, 90});
+    core::Object* done = box(w, "ajustes_cerrar", root, {0.5f, 0.5f}, {0, -250}, {300, 84});
     done->add<ui::Image>(nullptr, kAccent)->corner_radius = 16;
     done->add<ui::Button>([self] {
         if (auto* o = self.get())
             if (auto* p = o->get<PanelAjustes>()) p->close();
     });
-    label(w, "texto", done, {0, 0}, {300, 90}, "Done", 36, ui::TextAnchor::middle_center)->get<ui::Text>()->bold = true;
+    label(w, "texto", done, {0, 0}, {300, 84}, "Done", 36, ui::TextAnchor::middle_center)->get<ui::Text>()->bold = true;
     root->set_active(false);
     return panel;
 }

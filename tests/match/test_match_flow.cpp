@@ -275,3 +275,17 @@ TEST_F(LocalScene, SettingsOpenFromTheMatchPauseItAndAreKeptAndApplied) {
     EXPECT_EQ(frame::Ajustes::load().quality, 2);
     render::RenderSettings::set_quality(render::GraphicsQuality::high);
 }
+
+TEST_F(LocalScene, TheSoldiersMapArrowPointsWhereHeLooks) {
+    start_match(1, 1);
+    calm_spiders();
+    for (float yaw : {0.0f, 90.0f, 200.0f}) {
+        player()->transform().set_euler_angles({0, yaw, 0});
+        tick(2);
+        const glm::vec3 tip = d_->PuntoMuni->transform().up();   // the picture's top, in the world
+        const glm::vec3 view = -player()->transform().forward();
+        EXPECT_GT(glm::dot(glm::normalize(glm::vec2(tip.x, tip.z)), glm::normalize(glm::vec2(view.x, view.z))), 0.99f)
+            << "heading " << yaw;
+        EXPECT_NEAR(tip.y, 0.0f, 1e-3f) << "the arrow lies flat for the camera above";
+    }
+}

@@ -174,7 +174,7 @@ void Seguir::late_update() {
     glm::vec3 t = target->transform().position();
     glm::vec3 p = transform().position();
     transform().set_position({t.x + offset.x, follow_y ? t.y + offset.y : p.y, t.z + offset.z});
-    if (follow_yaw) transform().set_euler_angles({0, target->transform().euler_angles().y, 0});
+    if (follow_yaw) transform().set_euler_angles({0, target->transform().euler_angles().y + yaw_offset, 0});
 }
 
 Props build_props(core::World& w, core::Object* director) {
@@ -208,7 +208,12 @@ Props build_props(core::World& w, core::Object* director) {
         return m;
     };
     core::Object* follow = w.create("marca_soldado");
-    follow->add<Seguir>()->follow_yaw = true;
+    {
+        // The arrow's tip is the picture's top, laid flat along +z; the soldier looks along -z.
+        auto* f = follow->add<Seguir>();
+        f->follow_yaw = true;
+        f->yaw_offset = 180;
+    }
     follow->transform().set_position({0, 30, 140});
     p.punto_muni = w.create("PuntoMuni", follow);
     p.punto_muni->set_layer(LocalTunables::marker_layer);

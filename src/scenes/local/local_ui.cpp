@@ -278,6 +278,8 @@ void MandosVista::late_update() {
         auto* r = o->get<ui::RectTransform>();
         r->anchored_position = {px.x / s, (h - px.y) / s};
         r->size_delta = glm::vec2(2 * radius_px / s);
+        // Round at any canvas scale.
+        if (auto* img = o->get<ui::Image>()) img->corner_radius = radius_px / s;
     };
     place(base, c.stick_center(), c.stick_radius());
     place(knob, c.knob_position(), c.knob_radius());

@@ -27,7 +27,8 @@ std::string usage() {
            "  --event-log FILE      write match events as JSON lines\n"
            "  --bench               print frame and simulation statistics at exit\n"
            "  --assets DIR          packaged assets directory\n"
-           "  --print-outcome       print how the match ended\n";
+           "  --print-outcome       print how the match ended\n"
+           "  --window WxH          window size in pixels (default 1280x720)\n";
 }
 
 core::Result<Options> parse_options(const std::vector<std::string>& args) {
@@ -64,6 +65,15 @@ core::Result<Options> parse_options(const std::vector<std::string>& args) {
             auto eq = v.find('=');
             if (eq == std::string::npos || eq == 0) return core::Status::fail("--set needs KEY=VALUE, got " + v);
             o.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        } else if (a == "--window") {
+            auto x = v.npos;
+            int ww = 0, wh = 0;
+            if (value(v)) x = v.find('x');
+            if (x == v.npos || !parse_number(v.substr(0, x), ww) || !parse_number(v.substr(x + 1), wh) ||
+                ww < 64 || wh < 64 || ww > 8192 || wh > 8192)
+                return core::Status::fail("--window needs WIDTHxHEIGHT between 64 and 8192, got " + v);
+            o.window_width = ww;
+            o.window_height = wh;
         } else {
             return core::Status::fail("unknown option " + a);
         }

@@ -24,6 +24,7 @@ struct Options {
     bool print_outcome = false;           // print how the match ended (the play script uses it)
     std::string assets_dir;               // empty: found beside the binary
     std::vector<std::pair<std::string, std::string>> settings;  // --set key=value
+    int window_width = 1280, window_height = 720;  // --window WxH
     bool help = false;
 };
 

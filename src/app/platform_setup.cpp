@@ -56,6 +56,8 @@ core::Status PlatformSetup::start(core::World& world, const Options& options) {
 
     if (!m.headless) {
         render::WindowOptions wo;
+        wo.width = options.window_width;
+        wo.height = options.window_height;
         auto win = render::Window::open(wo);
         if (!win) {
             core::log_warning("window", win.why() + "; running headless");

@@ -161,10 +161,15 @@ void NuevaArana1::inicio() {
 
     set_sprite(llave2, mboton, 1);
     sw_activo = false;
-    if (auto* e1 = frame::EstadoJuego1::estadoJuego1; e1 && e1->puntuacioncampo1() >= pun2nivel) {
+    auto* e1 = frame::EstadoJuego1::estadoJuego1;
+    const int best = e1 ? e1->puntuacioncampo1() : 0;
+    if (e1 && best >= pun2nivel) {
         set_sprite(llave2, mboton, 0);
         sw_activo = true;
     }
+    // How far the player is from opening zone 2, while it is shut.
+    set_text(progreso2, std::to_string(std::min(best, pun2nivel)) + " / " + std::to_string(pun2nivel) + " expert");
+    set_shown(progreso2, !sw_activo);
     cambiar_panel("MenuCampos");
 }
 
@@ -349,6 +354,15 @@ void NuevaArana1::pausar() {
     }
 }
 
+void NuevaArana1::on_application_focus(bool focused) {
+    if (!focused) on_application_pause(true);
+}
+
+void NuevaArana1::on_application_pause(bool paused) {
+    // Only a match in play: the menus and the end screen have nothing to pause.
+    if (paused && PanelAbierto == "canvasjuego" && world().time().scale() == 1) pausar();
+}
+
 void NuevaArana1::noSalir() {
     swsalir = true;
     if (ended_ > 0) {  // the end screen stays the screen of a finished match
@@ -428,9 +442,12 @@ void NuevaArana1::setermino() {
     auto* e1 = frame::EstadoJuego1::estadoJuego1;
     set_text(Text_Record, std::to_string(e1 ? e1->record() : 0));
     set_shown(cofre1, false);
+    set_shown(nuevo_record, false);
     if (sw == 1 || sw == 2) {
         if (e1) {
+            const int before = e1->record();
             e1->resultadolocal(puntuacion);
+            set_shown(nuevo_record, e1->record() > before);
             if (puntuacion >= e1->record()) set_text(Text_Record, std::to_string(puntuacion));
         } else {
             set_text(Text_Record, std::to_string(puntuacion));

@@ -27,6 +27,8 @@ public:
     std::vector<std::shared_ptr<render::Sprite>> banderines, avatares;
     core::Ref<core::Object> banderin, bande_player1, rbande_player1, avatar, nombre_player1, rnombre_player1;
     core::Ref<core::Object> b_pausa, b_granada, tex_granada, cofre1;
+    core::Ref<core::Object> nuevo_record;
+    core::Ref<core::Object> progreso2;      // unlock progress of zone 2 on its button ("850 / 1000 expert")   // "New record!" on the end screen, shown when the record rose
     std::vector<std::shared_ptr<render::Sprite>> pausa;     // 0 while paused, 1 while running
     std::shared_ptr<render::Sprite> granadaon, granadaoff;
     core::Ref<core::Object> puerta11, puerta21, Relampago_;
@@ -79,6 +81,10 @@ public:
     int donde_esta() const { return jugadorDentrofuera; }
     int soldier_side() const override { return jugadorDentrofuera; }
     void pausar();
+    // A running match pauses when the window loses focus or the app goes to the background;
+    // it stays paused until the player resumes it.
+    void on_application_focus(bool focused) override;
+    void on_application_pause(bool paused) override;
     void noSalir();
     void salirEsc();
     void ayuda() override;

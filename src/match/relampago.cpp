@@ -2,6 +2,8 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
@@ -48,6 +50,43 @@ void WeatherBase::rain(bool on) {
     if (auto* p = Mylluvia->get<render::ParticleSystem>()) {
         if (on) p->play();
         else p->stop();
+    }
+}
+
+void WeatherBase::shape_rain(render::ParticleSystem& p) {
+    p.looping = true;
+    p.world_space = true;   // drops keep falling where they started while the soldier walks
+    p.rate = StormTunables::rain_rate;
+    p.max_particles = 2400;
+    p.lifetime_min = p.lifetime_max = 0.75f;
+    p.speed_min = 9;
+    p.speed_max = 11;
+    p.size_start = p.size_end = 0.07f;   // streaks a few pixels wide at arm's length
+    p.color_start = {0.78f, 0.82f, 0.92f, 0.6f};
+    p.color_end = {0.75f, 0.8f, 0.9f, 0.35f};
+    p.shape = render::EmitShape::box;   // emits along the object's +z: turned to point down
+    p.shape_size = {StormTunables::rain_area, StormTunables::rain_area, 0.3f};
+    p.gravity = {0, -9.8f, 0};
+    p.stretch = true;
+}
+
+void WeatherBase::follow_rain(const glm::vec3& eye) {
+    if (!Mylluvia) return;
+    core::Transform& t = Mylluvia->transform();
+    t.set_position(eye + glm::vec3(0, StormTunables::rain_above_eye, 0));
+    t.set_euler_angles({90, 0, 0});
+    sheltered_ = false;
+    if (auto* physics = physics::PhysicsWorld::of(world()))
+        sheltered_ = physics->raycast(eye + glm::vec3(0, 0.3f, 0), {0, 1, 0}, StormTunables::roof_probe,
+                                      physics::layer_bit(0)).has_value();
+    if (auto* p = Mylluvia->get<render::ParticleSystem>()) {
+        float share = 1.0f;
+        switch (render::RenderSettings::quality()) {
+        case render::GraphicsQuality::low: share = 0.3f; break;
+        case render::GraphicsQuality::medium: share = 0.6f; break;
+        case render::GraphicsQuality::high: break;
+        }
+        p->rate = sheltered_ ? 0.0f : StormTunables::rain_rate * share;
     }
 }
 
@@ -150,6 +189,10 @@ void Relampago::rayoson() {
 
 void Relampago::update() {
     const float dt = world().time().delta();
+    if (raining()) {
+        if (auto* cam = render::Camera::main(world())) follow_rain(cam->transform().position());
+        else if (core::Object* p = world().find("Player")) follow_rain(p->transform().position() + glm::vec3(0, 1.6f, 0));
+    }
     after_flash_flicker();
     if (swtiempotormenta1) {
         tiempoturmenta1 += dt;

@@ -8,6 +8,7 @@
 #include "platform/core/object.h"
 
 namespace aranea::audio { class AudioClip; class AudioSource; }
+namespace aranea::render { class ParticleSystem; }
 
 namespace aranea::match {
 
@@ -19,6 +20,11 @@ struct StormTunables {
     static constexpr float pause_min = 10, pause_max = 40;  // s, pause between storms
     static constexpr int bolts_drawn = 15;                  // bolts a flash picks from
     static constexpr int thunders_drawn = 4;
+    // Rain around the soldier: drops start this high above the eye and fall through it.
+    static constexpr float rain_above_eye = 6.0f;     // m
+    static constexpr float rain_area = 18.0f;         // m, side of the square the drops start in
+    static constexpr float rain_rate = 1400.0f;       // drops per second at high quality
+    static constexpr float roof_probe = 40.0f;        // m, how far up a roof is looked for
 };
 
 // Weather state and the steps both match scenes share.
@@ -53,6 +59,12 @@ public:
     void rayosoff();
     void rain(bool on);
     bool raining() const;
+    // Shapes a particle system as this weather's rain: drops falling straight down at eye level.
+    static void shape_rain(render::ParticleSystem& p);
+    // Keeps the rain centred above `eye` (world metres) and sheltered under a roof: while
+    // something solid is above the eye no new drops start, though the storm goes on.
+    void follow_rain(const glm::vec3& eye);
+    bool rain_sheltered() const { return sheltered_; }
     bool bolt_visible() const;
     int flashes() const { return flashes_; }
     audio::AudioSource* thunder() const;
@@ -66,6 +78,7 @@ protected:
     void flash_step(bool thunder);
     void after_flash_flicker();
     int flashes_ = 0;
+    bool sheltered_ = false;
 };
 
 class Relampago : public core::ComponentOf<Relampago, WeatherBase> {

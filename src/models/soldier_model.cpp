@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "models/crosshair.h"
 #include "models/items.h"
 #include "models/mesh_kit.h"
 #include "platform/anim/clip_player.h"
@@ -12,6 +13,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_factory.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/smooth_motion.h"
 #include "platform/render/particle_system.h"
 
 namespace aranea::models {
@@ -85,6 +87,23 @@ render::MeshPtr scope_overlay_mesh() {
     auto bar = shapes::box();
     k.add(bar, trs({0, 0, z - 0.001f}, {}, {0.068f, 0.0008f, 0.0005f}), {0, 0, 0, 1});
     k.add(bar, trs({0, 0, z - 0.001f}, {}, {0.0008f, 0.068f, 0.0005f}), {0, 0, 0, 1});
+    return k.mesh();
+}
+
+render::MeshPtr crosshair_mesh() {
+    // Four short ticks around a gap, light on a dark edge so they read on sky and on walls.
+    MeshKit k;
+    auto bar = shapes::box();
+    const float z = 0.11f, gap = 0.0016f, len = 0.0026f, w = 0.00035f, edge = 0.00022f;
+    for (int i = 0; i < 4; ++i) {
+        const bool across = i < 2;
+        const float sgn = i % 2 ? -1.0f : 1.0f;
+        const float c = sgn * (gap + len / 2);
+        glm::vec3 at = across ? glm::vec3(c, 0, z) : glm::vec3(0, c, z);
+        glm::vec3 size = across ? glm::vec3(len, w, 0.0001f) : glm::vec3(w, len, 0.0001f);
+        k.add(bar, trs(at, {}, size + glm::vec3(edge * 2, edge * 2, 0)), {0, 0, 0, 0.55f});
+        k.add(bar, trs(at - glm::vec3(0, 0, 0.0002f), {}, size), {0.95f, 0.97f, 0.9f, 0.95f});
+    }
     return k.mesh();
 }
 
@@ -246,6 +265,7 @@ SoldierBody build_soldier_body(core::World& world, core::Object* parent) {
 SoldierModel build_soldier(core::World& world, const std::string& name) {
     SoldierModel s;
     s.root = world.create(name);
+    s.root->add<render::SmoothMotion>();   // moves in physics steps: drawn between them
     s.root->add<audio::AudioSource>();  // footsteps
 
     s.capsule = world.create("playe", s.root);
@@ -289,7 +309,20 @@ SoldierModel build_soldier(core::World& world, const std::string& name) {
     s.ManoGranada = world.create("ManoGranada", s.soldado2);
     s.ManoGranada->transform().set_local_position({-0.25f, -0.12f, 0.5f});
 
-    s.p_mira = kit::part(world, s.cameraPivot, "p_mira", {0, 0, 0}, scope_overlay_mesh(), kit::flat({0, 0, 0, 1}));
+    {
+        // The ring is seen from inside the view, so its faces must not be culled.
+        auto ring = kit::flat({0, 0, 0, 1});
+        ring->double_sided = true;
+        s.p_mira = kit::part(world, s.cameraPivot, "p_mira", {0, 0, 0}, scope_overlay_mesh(), ring);
+    }
+    {
+        auto mat = kit::flat({1, 1, 1, 1});
+        mat->double_sided = true;
+        mat->blend = render::BlendMode::alpha;
+        mat->render_queue = 100;   // over every other see-through thing
+        core::Object* cross = kit::part(world, s.cameraPivot, "cruz_mira", {0, 0, 0}, crosshair_mesh(), mat);
+        cross->add<Crosshair>()->sight = s.p_mira;
+    }
     s.punto_mira = world.create("punto_mira", s.cameraPivot);
     s.punto_mira->transform().set_local_position({0, 0, 0.6f});
     s.Puntodisparo = world.create("Puntodisparo", s.cameraPivot);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "models/mesh_kit.h"
+#include "models/round_look.h"
 #include "models/palette.h"
 #include "platform/anim/clip_player.h"
 #include "platform/anim/state_animator.h"
@@ -219,6 +220,20 @@ SpiderModel build_spider(core::World& world, const std::string& name, int colour
             m.legs.push_back(r);
         }
 
+    {
+        // The round look: one soft ball over the body, as long and wide as the body and
+        // as tall as the standing legs, so it fills the same space.
+        auto* look = m.root->add<RoundLook>();
+        look->body = m.body[0];
+        look->spider = m.body[0]->mesh;
+        const glm::vec3 lo = look->spider->bounds_min(), hi = look->spider->bounds_max();
+        const glm::vec3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+        MeshKit k;
+        k.add(shapes::sphere(1.0f, 20, 14), trs(centre - glm::vec3(0, half.y * 0.15f, 0), {}, half * glm::vec3(1.25f, 1.3f, 1.1f)),
+              {1, 1, 1, 1});
+        look->round = k.mesh();
+        look->hidden = m.legs;
+    }
     auto* player = m.root->add<anim::ClipPlayer>();
     player->add_clip(spider_run_clip());
     player->add_clip(spider_jump_clip());
@@ -241,7 +256,8 @@ core::Object* build_loose_leg(core::World& world, int n, int colour) {
     k.add(cone, segment(f, f + glm::vec3(0.15f, -0.04f, 0), 0.08f) * trs({0, -0.5f, 0}), {0.7f, 0.7f, 0.7f, 1});
     k.add(ball, trs(a, {}, glm::vec3(0.12f)), {1.6f, 0.25f, 0.2f, 1});
     auto mats = spider_leg_materials();
-    leg->add<render::MeshRenderer>(k.mesh(), mats[(colour >= 0 && colour < spider_colours) ? colour : 0]->copy());
+    auto* r = leg->add<render::MeshRenderer>(k.mesh(), mats[(colour >= 0 && colour < spider_colours) ? colour : 0]->copy());
+    leg->add<RoundLook>()->hidden = {r};
     return leg;
 }
 

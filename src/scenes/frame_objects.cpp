@@ -72,6 +72,7 @@ void build_frame_objects(core::SceneBuild& b) {
     core::Object* estado = w.create("EstadoJuego");
     auto* music = estado->add<audio::AudioSource>();
     music->set_loop(true);
+    music->set_music(true);
     music->set_volume(0.6f);
     auto* ej = estado->add<frame::EstadoJuego>();
     ej->fondo05 = clip("sound/music_match.wav");

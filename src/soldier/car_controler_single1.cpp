@@ -1,5 +1,6 @@
 #include "soldier/car_controler_single1.h"
 
+#include "frame/ajustes.h"
 #include "match/nueva_arana1.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
@@ -43,7 +44,7 @@ void CarControlerSingle1::fixed_update() {
     const float dt = world().time().fixed_delta();
     glm::vec2 look(0.0f), stick(0.0f);
     if (auto* in = world().system<input::InputSystem>()) {
-        look = in->axis("Touchpad");
+        look = frame::Ajustes::current().look(in->axis("Touchpad"));
         stick = in->axis("Joystick");
     }
     PlayerRotation(look.x, look.y);

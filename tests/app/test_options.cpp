@@ -9,7 +9,7 @@ using aranea::app::parse_options;
 TEST(Options, EveryOptionParses) {
     auto o = parse_options({"--headless", "--data-dir", "/tmp/d", "--config", "c.json", "--seed", "42",
                             "--scene", "Local", "--autoplay", "--quit-after", "12.5", "--screenshot",
-                            "s.png", "--event-log", "e.jsonl", "--bench", "--set", "ranking_url=http://x:1/a=b"});
+                            "s.png", "--event-log", "e.jsonl", "--bench", "--set", "ranking_url=http://x:1/a=b", "--window", "2400x1080"});
     ASSERT_TRUE(o) << o.why();
     EXPECT_TRUE(o->headless);
     EXPECT_EQ(o->data_dir, "/tmp/d");
@@ -21,6 +21,8 @@ TEST(Options, EveryOptionParses) {
     EXPECT_EQ(o->screenshot, "s.png");
     EXPECT_EQ(o->event_log, "e.jsonl");
     EXPECT_TRUE(o->bench);
+    EXPECT_EQ(o->window_width, 2400);
+    EXPECT_EQ(o->window_height, 1080);
     ASSERT_EQ(o->settings.size(), 1u);
     EXPECT_EQ(o->settings[0].first, "ranking_url");
     EXPECT_EQ(o->settings[0].second, "http://x:1/a=b") << "only the first = splits";
@@ -37,6 +39,9 @@ TEST(Options, BadInputIsRefusedWithTheOptionNamed) {
         {{"--set", "novalue"}, "--set"},
         {{"--set", "=x"}, "--set"},
         {{"--fly"}, "--fly"},
+        {{"--window", "800"}, "--window"},
+        {{"--window", "10x10"}, "--window"},
+        {{"--window"}, "--window"},
     };
     for (const Case& c : cases) {
         auto o = parse_options(c.args);

@@ -2,6 +2,11 @@
 // in the real "Local" scene.
 #include "frame/records/score_files.h"
 #include "scenes/local/local_fixture.h"
+#include "frame/ajustes.h"
+#include "platform/render/render_settings.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/toggle.h"
 
 using namespace aranea;
 using testing_local::LocalScene;
@@ -54,6 +59,8 @@ TEST_F(LocalScene, FirstOpeningStoresLevelOneAndShowsPlayer) {
 TEST_F(Unlock999, ZoneTwoStaysLockedOnePointShort) {
     EXPECT_FALSE(d_->sw_activo);
     EXPECT_EQ(find("llave2")->get<ui::Image>()->sprite, d_->mboton[1]);
+    EXPECT_EQ(text("progreso2"), "999 / 1000 expert");
+    EXPECT_TRUE(find("progreso2")->active_self());
     ASSERT_TRUE(tap("Campo02"));
     EXPECT_EQ(d_->PanelAbierto, "PanelNoActivo");
     EXPECT_EQ(text("TexNoActivo"), "Have 1000 points or more at Expert level from the previous game zone.");
@@ -66,6 +73,7 @@ TEST_F(Unlock999, ZoneTwoStaysLockedOnePointShort) {
 TEST_F(Unlock1000, ZoneTwoOpensAtExactlyOneThousand) {
     EXPECT_TRUE(d_->sw_activo);
     EXPECT_EQ(find("llave2")->get<ui::Image>()->sprite, d_->mboton[0]);
+    EXPECT_FALSE(find("progreso2")->active_self()) << "an open zone shows no progress";
     start_match(2, 3);
     EXPECT_EQ(d_->juego, 2);
     EXPECT_TRUE(d_->Campo2->active_self());
@@ -154,6 +162,7 @@ TEST_F(MatchEnd, TheTrophyAddsTwoHundredThenWins) {
     EXPECT_EQ(d_->PanelAbierto, "canvasfin");
     EXPECT_EQ(text("rpuntos_player1"), "250");
     EXPECT_EQ(text("Text_Record"), "250") << "a first match is its own record";
+    EXPECT_TRUE(find("nuevo_record")->active_self()) << "the record rose from nothing";
     EXPECT_TRUE(find("cofre1")->active_self());
     run(2.0f);
     EXPECT_EQ(ads->interstitials(), 0) << "no interstitial after a win";
@@ -208,5 +217,75 @@ TEST_F(MatchEnd, ALowerScoreKeepsTheOldRecordInTheRecordText) {
     run(2.0f);
     EXPECT_EQ(text("rpuntos_player1"), "200");
     EXPECT_EQ(text("Text_Record"), "300");
+    EXPECT_FALSE(find("nuevo_record")->active_self()) << "a lower score is no new record";
     EXPECT_EQ(f.load(f.path("/nivel1.dat")).puntuacionMaxima, 300);
+}
+
+TEST_F(LocalScene, LosingFocusOrGoingToTheBackgroundPausesOnlyAMatchInPlay) {
+    world_->set_application_focus(false);
+    EXPECT_EQ(world_->time().scale(), 1.0f) << "the zone menu has nothing to pause";
+    start_match(1, 1);
+    calm_spiders();
+    ASSERT_EQ(d_->PanelAbierto, "canvasjuego");
+    world_->set_application_focus(false);
+    EXPECT_EQ(world_->time().scale(), 0.0f);
+    world_->set_application_focus(true);
+    EXPECT_EQ(world_->time().scale(), 0.0f) << "coming back keeps the pause until the player resumes";
+    world_->set_application_focus(false);
+    EXPECT_EQ(world_->time().scale(), 0.0f) << "a second loss does not resume it";
+    d_->pausar();
+    EXPECT_EQ(world_->time().scale(), 1.0f);
+    world_->set_application_paused(true);
+    EXPECT_EQ(world_->time().scale(), 0.0f);
+    world_->set_application_paused(false);
+    d_->pausar();
+}
+
+TEST_F(LocalScene, SettingsOpenFromTheMatchPauseItAndAreKeptAndApplied) {
+    start_match(1, 1);
+    calm_spiders();
+    ASSERT_TRUE(tap("b_ajustes"));
+    core::Object* panel = find("PanelAjustes");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->active_self());
+    EXPECT_EQ(world_->time().scale(), 0.0f) << "the match stands still behind the settings";
+    find("ajuste_musica")->get<ui::Slider>()->set_value(0.25f);
+    find("ajuste_sensibilidad")->get<ui::Slider>()->set_value(2.0f);
+    find("ajuste_invertir")->get<ui::Toggle>()->set_is_on(true);
+    find("ajuste_zurdo")->get<ui::Toggle>()->set_is_on(true);
+    ASSERT_TRUE(tap("ajuste_calidad_0"));
+    EXPECT_EQ(render::RenderSettings::quality(), render::GraphicsQuality::low) << "applied at once";
+    ASSERT_TRUE(tap("ajustes_cerrar"));
+    EXPECT_FALSE(panel->active_self());
+    EXPECT_EQ(world_->time().scale(), 1.0f) << "closing lets the match go on";
+    auto& prefs = core::Preferences::current();
+    EXPECT_FLOAT_EQ(prefs.get_float(frame::Ajustes::key_music, 1), 0.25f);
+    EXPECT_EQ(prefs.get_int(frame::Ajustes::key_quality, 2), 0);
+    EXPECT_EQ(prefs.get_int(frame::Ajustes::key_invert, 0), 1);
+    const frame::Ajustes a = frame::Ajustes::current();
+    EXPECT_EQ(a.look({0.5f, 0.5f}), glm::vec2(1.0f, -1.0f)) << "faster and inverted";
+    // Left-handed: the stick goes right and the buttons swap sides.
+    tick();
+    EXPECT_GT(input_->controls().stick_center().x, float(core::Device::screen_width()) / 2);
+    EXPECT_LT(find("b_disparo")->get<ui::RectTransform>()->anchor_min.x, 0.5f);
+    // Out-of-range stored values read as the nearest valid ones.
+    prefs.set_float(frame::Ajustes::key_sensitivity, 50);
+    prefs.set_int(frame::Ajustes::key_quality, 9);
+    EXPECT_FLOAT_EQ(frame::Ajustes::load().sensitivity, frame::Ajustes::max_sensitivity);
+    EXPECT_EQ(frame::Ajustes::load().quality, 2);
+    render::RenderSettings::set_quality(render::GraphicsQuality::high);
+}
+
+TEST_F(LocalScene, TheSoldiersMapArrowPointsWhereHeLooks) {
+    start_match(1, 1);
+    calm_spiders();
+    for (float yaw : {0.0f, 90.0f, 200.0f}) {
+        player()->transform().set_euler_angles({0, yaw, 0});
+        tick(2);
+        const glm::vec3 tip = d_->PuntoMuni->transform().up();   // the picture's top, in the world
+        const glm::vec3 view = -player()->transform().forward();
+        EXPECT_GT(glm::dot(glm::normalize(glm::vec2(tip.x, tip.z)), glm::normalize(glm::vec2(view.x, view.z))), 0.99f)
+            << "heading " << yaw;
+        EXPECT_NEAR(tip.y, 0.0f, 1e-3f) << "the arrow lies flat for the camera above";
+    }
 }

@@ -1,9 +1,13 @@
 // The storm of the "Local" scene: each weather kind over a minute of game time.
+#include <cmath>
 #include <set>
 
 #include "match/relampago.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
+#include "platform/render/camera.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/render_settings.h"
 #include "scenes/local/local_fixture.h"
 
 using namespace aranea;
@@ -115,3 +119,35 @@ TEST_F(Weather, TheMatchDrawsEveryKindAndTheEndSwitchesItOff) {
     EXPECT_FALSE(rel->sw);
     EXPECT_FALSE(rel->swtormenta);
 }
+
+namespace {
+
+TEST_F(Weather, RainFallsThroughTheSoldiersEyeLevelOutsideAndStopsUnderARoof) {
+    start_match(1, 1);
+    calm_spiders();
+    render::RenderSettings::set_quality(render::GraphicsQuality::high);
+    rel->rayosoff();
+    rel->rain(true);
+    auto* drops = rel->Mylluvia->get<render::ParticleSystem>();
+    ASSERT_NE(drops, nullptr);
+    run(1.5f);
+    ASSERT_TRUE(rel->raining());
+    const glm::vec3 eye = render::Camera::main(*world_)->transform().position();
+    ASSERT_FALSE(rel->rain_sheltered()) << "the match starts in the open";
+    EXPECT_LT(rel->Mylluvia->transform().forward().y, -0.99f) << "drops are sent down, not sideways";
+    int around_eye = 0, near_soldier = 0;
+    for (const render::Particle& p : drops->particles()) {
+        around_eye += std::abs(p.position.y - eye.y) < 1.0f;
+        near_soldier += glm::distance(glm::vec2(p.position.x, p.position.z), glm::vec2(eye.x, eye.z)) < 10.0f;
+    }
+    EXPECT_GT(around_eye, 50) << "drops pass the eye";
+    EXPECT_GT(near_soldier, int(drops->particle_count() * 0.8f)) << "and fall around the soldier";
+    // Under the roof of the trophy's building no new drop starts; the storm itself goes on.
+    teleport(d_->trofeo->transform().position() + glm::vec3(1.5f, 0, 0));
+    run(1.5f);
+    EXPECT_TRUE(rel->rain_sheltered());
+    EXPECT_TRUE(rel->raining());
+    EXPECT_EQ(drops->particle_count(), 0) << "the last drops have landed";
+}
+
+}  // namespace

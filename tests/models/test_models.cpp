@@ -5,6 +5,7 @@
 
 #include "models/items.h"
 #include "models/palette.h"
+#include "models/round_look.h"
 #include "models/soldier_model.h"
 #include "models/sound_bank.h"
 #include "platform/audio/audio_clip.h"
@@ -85,6 +86,47 @@ TEST(SpiderModel, ClipsMoveTheLegsInAlternatingGroups) {
     EXPECT_GT(at(m.root, "Modelo").local_position().y, 0.5f) << "the lunge lifts the body";
     p->advance(1.0f);
     EXPECT_FALSE(p->is_playing("jump"));
+}
+
+TEST(SpiderModel, TheRoundLookHidesLegsAndKeepsColoursClipsAndSize) {
+    core::World w;
+    SpiderModel m = build_spider(w, "Spider2", 1);
+    core::Object* leg = build_loose_leg(w, 1, 1);
+    const render::MeshPtr spider_body = m.body[0]->mesh;
+    set_arachnophobia(true);
+    w.tick(0.02f);
+    for (auto* r : m.legs) EXPECT_FALSE(r->visible);
+    EXPECT_FALSE(leg->get<render::MeshRenderer>()->visible) << "no flying legs either";
+    EXPECT_NE(m.body[0]->mesh, spider_body);
+    EXPECT_EQ(m.body[0]->material->color(), spider_body_colour(1)) << "the same colour";
+    // As big as the body it stands for, and no bigger than the spider with its legs.
+    const glm::vec3 round = m.body[0]->mesh->bounds_max() - m.body[0]->mesh->bounds_min();
+    const glm::vec3 body = spider_body->bounds_max() - spider_body->bounds_min();
+    EXPECT_GE(round.x, body.x);
+    EXPECT_GE(round.z, body.z);
+    EXPECT_LT(highest(m.root), 1.6f);
+    for (const char* n : {"run", "jump", "ataca", "ataca1"}) EXPECT_TRUE(m.root->get<anim::ClipPlayer>()->has_clip(n));
+    // Switched off mid-match, the spider is itself again.
+    set_arachnophobia(false);
+    w.tick(0.02f);
+    for (auto* r : m.legs) EXPECT_TRUE(r->visible);
+    EXPECT_EQ(m.body[0]->mesh, spider_body);
+}
+
+TEST(SoldierModel, TheSightRingShowsFromInsideAndTheCrosshairStandsOnlyWhileItIsDown) {
+    core::World w;
+    SoldierModel s = build_soldier(w);
+    auto* ring = s.p_mira->get<render::MeshRenderer>();
+    EXPECT_TRUE(ring->material->double_sided) << "seen from the camera inside it, no face may be culled";
+    core::Object* cross = s.cameraPivot->transform().find("cruz_mira") ? &s.cameraPivot->transform().find("cruz_mira")->object() : nullptr;
+    ASSERT_NE(cross, nullptr);
+    auto* mark = cross->get<render::MeshRenderer>();
+    ring->set_enabled(false);
+    w.tick(0.02f);
+    EXPECT_TRUE(mark->visible) << "sight down: the crosshair";
+    ring->set_enabled(true);
+    w.tick(0.02f);
+    EXPECT_FALSE(mark->visible) << "sight up: the ring's own cross";
 }
 
 TEST(Palette, FiveDistinctColoursForBodyAndLegs) {

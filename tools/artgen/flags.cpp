@@ -74,9 +74,14 @@ void emblem(Image& img, Rng& r, vec2 c, float size, vec4 col, vec4 second) {
 Image flag(int index, uint64_t seed) {
     Image img(W, H);
     if (index == 0) {
-        field(img, hex(0xe6e6e6));
-        img.fill([](vec2 p) { return std::fabs(sdf::box(p, vec2(60, 40), vec2(58, 38), 0)) - 1.5f; }, hex(0x9a9a9a), whole(img));
-        line(img, vec2(14, 70), vec2(106, 10), 5, hex(0xb0b0b0));
+        // No flag chosen: a plain pennant on a pole on a dark tile, an icon rather than a
+        // crossed-out box that reads as a picture that failed to load.
+        rbox(img, vec2(60, 40), vec2(56, 36), 10, hex(0x232a36, 0.92f));
+        img.fill([](vec2 p) { return std::fabs(sdf::box(p, vec2(60, 40), vec2(55, 35), 9)) - 1.0f; }, hex(0x5a6678, 0.9f), whole(img));
+        line(img, vec2(38, 68), vec2(38, 12), 3.5f, hex(0xc8ccd4));
+        disc(img, vec2(38, 12), 3.5f, hex(0xe8eaee));
+        poly(img, {{40, 15}, {62, 12}, {84, 18}, {80, 29}, {86, 42}, {62, 38}, {40, 42}},
+             linear(vec2(40, 15), hex(0xe4e8ee), vec2(86, 42), hex(0x98a4b4)));
         return img;
     }
     Rng r(seed);

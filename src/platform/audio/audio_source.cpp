@@ -12,6 +12,7 @@ AudioSource::AudioSource(const AudioSource& o)
     : ComponentOf<AudioSource>(o),
       clip_(o.clip_),
       volume_(o.volume_),
+      music_(o.music_),
       loop_(o.loop_),
       play_on_enable_(o.play_on_enable_),
       spatial_blend_(o.spatial_blend_),

@@ -20,6 +20,9 @@ public:
     // Loudness 0..1 (clamped).
     void set_volume(float v);
     float volume() const { return volume_; }
+    // Music follows the music volume; every other source the effects volume.
+    void set_music(bool on) { music_ = on; }
+    bool music() const { return music_; }
     // A looping source plays until stopped.
     void set_loop(bool on) { loop_ = on; }
     bool loop() const { return loop_; }
@@ -50,6 +53,7 @@ private:
     double now() const;
     std::shared_ptr<AudioClip> clip_;
     float volume_ = 1.0f;
+    bool music_ = false;
     bool loop_ = false;
     bool play_on_enable_ = false;
     float spatial_blend_ = 0.0f;

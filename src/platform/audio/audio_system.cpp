@@ -45,6 +45,7 @@ struct AudioSystem::Impl {
     Uint16 mix_format = 0;
     int channel_count = 0;
     float master = 1.0f;
+    float music = 1.0f, effects = 1.0f;
     bool paused = false;
     double now = 0;
     glm::vec3 listener_pos{0.0f};
@@ -177,12 +178,12 @@ struct AudioSystem::Impl {
         float blend = 0.0f, max_d = 40.0f;
         glm::vec3 pos = v.position;
         if (v.source) {
-            vol *= v.source->volume();
+            vol *= v.source->volume() * (v.source->music() ? music : effects);
             blend = v.source->spatial_blend();
             max_d = v.source->max_distance();
             pos = v.source->transform().position();
         } else {
-            vol *= v.volume;
+            vol *= v.volume * effects;
             blend = 1.0f;
         }
         float pan = 0.0f;
@@ -251,6 +252,10 @@ AudioSystem::~AudioSystem() {
 AudioBackend AudioSystem::backend() const { return impl_->backend; }
 
 void AudioSystem::set_master_volume(float v) { impl_->master = std::clamp(v, 0.0f, 1.0f); }
+void AudioSystem::set_music_volume(float v) { impl_->music = std::clamp(v, 0.0f, 1.0f); }
+float AudioSystem::music_volume() const { return impl_->music; }
+void AudioSystem::set_effects_volume(float v) { impl_->effects = std::clamp(v, 0.0f, 1.0f); }
+float AudioSystem::effects_volume() const { return impl_->effects; }
 
 float AudioSystem::master_volume() const { return impl_->master; }
 

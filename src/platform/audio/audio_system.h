@@ -35,6 +35,11 @@ public:
     // Overall loudness 0..1.
     void set_master_volume(float v);
     float master_volume() const;
+    // Loudness 0..1 of music sources and of every other sound, on top of the master volume.
+    void set_music_volume(float v);
+    float music_volume() const;
+    void set_effects_volume(float v);
+    float effects_volume() const;
     // A one-shot of the clip heard from a world position; it ends by itself.
     void play_clip_at(std::shared_ptr<AudioClip> clip, const glm::vec3& position, float volume = 1.0f);
     // One-shots still inside their clip's length.

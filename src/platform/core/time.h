@@ -26,6 +26,9 @@ public:
     double real_time() const { return real_time_; }
     uint64_t frame() const { return frame_; }
     bool in_fixed_step() const { return in_fixed_; }
+    // Share (0..1) of a physics step the game clock has run past the last step; drawing
+    // eases motion by it.
+    float step_fraction() const { return fixed_delta_ > 0 ? float(accumulator_ / fixed_delta_) : 0.0f; }
     // Inside World::tick (false between frames).
     bool in_frame() const { return in_frame_; }
 

@@ -177,7 +177,18 @@ void InputSystem::handle(const void* raw, core::World& world) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             controls_.release_all();
             d.held.clear();
+            world.set_application_focus(false);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            world.set_application_focus(true);
         }
+        break;
+    case SDL_APP_WILLENTERBACKGROUND:
+        controls_.release_all();
+        d.held.clear();
+        world.set_application_paused(true);
+        break;
+    case SDL_APP_DIDENTERFOREGROUND:
+        world.set_application_paused(false);
         break;
     default:
         break;

@@ -19,17 +19,18 @@ void TouchControls::set_screen(int width, int height) {
 
 glm::vec2 TouchControls::stick_center() const {
     const float off = (TouchTunables::stick_margin + TouchTunables::stick_radius) * float(h_);
-    return {off, float(h_) - off};
+    return {mirrored_ ? float(w_) - off : off, float(h_) - off};
 }
 
 ScreenRect TouchControls::stick_zone() const {
     const float top = TouchTunables::stick_zone_top * float(h_);
-    return {0.0f, top, TouchTunables::stick_zone_width * float(w_), float(h_) - top};
+    const float width = TouchTunables::stick_zone_width * float(w_);
+    return {mirrored_ ? float(w_) - width : 0.0f, top, width, float(h_) - top};
 }
 
 ScreenRect TouchControls::touchpad_rect() const {
     const float left = TouchTunables::pad_left * float(w_);
-    return {left, 0.0f, float(w_) - left, float(h_)};
+    return {mirrored_ ? 0.0f : left, 0.0f, float(w_) - left, float(h_)};
 }
 
 glm::vec2 TouchControls::knob_position() const {

@@ -35,6 +35,9 @@ public:
 
     // Screen size in pixels; the layout follows it.
     void set_screen(int width, int height);
+    // Left-handed layout: the stick on the right, the look pad on the left.
+    void set_mirrored(bool on) { mirrored_ = on; }
+    bool mirrored() const { return mirrored_; }
     // A touch that starts where this says true (a UI button) is left to the UI.
     void set_blocker(std::function<bool(glm::vec2)> over_ui) { blocker_ = std::move(over_ui); }
 
@@ -78,6 +81,7 @@ public:
 
 private:
     int w_ = 1280, h_ = 720;
+    bool mirrored_ = false;
     std::function<bool(glm::vec2)> blocker_;
     bool stick_finger_set_ = false, pad_finger_set_ = false;
     int64_t stick_finger_ = 0, pad_finger_ = 0;

@@ -28,6 +28,8 @@ public:
     float orthographic_size = 5;        // half the view height in units (orthographic)
     float near_clip = 0.1f;             // units
     float far_clip = 1000;              // units
+    float exposure = 1;                 // times the scene's exposure
+    bool fog = true;                    // false: draws clear of the scene's fog (overhead maps)
     TexturePtr target;                  // a render target texture, or none: the screen
 
     // Pixel rectangle on a w x h surface (the target's size when it has one).

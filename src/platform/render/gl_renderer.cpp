@@ -6,6 +6,7 @@
 
 #include <GL/glew.h>
 #include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <stb_image_write.h>
 
@@ -21,6 +22,7 @@
 #include "platform/render/render_backend.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shaders.h"
+#include "platform/render/smooth_motion.h"
 #include "platform/render/window.h"
 
 namespace aranea::render {
@@ -40,6 +42,7 @@ struct GpuMesh {
 struct GpuTexture {
     uint64_t version = 0;
     GLuint tex = 0;
+    bool translucent = false;    // some pixel's alpha is below 1
     GLuint fbo = 0, depth = 0;   // render targets
 };
 
@@ -110,6 +113,13 @@ GpuTexture& upload_texture(const Texture& t) {
     } else {
         // Texture rows are stored top row first; GL's first row is v = 0, so uv (0,0) is the
         // top-left of the picture, as the UI and the meshes' uvs expect.
+        const std::vector<uint8_t>& px = t.pixels();
+        g.translucent = false;
+        for (size_t i = 3; i < px.size(); i += 4)
+            if (px[i] < 255) {
+                g.translucent = true;
+                break;
+            }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      t.pixels().data());
@@ -124,7 +134,7 @@ GpuTexture& upload_texture(const Texture& t) {
 }
 
 GLuint compile(GLenum kind, const char* body, bool es, const std::string& what) {
-    std::string src = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    std::string src = es ? shaders::es_header : shaders::desktop_header;
     src += body;
     GLuint s = glCreateShader(kind);
     const char* p = src.c_str();
@@ -320,13 +330,14 @@ private:
             if (p->enabled() && p->particle_count() > 0) s.particles.push_back(p);
         for (Light* l : world.find_components<Light>()) {
             if (!l->enabled()) continue;
-            glm::vec3 c = glm::vec3(l->color) * l->intensity;
+            // Light colours are sRGB like every colour; the shader adds light in linear space.
+            glm::vec3 c = glm::pow(glm::max(glm::vec3(l->color), glm::vec3(0.0f)), glm::vec3(2.2f)) * l->intensity;
             if (l->type == LightType::directional) {
                 if (int(s.dir_dirs.size()) >= max_dir_lights) continue;
                 s.dir_dirs.push_back(glm::normalize(l->transform().forward()));
                 s.dir_colors.push_back(c);
             } else {
-                s.points.push_back({l->transform().position(), std::max(0.01f, l->range), c, 0});
+                s.points.push_back({SmoothMotion::drawn_position(l->transform()), std::max(0.01f, l->range), c, 0});
             }
         }
         return s;
@@ -395,7 +406,8 @@ private:
         case BlendMode::automatic: break;
         }
         if (m.color().a < 0.999f) return true;
-        return false;
+        // Cut-out pictures (markers, icons) blend on their own alpha.
+        return m.texture && !m.texture->is_render_target() && upload_texture(*m.texture).translucent;
     }
 
     void draw_camera(Camera& cam, const Scene& s) {
@@ -423,15 +435,16 @@ private:
         } else if (cam.clear == ClearMode::depth_only) {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        glm::mat4 view = cam.view_matrix();
+        const glm::vec3 eye = SmoothMotion::drawn_position(cam.transform());
+        const glm::quat cam_rot = SmoothMotion::drawn_rotation(cam.transform());
+        glm::mat4 view = glm::inverse(glm::translate(glm::mat4(1.0f), eye) * glm::mat4_cast(cam_rot));
         glm::mat4 vp = cam.projection_matrix(float(w) / float(h)) * view;
-        glm::vec3 eye = cam.transform().position();
-        glm::vec3 fwd = cam.transform().forward();
+        glm::vec3 fwd = cam_rot * glm::vec3(0, 0, 1);
 
         std::vector<Item> opaque, blend;
         for (MeshRenderer* r : s.renderers) {
             if (!(cam.culling_mask & (1u << r->object().layer()))) continue;
-            glm::mat4 model = r->transform().local_to_world();
+            glm::mat4 model = SmoothMotion::drawn_matrix(r->transform());
             glm::vec3 lo = r->mesh->bounds_min(), hi = r->mesh->bounds_max();
             glm::vec3 centre = glm::vec3(model * glm::vec4((lo + hi) * 0.5f, 1));
             if (!visible(vp, model, lo, hi)) continue;
@@ -459,7 +472,7 @@ private:
         std::sort(pts.begin(), pts.end(), [&](const PointLight& a, const PointLight& b) {
             return glm::distance(a.pos, eye) - a.range < glm::distance(b.pos, eye) - b.range;
         });
-        int np = std::min<int>(max_point_lights, int(pts.size()));
+        int np = std::min<int>(std::min(max_point_lights, RenderSettings::max_point_lights()), int(pts.size()));
         std::vector<glm::vec4> pr;
         std::vector<glm::vec3> pc;
         for (int i = 0; i < np; ++i) {
@@ -473,7 +486,8 @@ private:
         }
         glm::vec3 fc = glm::vec3(RenderSettings::fog_color());
         glUniform3fv(surface_["u_fog_color"], 1, glm::value_ptr(fc));
-        glUniform1f(surface_["u_fog_density"], RenderSettings::fog() ? RenderSettings::fog_density() : 0.0f);
+        glUniform1f(surface_["u_fog_density"], RenderSettings::fog() && cam.fog ? RenderSettings::fog_density() : 0.0f);
+        glUniform1f(surface_["u_exposure"], RenderSettings::exposure() * std::max(0.0f, cam.exposure));
         glUniform3fv(surface_["u_cam_pos"], 1, glm::value_ptr(eye));
         glUniform1i(surface_["u_tex"], 0);
         glActiveTexture(GL_TEXTURE0);
@@ -491,7 +505,7 @@ private:
             else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             draw_item(it);
         }
-        draw_particles(cam, s, vp, eye);
+        draw_particles(cam_rot, s, vp, eye, cam.culling_mask);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glDisable(GL_SCISSOR_TEST);
@@ -547,9 +561,8 @@ private:
         stats_->triangles += g.count / 3;
     }
 
-    void draw_particles(Camera& cam, const Scene& s, const glm::mat4& vp, glm::vec3 eye) {
+    void draw_particles(const glm::quat& r, const Scene& s, const glm::mat4& vp, glm::vec3 eye, uint32_t mask) {
         if (s.particles.empty()) return;
-        glm::quat r = cam.transform().rotation();
         glm::vec3 right = r * glm::vec3(1, 0, 0), up = r * glm::vec3(0, 1, 0);
         glUseProgram(particle_.id);
         glUniformMatrix4fv(particle_["u_view_proj"], 1, GL_FALSE, glm::value_ptr(vp));
@@ -560,8 +573,8 @@ private:
         glBindVertexArray(pvao_);
         glBindBuffer(GL_ARRAY_BUFFER, pvbo_);
         for (ParticleSystem* ps : s.particles) {
-            if (!(cam.culling_mask & (1u << ps->object().layer()))) continue;
-            glm::mat4 to_world = ps->world_space ? glm::mat4(1.0f) : ps->transform().local_to_world();
+            if (!(mask & (1u << ps->object().layer()))) continue;
+            glm::mat4 to_world = ps->world_space ? glm::mat4(1.0f) : SmoothMotion::drawn_matrix(ps->transform());
             verts_.clear();
             for (const Particle& p : ps->particles()) {
                 glm::vec3 c = glm::vec3(to_world * glm::vec4(p.position, 1));

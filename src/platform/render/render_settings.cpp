@@ -10,6 +10,8 @@ struct State {
     bool fog = false;
     Color fog_color{0.5f, 0.5f, 0.55f, 1};
     float fog_density = 0.01f;
+    float exposure = 1.6f;   // the tone curve darkens mid-tones; this keeps dim scenes as authored
+    GraphicsQuality quality = GraphicsQuality::high;
 };
 State& state() {
     static State s;
@@ -25,6 +27,23 @@ Color RenderSettings::fog_color() { return state().fog_color; }
 void RenderSettings::set_fog_color(Color c) { state().fog_color = c; }
 float RenderSettings::fog_density() { return state().fog_density; }
 void RenderSettings::set_fog_density(float d) { state().fog_density = std::max(0.0f, d); }
-void RenderSettings::reset() { state() = State{}; }
+float RenderSettings::exposure() { return state().exposure; }
+void RenderSettings::set_exposure(float e) { state().exposure = std::clamp(e, 0.05f, 8.0f); }
+GraphicsQuality RenderSettings::quality() { return state().quality; }
+void RenderSettings::set_quality(GraphicsQuality q) { state().quality = q; }
+int RenderSettings::max_point_lights() {
+    switch (state().quality) {
+    case GraphicsQuality::low: return 2;
+    case GraphicsQuality::medium: return 4;
+    case GraphicsQuality::high: break;
+    }
+    return 8;
+}
+void RenderSettings::reset() {
+    // Quality is the player's choice, not the scene's: it outlives scene loads.
+    GraphicsQuality q = state().quality;
+    state() = State{};
+    state().quality = q;
+}
 
 }  // namespace aranea::render

@@ -4,6 +4,8 @@
 
 namespace aranea::render {
 
+enum class GraphicsQuality { low = 0, medium = 1, high = 2 };
+
 class RenderSettings {
 public:
     // Light every lit surface receives in addition to the lights (the storm flashes it).
@@ -16,7 +18,15 @@ public:
     static void set_fog_color(Color c);
     static float fog_density();            // per unit
     static void set_fog_density(float d);
-    // Back to the defaults (ambient (0.2, 0.2, 0.2), no fog): scene loads and tests.
+    // Brightness before the tone curve (default 1.6: dim colours come out about as authored).
+    static float exposure();
+    static void set_exposure(float e);
+    // Graphics quality for weak devices: fewer lamps per surface on low.
+    static GraphicsQuality quality();
+    static void set_quality(GraphicsQuality q);
+    // Lamps a surface adds up at the current quality (2, 4 or 8).
+    static int max_point_lights();
+    // Back to the scene defaults (ambient (0.2, 0.2, 0.2), no fog, exposure 1.6); the quality stays.
     static void reset();
 };
 

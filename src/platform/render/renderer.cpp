@@ -4,9 +4,11 @@
 #include <chrono>
 
 #include "platform/core/device.h"
+#include "platform/core/world.h"
 #include "platform/render/gpu.h"
 #include "platform/render/gpu_hooks.h"
 #include "platform/render/render_backend.h"
+#include "platform/render/smooth_motion.h"
 
 namespace aranea::render {
 
@@ -48,6 +50,7 @@ void Renderer::draw(core::World& world) {
     // Wall-clock figures for the report only; nothing of the game reads them.
     const auto start = clock::now();
     double ui = 0;
+    SmoothMotion::prepare_drawing(world, world.time().step_fraction());
     backend_->draw(world, stats_, [&](int w, int h) {
         const auto t = clock::now();
         // Copied: an overlay may remove itself.
@@ -59,6 +62,11 @@ void Renderer::draw(core::World& world) {
     stats_.scene_seconds += since(start) - ui;
     stats_.draw_calls_total += uint64_t(stats_.draw_calls);
     stats_.triangles_total += uint64_t(stats_.triangles);
+    SmoothMotion::finish_drawing();
+}
+
+void Renderer::fixed_step(core::World& world) {
+    if (backend_) SmoothMotion::snapshot(world);
 }
 
 core::Status Renderer::screenshot(core::World& world, const std::string& path) {

@@ -63,6 +63,8 @@ public:
 
     // The frame's draw and present.
     void render(core::World& world) override;
+    // Keeps the step poses smooth motion draws between.
+    void fixed_step(core::World& world) override;
 
 private:
     struct Overlay { int id, key; std::function<void(core::World&, int, int)> draw; };

@@ -4,6 +4,10 @@
 
 namespace aranea::render::shaders {
 
+// Version lines: desktop GL 3.3, and GL ES 3.0 for phones (checked by a test on this machine).
+inline const char* desktop_header = "#version 330 core\n";
+inline const char* es_header = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+
 inline const char* surface_vs = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -47,7 +51,14 @@ uniform vec3 u_emission;
 uniform float u_fog_density;
 uniform vec3 u_fog_color;
 uniform vec3 u_cam_pos;
+uniform float u_exposure;
 layout(location = 0) out vec4 frag;
+// Colours and light colours are authored as sRGB; light adds up in linear space and a soft
+// curve folds any sum back into range: only light eight times white reaches flat white, so
+// a lit room under a lightning flash keeps its shades.
+vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 to_display(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+vec3 filmic(vec3 x) { return clamp(x * (1.0 + x / 64.0) / (1.0 + x), 0.0, 1.0); }
 void main() {
     vec4 base = u_color * v_color;
     if (u_use_tex != 0) base *= texture(u_tex, v_uv);
@@ -55,16 +66,19 @@ void main() {
     if (u_lit != 0) {
         vec3 n = normalize(v_normal);
         if (!gl_FrontFacing) n = -n;
-        vec3 light = u_ambient;
+        vec3 light = to_linear(u_ambient);
         for (int i = 0; i < u_dir_count; ++i)
             light += u_dir_color[i] * max(dot(n, -u_dir_dir[i]), 0.0);
         for (int i = 0; i < u_point_count; ++i) {
             vec3 d = u_point_pos_range[i].xyz - v_world;
             float dist = length(d);
-            float k = clamp(1.0 - (dist * dist) / (u_point_pos_range[i].w * u_point_pos_range[i].w), 0.0, 1.0);
-            light += u_point_color[i] * (k * k) * max(dot(n, d / max(dist, 0.0001)), 0.0);
+            float r = u_point_pos_range[i].w;
+            // Inverse square softened near the lamp, windowed to reach zero at the range.
+            float win = clamp(1.0 - (dist * dist) / (r * r), 0.0, 1.0);
+            float k = win * win / (1.0 + 4.0 * dist * dist / (r * r));
+            light += u_point_color[i] * k * max(dot(n, d / max(dist, 0.0001)), 0.0);
         }
-        rgb *= light;
+        rgb = to_display(filmic(to_linear(rgb) * light * u_exposure));
     }
     rgb += u_emission;
     if (u_fog_density > 0.0) {
@@ -107,5 +121,18 @@ void main() {
     frag = c;
 }
 )";
+
+struct Source {
+    const char* name;
+    bool vertex;   // else fragment
+    const char* body;
+};
+// Every shader the renderer compiles.
+inline const Source all[] = {
+    {"surface", true, surface_vs},
+    {"surface", false, surface_fs},
+    {"particle", true, particle_vs},
+    {"particle", false, particle_fs},
+};
 
 }  // namespace aranea::render::shaders

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/core/log.h"
 #include "platform/render/gpu.h"
 #include "platform/ui/painter.h"
+#include "platform/ui/text_shaper.h"
 
 namespace aranea::ui {
 
@@ -28,7 +30,11 @@ ImU32 to_u32(Color c) {
 
 class ImPainter final : public Painter {
 public:
-    ImPainter(ImDrawList* dl, float h, ImFont* const* fonts) : dl_(dl), h_(h), fonts_(fonts) {}
+    ImPainter(ImDrawList* dl, float h, ImFont* const* fonts, TextShaper* shaper)
+        : dl_(dl), h_(h), fonts_(fonts), shaper_(shaper && shaper->ready() ? shaper : nullptr) {
+        if (shaper_) atlas_ = render::gpu::texture_name(*shaper_->atlas());
+        if (!atlas_) shaper_ = nullptr;
+    }
 
     void fill_rect(const Rect& r, Color c, float rounding) override {
         if (c.a <= 0) return;
@@ -48,6 +54,7 @@ public:
     }
     void text(std::string_view s, const Rect& box, const TextStyle& st) override {
         if (s.empty() || st.size <= 0.5f || st.color.a <= 0) return;
+        if (shaper_) return shaped_text(s, box, st);
         ImFont* f = font(st.size, st.bold);
         float wrap = st.wrap ? std::max(1.0f, box.width) : 0.0f;
         // Lines, wrapped at word boundaries and at new lines.
@@ -89,6 +96,12 @@ public:
         }
     }
     glm::vec2 measure(std::string_view s, float size, bool bold, float wrap_width) override {
+        if (shaper_) {
+            float w = 0;
+            auto lines = shaper_->wrap(s, size, bold, wrap_width);
+            for (const std::string& l : lines) w = std::max(w, shaper_->width(l, size, bold));
+            return {w, size * float(lines.size())};
+        }
         ImFont* f = font(size, bold);
         ImVec2 v = f->CalcTextSizeA(size, FLT_MAX, wrap_width, s.data(), s.data() + s.size());
         return {v.x, v.y};
@@ -97,6 +110,44 @@ public:
     void pop_clip() override { dl_->PopClipRect(); }
 
 private:
+    void shaped_text(std::string_view s, const Rect& box, const TextStyle& st) {
+        std::vector<std::string> lines = shaper_->wrap(s, st.size, st.bold, st.wrap ? std::max(1.0f, box.width) : 0.0f);
+        const float line_h = st.size;
+        const float total = line_h * float(lines.size());
+        const int col = int(st.anchor) % 3, row = int(st.anchor) / 3;
+        const float top = h_ - box.y_max();   // gui coordinates, y down
+        float y = row == 0 ? top : row == 1 ? top + (box.height - total) / 2 : top + box.height - total;
+        const ImU32 c = to_u32(st.color);
+        const ImU32 picture = to_u32(Color(1, 1, 1, st.color.a));
+        // Texts over pictures and the match get a dark rim and a drop shadow, so they read on
+        // white walls, a flash and the sky alike.
+        const ImU32 rim = to_u32(Color(0, 0, 0, st.color.a * 0.55f));
+        const ImU32 drop = to_u32(Color(0, 0, 0, st.color.a * 0.6f));
+        const float off = std::max(1.0f, st.size / 14), edge = std::max(1.0f, st.size / 22);
+        ImTextureID tex = reinterpret_cast<ImTextureID>(intptr_t(atlas_));
+        for (const std::string& text : lines) {
+            const ShapedLine& l = shaper_->line(text, st.size, st.bold);
+            float x = col == 0 ? box.x : col == 1 ? box.x + (box.width - l.width) / 2 : box.x_max() - l.width;
+            x = std::round(x);
+            const float yy = std::round(y);
+            auto put = [&](float dx, float dy, ImU32 tint, bool shadow_pass) {
+                for (const PlacedGlyph& g : l.glyphs) {
+                    if (shadow_pass && g.color) continue;
+                    dl_->AddImage(tex, ImVec2(x + g.p0.x + dx, yy + g.p0.y + dy), ImVec2(x + g.p1.x + dx, yy + g.p1.y + dy),
+                                  ImVec2(g.uv0.x, g.uv0.y), ImVec2(g.uv1.x, g.uv1.y), g.color && !shadow_pass ? picture : tint);
+                }
+            };
+            if (st.shadow) {
+                put(off, off, drop, true);
+                for (int k = 0; k < 8; ++k) {
+                    const float a = float(k) * 0.785398f;
+                    put(std::cos(a) * edge, std::sin(a) * edge, rim, true);
+                }
+            }
+            put(0, 0, c, false);
+            y += line_h;
+        }
+    }
     ImVec2 tl(const Rect& r) const { return ImVec2(r.x, h_ - r.y_max()); }
     ImVec2 br(const Rect& r) const { return ImVec2(r.x_max(), h_ - r.y); }
     ImFont* font(float size, bool bold) const {
@@ -106,6 +157,8 @@ private:
     ImDrawList* dl_;
     float h_;
     ImFont* const* fonts_;
+    TextShaper* shaper_ = nullptr;
+    uint32_t atlas_ = 0;
 };
 
 }  // namespace
@@ -114,6 +167,7 @@ struct UiSystem::Backend::Impl {
     ImGuiContext* ctx = nullptr;
     ImFont* fonts[4] = {nullptr, nullptr, nullptr, nullptr};   // regular small, large; bold small, large
     ImVector<ImWchar> ranges;
+    std::unique_ptr<TextShaper> shaper;
 };
 
 std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
@@ -160,6 +214,11 @@ std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
         }
     }
     if (!d.fonts[0]) io.Fonts->AddFontDefault();
+    d.shaper = std::make_unique<TextShaper>();
+    if (!d.shaper->ready()) {
+        core::log_warning("ui fonts", "no shaping fonts; texts use the built-in atlas (Latin, Cyrillic, Greek)");
+        d.shaper.reset();
+    }
     bool ok = ImGui_ImplOpenGL3_Init("#version 330 core");
     if (!ok) {
         core::log_error("ui", "drawing backend did not start");
@@ -189,8 +248,14 @@ void UiSystem::Backend::draw(UiSystem& ui, int w, int h) {
     io.DeltaTime = 1.0f / 60.0f;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
-    ImPainter painter(ImGui::GetBackgroundDrawList(), float(h), impl->fonts);
+    if (impl->shaper) impl->shaper->begin_frame();
+    ImPainter painter(ImGui::GetBackgroundDrawList(), float(h), impl->fonts, impl->shaper.get());
     ui.paint(painter);
+    if (impl->shaper) {
+        // The glyphs met this frame go up before the lists that use them are drawn.
+        impl->shaper->end_frame();
+        render::gpu::texture_name(*impl->shaper->atlas());
+    }
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

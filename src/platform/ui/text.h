@@ -1,4 +1,4 @@
-// UI text: UTF-8 (Latin, Cyrillic, Greek), colour, size, alignment and wrapping.
+// UI text: UTF-8 in any script, colour, size, alignment and wrapping.
 #pragma once
 #include <string>
 
@@ -15,7 +15,11 @@ public:
     TextAnchor alignment = TextAnchor::upper_left;
     bool wrap = true;                  // wrap at the rectangle's width
     bool bold = false;
-    bool shadow = false;               // a dark drop shadow for text over pictures
+    bool shadow = false;               // a dark rim and drop shadow for text over pictures
+    // Names and other single lines: shrunk (down to min_fit of the size) to stay on one line
+    // inside the rectangle, and cut at its edges beyond that.
+    bool fit = false;
+    float min_fit = 0.45f;
     void draw(Painter& p, const RectTransform& rt) override;
 };
 

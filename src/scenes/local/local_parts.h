@@ -30,6 +30,8 @@ public:
     core::Ref<core::Object> target;
     glm::vec3 offset{0.0f};
     bool follow_y = false;
+    bool follow_yaw = false;   // turns with the target about the vertical (heading markers)
+    float yaw_offset = 0;      // degrees added to the target's heading
     void late_update() override;
 };
 

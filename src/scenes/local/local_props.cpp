@@ -161,20 +161,7 @@ core::Object* build_weather(core::World& w) {
     auto* rain_sound = rain->add<audio::AudioSource>();
     rain_sound->set_loop(true);
     rain_sound->set_clip(clip("sound/rain_loop.wav"));
-    auto* p = rain->add<render::ParticleSystem>();
-    p->looping = true;
-    p->rate = 900;
-    p->max_particles = 2500;
-    p->lifetime_min = p->lifetime_max = 1.1f;
-    p->speed_min = 14;
-    p->speed_max = 17;
-    p->size_start = p->size_end = 0.03f;
-    p->color_start = {0.7f, 0.75f, 0.85f, 0.55f};
-    p->color_end = {0.7f, 0.75f, 0.85f, 0.3f};
-    p->shape = render::EmitShape::box;
-    p->shape_size = {36, 0.5f, 36};
-    p->gravity = {0, -9.8f, 0};
-    p->stretch = true;
+    match::WeatherBase::shape_rain(*rain->add<render::ParticleSystem>());
     rel->Mylluvia = rain;
     for (int i = 0; i < 4; ++i) rel->s_truenos.push_back(clip("sound/thunder_" + std::to_string(i) + ".wav"));
     return r;
@@ -187,6 +174,7 @@ void Seguir::late_update() {
     glm::vec3 t = target->transform().position();
     glm::vec3 p = transform().position();
     transform().set_position({t.x + offset.x, follow_y ? t.y + offset.y : p.y, t.z + offset.z});
+    if (follow_yaw) transform().set_euler_angles({0, target->transform().euler_angles().y + yaw_offset, 0});
 }
 
 Props build_props(core::World& w, core::Object* director) {
@@ -207,6 +195,8 @@ Props build_props(core::World& w, core::Object* director) {
     c->depth = -5;
     c->background = {0.03f, 0.04f, 0.05f, 1};
     c->far_clip = 200;
+    c->fog = false;        // from above the fog would hide the whole zone
+    c->exposure = 2.5f;    // a night zone seen from above still shows its roofs
     c->target = render::Texture::render_target(LocalTunables::map_texture, LocalTunables::map_texture);
     c->set_enabled(false);
     p.camaramap = cam;
@@ -218,13 +208,18 @@ Props build_props(core::World& w, core::Object* director) {
         return m;
     };
     core::Object* follow = w.create("marca_soldado");
-    follow->add<Seguir>()->offset = {0, 0, 0};
+    {
+        // The arrow's tip is the picture's top, laid flat along +z; the soldier looks along -z.
+        auto* f = follow->add<Seguir>();
+        f->follow_yaw = true;
+        f->yaw_offset = 180;
+    }
     follow->transform().set_position({0, 30, 140});
     p.punto_muni = w.create("PuntoMuni", follow);
     p.punto_muni->set_layer(LocalTunables::marker_layer);
     p.punto_muni->transform().set_local_euler_angles({90, 0, 0});
     p.punto_muni->add<render::MeshRenderer>(render::shapes::quad(12, 12),
-                                            marker_mat("art/markers/marker_player.png", {0.3f, 1, 0.4f, 1}));
+                                            marker_mat("art/markers/marker_soldier.png", {1, 1, 1, 1}));
     p.punto_trofeo = w.create("PuntoTrofeo", p.trofeo);
     p.punto_trofeo->set_layer(LocalTunables::marker_layer);
     p.punto_trofeo->transform().set_local_position({0, 28, 0});

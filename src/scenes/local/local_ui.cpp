@@ -1,5 +1,8 @@
 #include <cstdio>
 
+#include "frame/ajustes.h"
+#include "frontend/espejo_zurdo.h"
+#include "frontend/panel_ajustes.h"
 #include "match/nueva_arana1.h"
 #include "platform/core/device.h"
 #include "platform/core/preferences.h"
@@ -119,6 +122,8 @@ void menu_panel(Ui& u, core::Object* root) {
                                    &match::NuevaArana1::Campo02, render::Sprite::load("art/zones/zone_2.png"), 40);
     d.mboton = {render::Sprite::load("art/ui/unlock.png"), render::Sprite::load("art/ui/lock.png")};
     d.llave2 = u.image("llave2", z2, {1, 0.5f}, {-45, 0}, {60, 60}, d.mboton[1]);
+    d.progreso2 = u.text("progreso2", z2, {0.5f, 0}, {0, -20}, {360, 34}, "", 24, ui::TextAnchor::middle_center, kAccent);
+    d.progreso2->get<ui::Text>()->shadow = true;
     u.button_of("volver_menu", p, {0, 0}, {140, 60}, {220, 80}, "Menu", &match::NuevaArana1::salirfin);
 }
 
@@ -215,11 +220,16 @@ void end_panel(Ui& u, core::Object* root) {
     u.text("fin_titulo", p, {0.5f, 1}, {0, -70}, {900, 80}, "End of the match", 50)->get<ui::Text>()->bold = true;
     d.rbande_player1 = u.image("rbande_player1", p, {0.5f, 0.5f}, {-250, 150}, {90, 60}, nullptr);
     d.rnombre_player1 = u.text("rnombre_player1", p, {0.5f, 0.5f}, {50, 150}, {420, 60}, "Player", 36, ui::TextAnchor::middle_left);
-    u.text("puntos_rotulo", p, {0.5f, 0.5f}, {-180, 50}, {300, 60}, "Score", 34, ui::TextAnchor::middle_right);
-    d.rpuntos_player1 = u.text("rpuntos_player1", p, {0.5f, 0.5f}, {60, 50}, {240, 70}, "0", 52, ui::TextAnchor::middle_left, kAccent);
-    u.text("record_rotulo", p, {0.5f, 0.5f}, {-180, -40}, {300, 60}, "Record", 34, ui::TextAnchor::middle_right);
-    d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {60, -40}, {240, 70}, "0", 52, ui::TextAnchor::middle_left);
-    d.Text_Guardado = u.text("Text_Guardado", p, {0.5f, 0.5f}, {0, -110}, {900, 50}, "", 30);
+    // Labels end left of the centre line and values start right of it, whatever their length.
+    u.text("puntos_rotulo", p, {0.5f, 0.5f}, {-170, 50}, {300, 60}, "Score", 34, ui::TextAnchor::middle_right);
+    d.rpuntos_player1 = u.text("rpuntos_player1", p, {0.5f, 0.5f}, {150, 50}, {260, 70}, "0", 52, ui::TextAnchor::middle_left, kAccent);
+    u.text("record_rotulo", p, {0.5f, 0.5f}, {-170, -40}, {300, 60}, "Record", 34, ui::TextAnchor::middle_right);
+    d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {150, -40}, {260, 70}, "0", 52, ui::TextAnchor::middle_left);
+    d.nuevo_record = u.text("nuevo_record", p, {0.5f, 0.5f}, {0, -110}, {500, 56}, "New record!", 38,
+                            ui::TextAnchor::middle_center, kAccent);
+    d.nuevo_record->get<ui::Text>()->bold = true;
+    d.nuevo_record->set_active(false);
+    d.Text_Guardado = u.text("Text_Guardado", p, {0.5f, 0.5f}, {0, -160}, {900, 44}, "", 28);
     d.cofre1 = u.image("cofre1", p, {0.5f, 0.5f}, {380, 0}, {180, 180}, render::Sprite::load("art/markers/marker_trophy.png"));
     // Above the advert banner, which the end screen shows along the bottom edge.
     u.button_of("salirfin", p, {0.5f, 0}, {0, 125}, {300, 100}, "Continue", &match::NuevaArana1::salirfin);
@@ -269,6 +279,8 @@ void MandosVista::late_update() {
         if (!o) return;
         o->set_active(c.controls_visible());
         o->get<ui::RectTransform>()->center_on({px.x, h - px.y}, glm::vec2(2 * radius_px / s));
+        // Round at any canvas scale.
+        if (auto* img = o->get<ui::Image>()) img->corner_radius = radius_px / s;
     };
     place(base, c.stick_center(), c.stick_radius());
     place(knob, c.knob_position(), c.knob_radius());
@@ -281,6 +293,7 @@ void build_ui(core::World& w, match::NuevaArana1& d) {
     canvas->reference_resolution = {1280, 720};
     canvas->match_width_or_height = 1.0f;  // phones in landscape: keep the height
     canvas->fixed_aspect = 16.0f / 9.0f;    // the same area as the soldier's fitted view
+    canvas->fit_inside = true;             // and 4:3 tablets still see every panel whole
     root->add<ui::RectTransform>();
     Ui u{w, d, core::Ref<match::NuevaArana1>(&d)};
 
@@ -297,6 +310,26 @@ void build_ui(core::World& w, match::NuevaArana1& d) {
     locked_panel(u, root);
     exit_panel(u, root);
     end_panel(u, root);
+
+    // Settings over everything, from the match screen and from the leave question.
+    frontend::PanelAjustes* settings = frontend::build_panel_ajustes(w, root, true);
+    core::Ref<core::Object> settings_ref(&settings->object());
+    auto open_settings = [settings_ref] {
+        if (auto* o = settings_ref.get())
+            if (auto* p = o->get<frontend::PanelAjustes>()) p->open();
+    };
+    auto settings_button = [&](core::Object* parent, const std::string& name, glm::vec2 anchor, glm::vec2 at,
+                               glm::vec2 size, const std::string& caption, float font) {
+        if (!parent) return;
+        core::Object* b = u.obj(name, parent, anchor, at, size);
+        b->add<ui::Image>(u.button);
+        b->add<ui::Button>(open_settings);
+        u.text(name + "_texto", b, {0.5f, 0.5f}, {0, 0}, size, caption, font)->get<ui::Text>()->bold = true;
+    };
+    settings_button(d.panels["canvasjuego"].get(), "b_ajustes", {1, 1}, {-260, -55}, {84, 84}, "\u2699", 44);
+    settings_button(d.panels["panelexit"].get(), "ajustes_salir", {0.5f, 0}, {0, 130}, {280, 84}, "Settings", 30);
+    if (d.panels["canvasjuego"]) d.panels["canvasjuego"]->add<frontend::EspejoZurdo>();
+    frame::Ajustes::current().apply(w);
 }
 
 }  // namespace aranea::scenes::local

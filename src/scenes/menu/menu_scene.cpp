@@ -1,12 +1,14 @@
 // The "Menu" scene: the frame objects, the menu controller on "Menu" and every panel it shows.
 #include <string>
 
+#include "frame/ajustes.h"
 #include "frontend/inicio.h"
 #include "frontend/item.h"
 #include "frontend/item_avat.h"
 #include "frontend/item_r.h"
 #include "frontend/lista_avatar.h"
 #include "frontend/lista_bandera.h"
+#include "frontend/panel_ajustes.h"
 #include "platform/anim/clip_player.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
@@ -78,6 +80,7 @@ void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     m->Flag = fl->object().get<ui::Image>();
     m->Tex_nombre = label(w, "Tex_nombre", card, "", {0.5f, 0}, {0, 104}, {310, 50}, 32);
     m->Tex_nombre->bold = true;
+    m->Tex_nombre->fit = true;   // a 16-letter name stays on one line
     button(w, "BotonNick", card, "Nickname", {0.5f, 0}, {0, 28}, {260, 64},
            on([](Inicio& i) { i.ModifiNickname(); }), look::quiet, 26);
 
@@ -110,7 +113,7 @@ void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
 void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     core::Object* p = ui_object(w, "PanelIconos", canvas);
     anchored(p, {0.5f, 0}, {0, 215}, {1000, 250});
-    auto* img = p->add<ui::Image>(nullptr, look::shade);
+    auto* img = p->add<ui::Image>(nullptr, look::solid);   // over the play buttons: opaque
     img->corner_radius = 18;
     img->outline = look::edge;
     auto* player = p->add<anim::ClipPlayer>();
@@ -281,6 +284,7 @@ void record_panels(core::World& w, core::Object* canvas, Inicio* m, const On& on
 
         core::Object* q = box(w, "Panelreset", p, {560, 300});
         m->Panelreset = q;
+        q->get<ui::Image>()->color = look::solid;   // the question covers the records it is about
         m->borrar = label(w, "borrar", q, "", {0.5f, 1}, {0, -70}, {500, 60}, 36);
         button(w, "confirma", q, "Yes", {0.5f, 0}, {-120, 70}, {200, 76}, on([](Inicio& i) { i.confirma(); }));
         button(w, "cancela", q, "No", {0.5f, 0}, {120, 70}, {200, 76}, on([](Inicio& i) { i.cancela(); }), look::quiet);
@@ -342,6 +346,7 @@ void ranking_panel(core::World& w, core::Object* canvas, core::Object* holder, I
         *avatars[k] = img;
         *names[k] = label(w, "nombre" + std::to_string(k + 1), b, "", C, spots[k] - glm::vec2(0, sizes[k] / 2 + 20),
                           {230, 36}, 26);
+        (*names[k])->fit = true;   // 32-letter names stay on their step of the podium
     }
 
     core::Object* content = nullptr;
@@ -377,6 +382,7 @@ void ranking_panel(core::World& w, core::Object* canvas, core::Object* holder, I
     auto* nt = name->add<ui::Text>("", 28);
     nt->alignment = TA::middle_left;
     nt->wrap = false;
+    nt->fit = true;   // 32-letter names stay inside their row
     nt->color = look::ink;
     core::Object* medal = ui_object(w, "Pos", row);
     anchored(medal, {1, 0.5f}, {-50, 0}, {52, 52});
@@ -441,6 +447,7 @@ void build_menu(core::SceneBuild& b, const SceneOptions&) {
     cv->reference_resolution = kReference;
     cv->match_width_or_height = 0.5f;
     cv->fixed_aspect = 16.0f / 9.0f;  // other shapes get bars, not a cut or stretched menu
+    cv->fit_inside = true;   // 4:3 tablets and 2.2:1 phones see every button and the whole name card
     canvas->add<ui::RectTransform>();
 
     core::Object* back = ui_object(w, "Fondo", canvas);
@@ -461,6 +468,17 @@ void build_menu(core::SceneBuild& b, const SceneOptions&) {
     ranking_panel(w, canvas, holder, m, on);
     notice_panels(w, canvas, m, on);
     m->PanelNickPlayer->set_active(false);
+
+    // Settings: top right of the main panel; its panel draws over every other menu panel.
+    frontend::PanelAjustes* settings = frontend::build_panel_ajustes(w, canvas, false);
+    core::Ref<core::Object> settings_ref(&settings->object());
+    button(w, "BotonAjustes", m->PanelPricipal ? m->PanelPricipal.get() : canvas, "Settings", {1, 1}, {-130, -50}, {220, 64},
+           [settings_ref] {
+               if (auto* o = settings_ref.get())
+                   if (auto* p = o->get<frontend::PanelAjustes>()) p->open();
+           },
+           look::quiet, 26);
+    frame::Ajustes::current().apply(w);
 
     m->Privacidad = menu::build_consent(w, canvas);
 }

@@ -17,6 +17,7 @@ namespace aranea::scenes::menu {
 // The menu's palette.
 namespace look {
 inline constexpr render::Color shade{0.03f, 0.03f, 0.05f, 0.86f};     // panel boxes
+inline constexpr render::Color solid{0.05f, 0.055f, 0.075f, 1};      // boxes over other boxes: nothing shows through
 inline constexpr render::Color edge{0.62f, 0.08f, 0.06f, 1};          // box borders
 inline constexpr render::Color button{1, 1, 1, 1};                     // main buttons (the skin as drawn)
 inline constexpr render::Color quiet{0.42f, 0.42f, 0.48f, 1};         // secondary buttons (skin darkened)

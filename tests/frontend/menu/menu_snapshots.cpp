@@ -14,6 +14,7 @@
 #include "platform/http/client.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/ui/button.h"
 #include "platform/ui/ui_system.h"
 #include "scenes/scenes.h"
 #include "server/ranking/ranking_service.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     core::Device::set_headless(false);
 
     auto store = ranking_server::SqliteStore::open((out / "service.sqlite").string());
-    const char* names[] = {"Kestrel", "Жук", "Ñandú", "Wren", "Moth", "Zoë", "Orb Weaver", "Huntsman"};
+    const char* names[] = {"Kestrel", "Жук", "ناصر العلي", "李小龍", "Moth😀", "अर्जुन", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "สมชาย"};
     for (int i = 0; i < 8; ++i) {
         ranking_server::Upload u{names[i], 1, 5000 - i * 450, i * 2, (i * 9) % 64};
         store.value()->upload(u);
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
         {"change_nick", [&] { m->Salirbanderas(); m->ModifiNickname(); }},
         {"register", [&] { m->Salirmodifi(); m->nuevoNickname(); }},
         {"icons", [&] { m->Salirnuevo(); m->SalirNoNick(); m->entrariconos(); }},
+        {"settings", [&] {
+             if (core::Object* b = world.find("BotonAjustes"))
+                 if (auto* button = b->get<ui::Button>()) button->invoke();
+         }},
     };
     for (auto& [name, go] : screens) {
         go();

@@ -121,8 +121,58 @@ TEST_F(RenderWindow, AmbientLightFlashBrightensTheFrame) {
     float dark = luminance(frame().mean(cx() - 20, cy() - 20, 40, 40));
     RenderSettings::set_ambient_light({1, 1, 1, 1});
     float flash = luminance(frame().mean(cx() - 20, cy() - 20, 40, 40));
-    EXPECT_NEAR(dark, 0.16f, 0.03f);
-    EXPECT_GT(flash, 0.75f);
+    EXPECT_NEAR(dark, 0.18f, 0.04f);
+    EXPECT_GT(flash, 0.7f);
+    EXPECT_LT(flash, 0.95f) << "a flash lights the wall without burning it white";
+}
+
+TEST_F(RenderWindow, LightsThatAddUpFarBeyondWhiteStillLeaveShadesOnAWall) {
+    // A sunlit room: ambient flash, the sun and a lamp close by all on one pale wall.
+    RenderSettings::set_ambient_light({1, 1, 1, 1});
+    camera({0, 0, -3});
+    cube({0, 0, 1}, {0.95f, 0.93f, 0.88f, 1}, 4);
+    sun({20, 10, 0}, 1.5f);
+    core::Object* lamp = world->create("Lamp");
+    lamp->transform().set_position({1, 0.5f, -1.5f});
+    Light* l = lamp->add<Light>();
+    l->type = LightType::point;
+    l->range = 8;
+    l->intensity = 2;
+    auto p = frame();
+    int clipped = 0, n = 0;
+    for (int y = 20; y < p.h - 20; y += 4)
+        for (int x = 20; x < p.w - 20; x += 4, ++n) {
+            glm::vec3 c = p.at(x, y);
+            if (c.r > 0.985f && c.g > 0.985f && c.b > 0.985f) ++clipped;
+        }
+    EXPECT_LT(float(clipped) / float(n), 0.01f);
+    EXPECT_GT(p.spread(20, 20, p.w - 40, p.h - 40), 0.005f) << "the lamp's falloff still shows";
+}
+
+TEST_F(RenderWindow, PicturesWithSeeThroughPixelsBlendAndAFoglessCameraSeesThroughFog) {
+    // A marker picture: an opaque dot on see-through pixels, over a red floor.
+    RenderSettings::set_ambient_light({1, 1, 1, 1});
+    Camera* cam = camera({0, 0, -3}, {0, 0, 0}, {0, 0, 0, 1});
+    cube({0, 0, 2}, {1, 0, 0, 1}, 3, false);
+    auto tex = std::make_shared<Texture>(8, 8, Color{1, 1, 1, 0});
+    for (int y = 3; y < 5; ++y)
+        for (int x = 3; x < 5; ++x) tex->set_pixel(x, y, {0, 1, 0, 1});
+    tex->filter = TextureFilter::nearest;
+    auto mat = std::make_shared<Material>(Color(1, 1, 1, 1), false);
+    mat->texture = tex;
+    mat->double_sided = true;
+    world->create("Marker")->add<MeshRenderer>(shapes::quad(2, 2), mat);
+    auto p = frame();
+    EXPECT_GT(p.at(cx(), cy()).g, 0.9f) << "the dot";
+    glm::vec3 rim = p.mean(cx() - 60, cy() - 5, 10, 10);
+    EXPECT_GT(rim.r, 0.9f) << "the floor shows through the clear pixels";
+    // Thick fog hides the floor from the scene's cameras but not from one drawn without it.
+    RenderSettings::set_fog(true);
+    RenderSettings::set_fog_color({0, 0, 1, 1});
+    RenderSettings::set_fog_density(2.0f);
+    EXPECT_GT(frame().mean(cx() - 60, cy() - 5, 10, 10).b, 0.9f);
+    cam->fog = false;
+    EXPECT_GT(frame().mean(cx() - 60, cy() - 5, 10, 10).r, 0.9f);
 }
 
 TEST_F(RenderWindow, UnlitMaterialIgnoresLightsAndAlphaBlendsOverWhatIsBehind) {

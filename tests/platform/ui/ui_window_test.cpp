@@ -17,6 +17,7 @@
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "platform/ui/text_shaper.h"
 #include "platform/ui/toggle.h"
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_system.h"
@@ -219,6 +220,79 @@ TEST_F(UiWindow, MenuOverAStormyYardLooksLikeTheGame) {
     EXPECT_GT(btn.r, btn.g + 0.3f);
     // The lamp lights the ground near it more than the moon alone lights it far away.
     EXPECT_GT(p.spread(0, 0, p.w, p.h), 0.05f);
+}
+
+}  // namespace
+
+namespace {
+
+// A name in each script the ranking service takes, drawn on its own row.
+TEST_F(UiWindow, NamesOfEveryScriptDrawTheirOwnLettersNotMissingBoxes) {
+    struct Row { const char* script; const char* text; };
+    const Row rows[] = {
+        {"Chinese", "李小龍"}, {"Japanese", "さくら"}, {"Korean", "김민준"}, {"Arabic", "ناصر"},
+        {"Hebrew", "דוד"}, {"Devanagari", "अर्जुन"}, {"Thai", "สมชาย"}, {"emoji", "😀🕷"},
+        {"boxes", "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBD"},   // no font has these
+    };
+    const int n = int(std::size(rows));
+    const float row_h = 360.0f / float(n);
+    for (int i = 0; i < n; ++i) {
+        core::Object* o = world->create("Row", canvas);
+        o->add<RectTransform>()->set_anchored({0, 1}, {160, -row_h * (float(i) + 0.5f)}, {300, row_h});
+        auto* t = o->add<Text>(rows[i].text, row_h * 0.8f);
+        t->alignment = TextAnchor::middle_center;
+    }
+    auto p = frame();
+    // Each row's pixels, as a signature: ink share and the pattern of its columns.
+    auto row_ink = [&](int i, std::vector<float>* columns) {
+        const int y0 = int(360.0f - row_h * float(i + 1)) + 2, h = int(row_h) - 4;
+        int ink = 0;
+        for (int x = 10; x < 310; ++x) {
+            float col = 0;
+            for (int y = y0; y < y0 + h; ++y) col += luminance(p.at(x, y)) > 0.5f ? 1.0f : 0.0f;
+            ink += int(col);
+            if (columns) columns->push_back(col);
+        }
+        return float(ink) / float(300 * h);
+    };
+    std::vector<float> boxes;
+    row_ink(n - 1, &boxes);
+    TextShaper shaper;
+    ASSERT_TRUE(shaper.ready());
+    EXPECT_GT(shaper.line(rows[n - 1].text, 30, false).missing, 0);
+    for (int i = 0; i + 1 < n; ++i) {
+        std::vector<float> cols;
+        const float ink = row_ink(i, &cols);
+        EXPECT_GT(ink, 0.004f) << rows[i].script << ": letters drawn";
+        EXPECT_EQ(shaper.line(rows[i].text, 30, false).missing, 0) << rows[i].script;
+        EXPECT_NE(cols, boxes) << rows[i].script << " is drawn as boxes";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiWindow, LongNamesShrinkToStayInsideTheirRowOnOneLine) {
+    // A 32-letter name in a 200 x 40 row at the centre (220..420 x, 160..200 y).
+    core::Object* o = world->create("Row", canvas);
+    o->add<RectTransform>()->set_anchored({0.5f, 0.5f}, {0, 0}, {200, 40});
+    auto* t = o->add<Text>("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 28);
+    t->wrap = false;
+    t->alignment = TextAnchor::middle_left;
+    auto ink = [](const test::Picture& p, int x0, int y0, int w, int h) {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) n += luminance(p.at(x, y)) > 0.4f;
+        return n;
+    };
+    auto p = frame();
+    EXPECT_GT(ink(p, 425, 150, 200, 60), 50) << "unfitted, the name runs out of its row";
+    t->fit = true;
+    p = frame();
+    EXPECT_EQ(ink(p, 425, 150, 200, 60), 0) << "fitted, nothing beyond the row";
+    EXPECT_EQ(ink(p, 220, 205, 200, 40), 0) << "nor a second line above it";
+    EXPECT_GT(ink(p, 220, 160, 200, 40), 200) << "and the name is still there";
 }
 
 }  // namespace

@@ -262,6 +262,16 @@ TEST_F(Widgets, CanvasScalesFromItsReferenceResolution) {
         c.match_width_or_height = k.match;
         EXPECT_NEAR(c.scale_for(k.w, k.h), k.scale, 1e-4f) << k.w << "x" << k.h << " match " << k.match;
     }
+    // Fitting inside: the reference rectangle is never cut, on 4:3, 16:9 and 2.2:1 alike.
+    c.fit_inside = true;
+    for (glm::ivec2 screen : {glm::ivec2(1024, 768), glm::ivec2(1280, 720), glm::ivec2(2400, 1080)}) {
+        const float s = c.scale_for(screen.x, screen.y);
+        EXPECT_LE(c.reference_resolution.x * s, float(screen.x) + 0.01f);
+        EXPECT_LE(c.reference_resolution.y * s, float(screen.y) + 0.01f);
+        EXPECT_TRUE(std::abs(c.reference_resolution.x * s - float(screen.x)) < 0.01f ||
+                    std::abs(c.reference_resolution.y * s - float(screen.y)) < 0.01f) << "and fills one side";
+    }
+    c.fit_inside = false;
     // Anchors follow the screen, sizes the scale.
     core::Device::set_screen_size(1600, 960);
     core::Object* o = world.create("Corner", canvas);

@@ -4,6 +4,10 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/mesh_renderer.h"
+
+#include <cmath>
+#include <map>
 #include "scenes/zone/test_zone_text.h"
 #include "scenes/zone/zone_builder.h"
 #include "scenes/zone/zone_loader.h"
@@ -158,6 +162,29 @@ TEST_F(ZoneBuilderTest, GeometryGroupsMatchTheMeshData) {
         EXPECT_EQ(mc->triangle_count(), m.triangle_count());
     }
     EXPECT_EQ(build.nav_geometry.triangle_count(), zone_nav_geometry(model).triangle_count());
+}
+
+TEST_F(ZoneBuilderTest, SurfacesWearTilingPicturesAtAWorldScaleAndVaryByStorey) {
+    for (const ZoneMesh& m : build.meshes) {
+        auto* r = world.find(m.name)->get<render::MeshRenderer>();
+        ASSERT_NE(r, nullptr) << m.name;
+        ASSERT_TRUE(r->material->texture) << m.name << " is a flat colour";
+        EXPECT_EQ(r->material->texture->wrap, render::TextureWrap::repeat) << m.name;
+        // One repeat covers between half a metre and a few metres, whatever the face's size.
+        EXPECT_GT(r->material->texture_scale.x, 0.15f) << m.name;
+        EXPECT_LT(r->material->texture_scale.x, 2.5f) << m.name;
+    }
+    // Floors of different storeys differ in tone, so a player can tell them apart.
+    const ZoneMesh* floors = nullptr;
+    for (const ZoneMesh& m : build.meshes)
+        if (m.material == "floor") floors = &m;
+    ASSERT_NE(floors, nullptr);
+    auto* mesh = world.find(floors->name)->get<render::MeshRenderer>()->mesh.get();
+    std::map<int, glm::vec4> by_storey;
+    for (size_t i = 0; i < mesh->positions.size(); ++i)
+        by_storey[int(std::floor((mesh->positions[i].y + 0.5f) / 3.0f))] = mesh->colors[i];
+    ASSERT_GE(by_storey.size(), 2u) << "the test zone has floors on two storeys";
+    EXPECT_NE(by_storey.begin()->second, std::next(by_storey.begin())->second);
 }
 
 TEST(ZoneBuilder, NamelessZoneBuildsNothing) {

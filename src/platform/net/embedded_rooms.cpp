@@ -43,13 +43,14 @@ struct EmbeddedRooms::Impl {
     std::unique_ptr<rooms::RoomService> service;
 };
 
-core::Result<std::unique_ptr<EmbeddedRooms>> EmbeddedRooms::resolve(const std::string& rooms_url, int probe_ms) {
+core::Result<std::unique_ptr<EmbeddedRooms>> EmbeddedRooms::resolve(const std::string& rooms_url, int probe_ms,
+                                                                       const std::string& default_address) {
     std::unique_ptr<EmbeddedRooms> e(new EmbeddedRooms());
     if (!rooms_url.empty()) {
         e->address_ = rooms_url;
         return e;
     }
-    e->address_ = kDefaultRoomsAddress;
+    e->address_ = default_address;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (answers(e->address_, probe_ms)) return e;
         rooms::ServiceOptions o;
@@ -65,7 +66,7 @@ core::Result<std::unique_ptr<EmbeddedRooms>> EmbeddedRooms::resolve(const std::s
         }
         // Another window may have taken the address in the meantime: ask it once more.
     }
-    return core::Status::fail(std::string("no room service at ") + kDefaultRoomsAddress +
+    return core::Status::fail("no room service at " + default_address +
                               " and the address cannot be taken for one here");
 }
 

@@ -416,7 +416,7 @@ struct NetClient::Impl {
                 double t = steady_now();
                 double rtt = std::max(0.0, t - p->client_time());
                 rtt_smooth = rtt_smooth < 0 ? rtt : 0.7 * rtt_smooth + 0.3 * rtt;
-                ping = int(std::lround(rtt_smooth * 1000.0));
+                ping = std::max(1, int(std::lround(rtt_smooth * 1000.0)));  // 0 stays "not measured"
                 // The quickest exchange gives the truest clock: half its trip each way.
                 if (rtt <= best_rtt * 1.25) {
                     best_rtt = std::min(best_rtt, rtt);

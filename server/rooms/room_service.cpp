@@ -542,6 +542,9 @@ struct RoomService::Impl {
         bool exists = false;
         ViewId v = m->view();
         if (!owns(r, c, v, &exists)) {
+            // Streams travel beside the reliable channel, so a first record may overtake the
+            // creation of its own object: dropped quietly.
+            if (!exists && v / rules::kViewsPerActor == c->actor) return;
             if (!exists) return refuse(c, kInvalid, "no view " + std::to_string(v) + " in this room");
             bool shared = v < rules::kSceneViewLimit || r->objects[v].room_object;
             // A record of the previous master crossing the hand-over is not an offence.
@@ -612,6 +615,9 @@ struct RoomService::Impl {
                     return;
                 }
                 enet_peer_timeout(e.peer, 32, enet_uint32(opt.peer_timeout_ms), enet_uint32(opt.peer_timeout_ms));
+                // Streams are already sparse; the library's habit of thinning unreliable
+                // packets when round trips wobble would only make records go missing.
+                enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
                 auto c = std::make_unique<Conn>();
                 c->peer = e.peer;
                 c->gate = RateGate(opt.messages_per_second, opt.message_burst, opt.bytes_per_second, opt.byte_burst, now());
@@ -759,18 +765,36 @@ void RoomService::run() {
     for (ENetHost* h : m.hosts) fds.push_back(pollfd{h->socket, POLLIN, 0});
     double next_lobby = 0, next_stats = m.opt.stats_interval_s > 0 ? m.opt.stats_interval_s : 1e300;
     double next_refresh = 0, next_resync = m.opt.registry_ttl_s;
+    double last_pass = 0, pass_gap = m.opt.pass_interval_us / 1e6;
     while (!m.stop.load(std::memory_order_relaxed)) {
         ::poll(fds.data(), fds.size(), 2);
-        ENetEvent e;
-        for (ENetHost* h : m.hosts) {
-            // Bounded per pass so one busy host cannot starve the others.
-            for (int k = 0; k < 4096 && enet_host_service(h, &e, 0) > 0; ++k) m.on_event(e);
-        }
-        double t = m.now();
+        // Under load, passes closer than the pass interval wait a little so each one relays a
+        // batch: a peer then gets one datagram for several records, and slots are walked less.
+        double since = m.now() - last_pass;
+        if (since < pass_gap) std::this_thread::sleep_for(std::chrono::duration<double>(pass_gap - since));
+        last_pass = m.now();
+        double t = last_pass;
         if (t >= next_lobby) {
             m.take_remote_changes();
             m.flush_lobby();
             next_lobby = t + 0.1;
+        }
+        // Each service pass walks every peer slot of its host, so the loop makes as few as it
+        // can: the last call of a host, the one that finds nothing more, also sends what the
+        // handlers queued.
+        ENetEvent e;
+        for (ENetHost* h : m.hosts) {
+            // A few receive rounds (each takes up to 256 datagrams) so one busy host cannot
+            // starve the others; queued events drain without further walks.
+            for (int round = 0; round < 8; ++round) {
+                int r = enet_host_service(h, &e, 0);
+                if (r <= 0) break;
+                while (r > 0) {
+                    m.on_event(e);
+                    r = enet_host_check_events(h, &e);
+                }
+            }
+            enet_host_flush(h);
         }
         if (m.lobby && t >= next_refresh) {
             std::vector<SharedRoom> mine;
@@ -788,7 +812,6 @@ void RoomService::run() {
             std::fflush(stdout);
             if (t >= next_stats) next_stats = t + m.opt.stats_interval_s;
         }
-        for (ENetHost* h : m.hosts) enet_host_flush(h);
     }
     m.shutdown();
 }

@@ -239,6 +239,7 @@ struct NetClient::Impl {
                 if (e.type == ENET_EVENT_TYPE_CONNECT) {
                     net_connected = true;
                     enet_peer_timeout(peer, 32, enet_uint32(settings.peer_timeout_ms), enet_uint32(settings.peer_timeout_ms));
+                    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
                     hello();
                 } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
                     on_packet(e.packet->data, e.packet->dataLength);

@@ -32,10 +32,13 @@ struct Room2 {
         for (int i = 0; i < n; ++i) ASSERT_TRUE(a.client.call(1, "RPC_puntos", Target::OthersBuffered, {std::int32_t(i)}).is_ok());
         std::vector<std::string> want;
         for (int i = 0; i < n; ++i) want.push_back("RPC_puntos:" + std::to_string(i));
-        ASSERT_TRUE(settle({&a, &b}, [&] { return b.calls().size() >= want.size(); }));
-        std::vector<std::string> got;
-        for (auto& c : b.calls()) if (c.rfind("RPC_puntos", 0) == 0) got.push_back(c);
-        EXPECT_EQ(got, want);
+        auto series = [&] {
+            std::vector<std::string> got;
+            for (auto& c : b.calls()) if (c.rfind("RPC_puntos", 0) == 0) got.push_back(c);
+            return got;
+        };
+        ASSERT_TRUE(settle({&a, &b}, [&] { return series().size() >= want.size(); }));
+        EXPECT_EQ(series(), want);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "server/rooms/room_service.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -690,6 +691,22 @@ struct RoomService::Impl {
         return core::Status::ok();
     }
 
+    // The library notices a dead link only at its next resend, which backs off well past the
+    // time-out; a peer heard from by nothing at all for the time-out is let go here.
+    void drop_silent() {
+        enet_uint32 t = enet_time_get();
+        std::vector<ENetPeer*> dead;
+        for (auto& [p, c] : conns)
+            if (p->state == ENET_PEER_STATE_CONNECTED && ENET_TIME_DIFFERENCE(t, p->lastReceiveTime) > enet_uint32(opt.peer_timeout_ms))
+                dead.push_back(p);
+        for (ENetPeer* p : dead) {
+            leave_everything(conns[p].get());
+            p->data = nullptr;
+            enet_peer_reset(p);
+            conns.erase(p);
+        }
+    }
+
     void update_stats(double t) {
         double dt = t - last_rate_t;
         if (dt < 1.0) return;
@@ -775,6 +792,7 @@ void RoomService::run() {
         last_pass = m.now();
         double t = last_pass;
         if (t >= next_lobby) {
+            m.drop_silent();
             m.take_remote_changes();
             m.flush_lobby();
             next_lobby = t + 0.1;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -64,6 +65,7 @@ struct Conn {
     int actor = 0;
     RateGate gate;
     double last_note = -100;  // last refusal told for a dropped flood message
+    double last_full_list = -100;
 };
 
 struct Obj {
@@ -91,6 +93,7 @@ struct Room {
     int master = 0;
     std::map<ViewId, Obj> objects;
     std::deque<Buffered> buffered;
+    std::size_t buffered_bytes = 0;
     Conn* member(int actor) const {
         for (Conn* c : members) if (c->actor == actor) return c;
         return nullptr;
@@ -321,9 +324,13 @@ struct RoomService::Impl {
         broadcast_others(r, c);
         room_changed(*r, false);
     }
+    static void drop_buffered(Room* r, const std::function<bool(const Buffered&)>& gone) {
+        for (const Buffered& b : r->buffered) if (gone(b)) r->buffered_bytes -= b.bytes.size();
+        std::erase_if(r->buffered, gone);
+    }
     void drop_view(Room* r, ViewId v) {
         r->objects.erase(v);
-        std::erase_if(r->buffered, [&](const Buffered& b) { return b.view == v; });
+        drop_buffered(r, [&](const Buffered& b) { return b.view == v; });
     }
     void remove_member(Conn* c, bool tell) {
         Room* r = c->room;
@@ -349,7 +356,7 @@ struct RoomService::Impl {
             if (r->drop_on_leave) gone.push_back(v);
             else { o.room_object = true; }
         }
-        if (r->drop_on_leave) std::erase_if(r->buffered, [&](const Buffered& b) { return b.sender == actor; });
+        if (r->drop_on_leave) drop_buffered(r, [&](const Buffered& b) { return b.sender == actor; });
         for (ViewId v : gone) {
             drop_view(r, v);
             fbb.Clear();
@@ -397,6 +404,10 @@ struct RoomService::Impl {
     void on_join_lobby(Conn* c) {
         if (c->room) return refuse(c, kState, "leave the room before joining the lobby");
         if (c->in_lobby) return;
+        // A full list is large; asking for it over and over would make the shard a megaphone.
+        double t = now();
+        if (t - c->last_full_list < opt.lobby_rejoin_s) return refuse(c, kLimit, "joined the lobby too often");
+        c->last_full_list = t;
         c->in_lobby = true;
         lobby_members[c->version].insert(c);
         fbb.Clear();
@@ -520,7 +531,8 @@ struct RoomService::Impl {
         if (target == net::Target::Player && !(one = r->member(m->target_actor())))
             return refuse(c, kInvalid, "no such player in the room");
         bool buffered = target == net::Target::AllBuffered || target == net::Target::OthersBuffered;
-        if (buffered && int(r->buffered.size()) >= opt.max_buffered_calls)
+        if (buffered && (int(r->buffered.size()) >= opt.max_buffered_calls ||
+                         r->buffered_bytes + n > opt.max_buffered_bytes))
             return refuse(c, kLimit, "the room holds as many buffered calls as it may");
         (void)msg;
         if (!m->mutate_sender(c->actor)) return refuse(c, kInvalid, "call without a sender slot");
@@ -535,7 +547,10 @@ struct RoomService::Impl {
                 break;
             case net::Target::Player: send_bytes(one, data, n, true, rules::kReliableChannel); break;
         }
-        if (buffered) r->buffered.push_back(Buffered{c->actor, v, std::vector<std::uint8_t>(data, data + n)});
+        if (buffered) {
+            r->buffered.push_back(Buffered{c->actor, v, std::vector<std::uint8_t>(data, data + n)});
+            r->buffered_bytes += n;
+        }
     }
     void on_stream(Conn* c, w::Stream* m, const std::uint8_t* data, std::size_t n) {
         Room* r = c->room;

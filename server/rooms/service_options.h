@@ -19,6 +19,8 @@ struct ServiceOptions {
     double bytes_per_second = 64 * 1024;
     double byte_burst = 128 * 1024;
     int max_buffered_calls = 2000;           // per room
+    std::size_t max_buffered_bytes = 192 * 1024;  // per room: a match's history is far smaller
+    double lobby_rejoin_s = 2;               // least time between two full room lists to one client
     int max_objects_per_player = 64;
     int strikes_to_disconnect = 25;          // refusals in a row (one forgiven each second)
     double stats_interval_s = 10;            // 0: only on request

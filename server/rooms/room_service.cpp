@@ -695,6 +695,9 @@ struct RoomService::Impl {
                 enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 1 << 22);
             }
             h->duplicatePeers = peers;
+            // Bursts of many small datagrams: deep socket queues lose none of them.
+            enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 1 << 22);
+            enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 1 << 22);
             if (i == 0) {
                 ENetAddress got;
                 enet_socket_get_address(h->socket, &got);

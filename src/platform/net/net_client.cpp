@@ -27,7 +27,7 @@ double steady_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 constexpr int kMaxRedirects = 3;
-constexpr double kPingInterval = 0.5;
+constexpr double kPingInterval = 1.0;
 
 template <class T>
 std::vector<std::uint8_t> finish(flatbuffers::FlatBufferBuilder& fbb, w::Body type, flatbuffers::Offset<T> body) {

@@ -642,8 +642,7 @@ struct RoomService::Impl {
                 return;
             }
             case ENET_EVENT_TYPE_RECEIVE: {
-                auto it = conns.find(e.peer);
-                if (it != conns.end()) on_receive(it->second.get(), e.packet);
+                if (auto* c = static_cast<Conn*>(e.peer->data)) on_receive(c, e.packet);
                 enet_packet_destroy(e.packet);
                 return;
             }

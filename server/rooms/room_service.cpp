@@ -821,15 +821,16 @@ void RoomService::run() {
         for (ENetHost* h : m.hosts) {
             // A few receive rounds (each takes up to 256 datagrams) so one busy host cannot
             // starve the others; queued events drain without further walks.
-            for (int round = 0; round < 8; ++round) {
+            bool drained = false;
+            for (int round = 0; round < 8 && !drained; ++round) {
                 int r = enet_host_service(h, &e, 0);
-                if (r <= 0) break;
+                drained = r <= 0;  // that call also sent what the handlers queued
                 while (r > 0) {
                     m.on_event(e);
                     r = enet_host_check_events(h, &e);
                 }
             }
-            enet_host_flush(h);
+            if (!drained) enet_host_flush(h);
         }
         if (m.lobby && t >= next_refresh) {
             std::vector<SharedRoom> mine;

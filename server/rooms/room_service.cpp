@@ -668,7 +668,10 @@ struct RoomService::Impl {
             return core::Status::fail("cannot resolve " + host);
         addr.port = enet_uint16(port);
         int n = std::max(1, (opt.max_connections + kPeersPerHost - 1) / kPeersPerHost);
-        std::size_t peers = std::size_t(std::min(4095, opt.max_connections / n + 16));
+        // Slots beyond the limit: links still saying goodbye hold theirs a while, and a client
+        // over the limit gets a slot long enough to hear "full" instead of silence.
+        int each = opt.max_connections / n;
+        std::size_t peers = std::size_t(std::min(4095, each + each / 8 + 64));
         for (int i = 0; i < n; ++i) {
             ENetHost* h = nullptr;
             if (n == 1) {

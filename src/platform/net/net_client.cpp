@@ -407,6 +407,7 @@ struct NetClient::Impl {
                 if (!o) return;
                 ev.kind = EventKind::ObjectInstantiated;
                 ev.object = to_object(o);
+                ev.sender = ev.object.creator;
                 break;
             }
             case w::Body::ObjectDestroyed: ev.kind = EventKind::ObjectDestroyed; ev.view = m->body_as_ObjectDestroyed()->view(); break;

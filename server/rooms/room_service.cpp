@@ -260,7 +260,9 @@ struct RoomService::Impl {
     void resync_remote() {
         if (!lobby) return;
         std::unordered_map<std::string, SharedRoom> now_listed;
-        for (auto& s : lobby->snapshot()) {
+        std::vector<SharedRoom> all;
+        if (!lobby->snapshot(&all)) return;  // Redis away: the list stands as it was
+        for (auto& s : all) {
             if (s.address == bound_public()) continue;
             now_listed[room_key(s.version, s.name)] = s;
         }

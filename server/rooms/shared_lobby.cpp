@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 #include <sys/time.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 
@@ -74,13 +75,7 @@ core::Result<std::unique_ptr<SharedLobby>> SharedLobby::open(const std::string& 
     l->cmd_ = dial(l->host_, l->port_, 500);
     if (!l->cmd_ || l->cmd_->err)
         return core::Status::fail("cannot reach the lobby at " + url + (l->cmd_ ? ": " + std::string(l->cmd_->errstr) : ""));
-    l->sub_ = dial(l->host_, l->port_, 500);
-    if (!l->sub_ || l->sub_->err) return core::Status::fail("cannot reach the lobby at " + url);
-    Reply sub(redisCommand(l->sub_, "SUBSCRIBE %s", kChannel));
-    if (!sub) return core::Status::fail("cannot subscribe to the lobby's changes");
-    // Waits in short slices so the listener notices a stop.
-    timeval slice{0, 200 * 1000};
-    redisSetTimeout(l->sub_, slice);
+    if (!l->subscribe()) return core::Status::fail("cannot subscribe to the lobby's changes at " + url);
     l->listener_ = std::thread([p = l.get()] { p->listen_loop(); });
     return l;
 }
@@ -92,16 +87,49 @@ SharedLobby::~SharedLobby() {
     if (cmd_) redisFree(cmd_);
 }
 
+static double wall_now() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return double(tv.tv_sec) + tv.tv_usec / 1e6;
+}
+
+bool SharedLobby::subscribe() {
+    if (sub_) redisFree(sub_);
+    sub_ = dial(host_, port_, 500);
+    if (!sub_ || sub_->err) return false;
+    Reply sub(redisCommand(sub_, "SUBSCRIBE %s", kChannel));
+    if (!sub) return false;
+    // Waits in short slices so the listener notices a stop.
+    timeval slice{0, 200 * 1000};
+    redisSetTimeout(sub_, slice);
+    return true;
+}
+
+bool SharedLobby::ready() {
+    if (cmd_ && !cmd_->err) return true;
+    double t = wall_now();
+    if (t - last_dial_ < 1.0) return false;
+    last_dial_ = t;
+    if (cmd_) redisFree(cmd_);
+    cmd_ = dial(host_, port_, 500);
+    bool ok = cmd_ && !cmd_->err;
+    healthy_ = ok;
+    return ok;
+}
+
 void SharedLobby::listen_loop() {
     while (!stop_) {
         void* raw = nullptr;
-        if (redisGetReply(sub_, &raw) != REDIS_OK) {
-            if (sub_->err == REDIS_ERR_IO && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!sub_ || redisGetReply(sub_, &raw) != REDIS_OK) {
+            if (sub_ && sub_->err == REDIS_ERR_IO && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 sub_->err = 0;  // a quiet slice, not a failure
                 continue;
             }
+            // The link broke: listen again once Redis is back; the periodic resync covers the gap.
             healthy_ = false;
-            return;
+            for (int i = 0; i < 10 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!stop_ && subscribe()) healthy_ = true;
+            continue;
         }
         Reply r(raw);
         if (!r || r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 3) continue;
@@ -118,6 +146,7 @@ core::Result<std::string> SharedLobby::claim(const std::string& version, const s
     SharedRoom r;
     r.version = version; r.name = name; r.address = self_; r.players = 0; r.max_players = 0;
     std::string k = key(version, name), v = encode(r);
+    if (!ready()) return core::Status::fail("lobby unreachable");
     // SET NX makes the claim atomic across shards; the value tells the others who holds it.
     Reply set(redisCommand(cmd_, "SET %b %b NX EX %d", k.data(), k.size(), v.data(), v.size(), ttl_s_));
     if (!set.r) { healthy_ = false; return core::Status::fail("lobby unreachable"); }
@@ -130,6 +159,7 @@ core::Result<std::string> SharedLobby::claim(const std::string& version, const s
 }
 
 void SharedLobby::publish(const SharedRoom& room) {
+    if (!ready()) return;
     std::string k = key(room.version, room.name), v = encode(room);
     if (room.removed) redisAppendCommand(cmd_, "DEL %b", k.data(), k.size());
     else redisAppendCommand(cmd_, "SET %b %b EX %d", k.data(), k.size(), v.data(), v.size(), ttl_s_);
@@ -142,6 +172,7 @@ void SharedLobby::publish(const SharedRoom& room) {
 }
 
 void SharedLobby::refresh(const std::vector<SharedRoom>& rooms) {
+    if (!ready()) return;
     for (const auto& r : rooms) {
         std::string k = key(r.version, r.name), v = encode(r);
         redisAppendCommand(cmd_, "SET %b %b EX %d", k.data(), k.size(), v.data(), v.size(), ttl_s_);
@@ -153,20 +184,21 @@ void SharedLobby::refresh(const std::vector<SharedRoom>& rooms) {
     }
 }
 
-std::vector<SharedRoom> SharedLobby::snapshot() {
+bool SharedLobby::snapshot(std::vector<SharedRoom>* all) {
     std::vector<SharedRoom> out;
+    if (!ready()) return false;
     std::string cursor = "0";
     std::string pattern = std::string(kPrefix) + "*";
     do {
         Reply scan(redisCommand(cmd_, "SCAN %s MATCH %s COUNT 1000", cursor.c_str(), pattern.c_str()));
-        if (!scan || scan.r->type != REDIS_REPLY_ARRAY || scan.r->elements != 2) { healthy_ = false; return out; }
+        if (!scan || scan.r->type != REDIS_REPLY_ARRAY || scan.r->elements != 2) { healthy_ = false; return false; }
         cursor = scan.r->element[0]->str;
         redisReply* keys = scan.r->element[1];
         for (std::size_t i = 0; i < keys->elements; ++i)
             redisAppendCommand(cmd_, "GET %b", keys->element[i]->str, keys->element[i]->len);
         for (std::size_t i = 0; i < keys->elements; ++i) {
             void* raw = nullptr;
-            if (redisGetReply(cmd_, &raw) != REDIS_OK) { healthy_ = false; return out; }
+            if (redisGetReply(cmd_, &raw) != REDIS_OK) { healthy_ = false; return false; }
             Reply g(raw);
             SharedRoom r;
             // A bare claim (no players yet) is not listed.
@@ -174,7 +206,8 @@ std::vector<SharedRoom> SharedLobby::snapshot() {
                 out.push_back(std::move(r));
         }
     } while (cursor != "0");
-    return out;
+    *all = std::move(out);
+    return true;
 }
 
 std::vector<SharedRoom> SharedLobby::take_changes() {

@@ -36,8 +36,8 @@ public:
     void publish(const SharedRoom& room);
     // Extends the life of this shard's entries.
     void refresh(const std::vector<SharedRoom>& rooms);
-    // Every room registered now, by any shard.
-    std::vector<SharedRoom> snapshot();
+    // Every room registered now, by any shard; false (and `all` untouched) when Redis fails.
+    bool snapshot(std::vector<SharedRoom>* all);
     // Changes announced by other shards since the last call.
     std::vector<SharedRoom> take_changes();
     bool healthy() const { return healthy_; }
@@ -45,6 +45,9 @@ public:
 private:
     SharedLobby() = default;
     void listen_loop();
+    // The command link, dialled again (at most once a second) after a failure.
+    bool ready();
+    bool subscribe();
     static std::string key(const std::string& version, const std::string& name);
     std::string host_;
     int port_ = 0;
@@ -55,6 +58,7 @@ private:
     std::thread listener_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> healthy_{true};
+    double last_dial_ = 0;
     std::mutex mu_;
     std::vector<SharedRoom> changes_;
 };

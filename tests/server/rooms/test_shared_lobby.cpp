@@ -2,6 +2,8 @@
 // the room's shard, names claimed once, a dead shard's rooms gone.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,6 +39,18 @@ const net::RoomInfo* reported(const Peer& p, const std::string& name) {
     for (auto* e : p.of(EventKind::RoomListUpdate))
         for (auto& r : e->rooms) if (r.name == name) last = &r;
     return last;
+}
+
+int free_tcp_port() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
 }
 
 #define NEED_REDIS() \
@@ -100,6 +114,42 @@ TEST(SharedLobby, AJoinSentToAShardThatNoLongerAnswersFailsAsGone) {
     EXPECT_EQ(a.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::Gone);
     EXPECT_FALSE(a.client.in_room());
     EXPECT_EQ(std::system(("redis-cli -u " + redis_url() + " DEL " + key + " >/dev/null").c_str()), 0);
+}
+
+TEST(SharedLobby, ShardsRideOutARedisRestart) {
+    NEED_REDIS();
+    // A Redis of this test's own, so it can be stopped and started again.
+    int port = free_tcp_port();
+    std::vector<std::string> args = {"--bind", "127.0.0.1", "--port", std::to_string(port), "--save", "",
+                                     "--appendonly", "no", "--dir", "/tmp"};
+    auto redis = std::make_unique<Program>("/usr/bin/redis-server", args);
+    ASSERT_FALSE(redis->wait_line("Ready to accept", 10).empty());
+    rooms::ServiceOptions o = shard_options();
+    o.lobby_url = "redis://127.0.0.1:" + std::to_string(port);
+    Shard one(o), two(o);
+    std::string v = own_version();
+    Peer a("Ana007"), b("Bob002"), watcher("Eva001");
+    connect(a, one.address(), v);
+    connect(b, one.address(), v);
+    connect(watcher, two.address(), v);
+    ASSERT_TRUE(watcher.client.join_lobby().is_ok());
+    enter(a, "Zone5_1000");
+    ASSERT_TRUE(settle({&watcher, &a}, [&] { return reported(watcher, "Zone5_1000") != nullptr; }));
+
+    redis.reset();  // gone: the shards keep playing what they hold
+    ASSERT_TRUE(a.client.call(1, "RPC_x", net::Target::All).is_ok());
+    settle({&a, &watcher}, [] { return false; }, 1.5);
+    EXPECT_FALSE(reported(watcher, "Zone5_1000")->removed) << "an unreachable Redis is not an empty lobby";
+
+    redis = std::make_unique<Program>("/usr/bin/redis-server", args);
+    ASSERT_FALSE(redis->wait_line("Ready to accept", 10).empty());
+    // Back: a room made now on shard one reaches shard two's lobby again.
+    bool seen = settle({&watcher, &a, &b}, [&] {
+        if (!b.client.in_room() && b.client.state() != net::ClientState::Joining) (void)b.client.join_or_create("Zone5_2000");
+        auto* r = reported(watcher, "Zone5_2000");
+        return r && !r->removed;
+    }, 20);
+    EXPECT_TRUE(seen) << "the shards did not find Redis again";
 }
 
 TEST(SharedLobby, AKilledShardsRoomsLeaveTheLobbyAndItsPlayersAreDisconnected) {

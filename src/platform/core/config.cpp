@@ -14,7 +14,10 @@ const std::map<std::string, std::string>& ConfigDefaults::all() {
         {"connectivity_url", ""},       // plain GET target of the connectivity check; empty: ranking health
         {"connectivity_timeout_ms", "3000"},
         {"ranking_timeout_ms", "5000"}, // blocking ranking download
-        {"rooms_address", ""},          // host:port of the room service; empty: embedded
+        {"rooms_url", ""},              // HOST:PORT of a room shard; empty: embedded on loopback
+        {"net_peer_timeout_ms", "30000"},  // silence before a room connection is given up
+        {"net_connect_timeout_ms", "3000"},
+        {"net_send_rate_hz", "10"},     // state-stream records per second and owned object
         {"privacy_url", "https://aranea.example.org/privacy"},
         {"ad_policy_url", "https://aranea.example.org/advertising-partners"},  // the advert partners' policy
         {"store_url_1", "https://aranea.example.org/games/1"},

@@ -1,0 +1,183 @@
+// Shards sharing one lobby through a real Redis: rooms listed everywhere, joins redirected to
+// the room's shard, names claimed once, a dead shard's rooms gone.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/net/room_fixture.h"
+#include "server/rooms/program.h"
+
+namespace aranea::test {
+namespace {
+
+using net::EventKind;
+
+std::string redis_url() {
+    const char* v = std::getenv("ARANEA_TEST_REDIS");
+    return v ? v : "";
+}
+
+// Tests share one Redis: each plays under a game version of its own so their rooms never meet.
+std::string own_version() {
+    static int n = 0;
+    return "t" + std::to_string(getpid() % 100000) + "_" + std::to_string(++n);
+}
+
+rooms::ServiceOptions shard_options() {
+    rooms::ServiceOptions o = Shard::defaults();
+    o.lobby_url = redis_url();
+    o.registry_ttl_s = 2;
+    return o;
+}
+
+const net::RoomInfo* reported(const Peer& p, const std::string& name) {
+    const net::RoomInfo* last = nullptr;
+    for (auto* e : p.of(EventKind::RoomListUpdate))
+        for (auto& r : e->rooms) if (r.name == name) last = &r;
+    return last;
+}
+
+int free_tcp_port() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+#define NEED_REDIS() \
+    if (redis_url().empty()) GTEST_SKIP() << "ARANEA_TEST_REDIS is not set (scripts/test starts a redis-server)"
+
+TEST(SharedLobby, ARoomMadeOnOneShardIsListedAndJoinedThroughTheOther) {
+    NEED_REDIS();
+    Shard one(shard_options()), two(shard_options());
+    std::string v = own_version();
+    Peer a("Ana007"), b("Bob002"), watcher("Eva001");
+    connect(a, one.address(), v);
+    connect(b, two.address(), v);
+    connect(watcher, two.address(), v);
+    ASSERT_TRUE(watcher.client.join_lobby().is_ok());
+    enter(a, "Zone1_1000");
+    ASSERT_TRUE(settle({&watcher, &a}, [&] { return reported(watcher, "Zone1_1000") != nullptr; }));
+    EXPECT_EQ(reported(watcher, "Zone1_1000")->players, 1);
+
+    enter(b, "Zone1_1000");  // asked of shard two, held by shard one: followed without a word
+    ASSERT_EQ(b.client.players().size(), 2u);
+    EXPECT_EQ(b.client.players()[0].nickname, "Ana007");
+    EXPECT_FALSE(has(b, EventKind::Disconnected));
+    ASSERT_TRUE(settle({&a, &watcher, &b}, [&] {
+        auto* r = reported(watcher, "Zone1_1000");
+        return has(a, EventKind::PlayerEntered) && r && r->players == 2;
+    }));
+    ASSERT_TRUE(b.client.call(1, "RPC_chat", net::Target::OthersBuffered, {std::int32_t(5)}).is_ok());
+    ASSERT_TRUE(settle({&a, &b}, [&] { return !a.calls().empty(); }));
+    EXPECT_EQ(a.calls()[0], "RPC_chat:5");
+}
+
+TEST(SharedLobby, TwoShardsCreatingOneNameAtOnceEndInOneRoom) {
+    NEED_REDIS();
+    Shard one(shard_options()), two(shard_options());
+    std::string v = own_version();
+    for (const char* name : {"Zone2_1000", "Zone2_1001", "Zone2_1002", "Zone2_1003"}) {
+        Peer a("Ana007"), b("Bob002");
+        connect(a, one.address(), v);
+        connect(b, two.address(), v);
+        ASSERT_TRUE(a.client.join_or_create(name).is_ok());
+        ASSERT_TRUE(b.client.join_or_create(name).is_ok());
+        ASSERT_TRUE(settle({&a, &b}, [&] { return a.client.players().size() == 2 && b.client.players().size() == 2; }))
+            << name << ": the two players were split into two rooms";
+        EXPECT_NE(a.client.local_actor(), b.client.local_actor());
+    }
+}
+
+TEST(SharedLobby, AJoinSentToAShardThatNoLongerAnswersFailsAsGone) {
+    NEED_REDIS();
+    std::string v = own_version();
+    // An entry left by a shard that died a moment ago: its time-to-live has not run out yet.
+    std::string key = "aranea:room:" + v + ":Zone4_1000";
+    std::string value = v + "\tZone4_1000\t127.0.0.1:9\t1\t3\t1\t0";
+    ASSERT_EQ(std::system(("redis-cli -u " + redis_url() + " SET " + key + " '" + value + "' EX 30 >/dev/null").c_str()), 0);
+    Shard shard(shard_options());
+    Peer a("Ana007");
+    connect(a, shard.address(), v);
+    ASSERT_TRUE(a.client.join_or_create("Zone4_1000").is_ok());
+    ASSERT_TRUE(settle({&a}, [&] { return has(a, EventKind::Disconnected); }, 15));
+    ASSERT_FALSE(a.of(EventKind::JoinFailed).empty());
+    EXPECT_EQ(a.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::Gone);
+    EXPECT_FALSE(a.client.in_room());
+    EXPECT_EQ(std::system(("redis-cli -u " + redis_url() + " DEL " + key + " >/dev/null").c_str()), 0);
+}
+
+TEST(SharedLobby, ShardsRideOutARedisRestart) {
+    NEED_REDIS();
+    // A Redis of this test's own, so it can be stopped and started again.
+    int port = free_tcp_port();
+    std::vector<std::string> args = {"--bind", "127.0.0.1", "--port", std::to_string(port), "--save", "",
+                                     "--appendonly", "no", "--dir", "/tmp"};
+    auto redis = std::make_unique<Program>("/usr/bin/redis-server", args);
+    ASSERT_FALSE(redis->wait_line("Ready to accept", 10).empty());
+    rooms::ServiceOptions o = shard_options();
+    o.lobby_url = "redis://127.0.0.1:" + std::to_string(port);
+    Shard one(o), two(o);
+    std::string v = own_version();
+    Peer a("Ana007"), b("Bob002"), watcher("Eva001");
+    connect(a, one.address(), v);
+    connect(b, one.address(), v);
+    connect(watcher, two.address(), v);
+    ASSERT_TRUE(watcher.client.join_lobby().is_ok());
+    enter(a, "Zone5_1000");
+    ASSERT_TRUE(settle({&watcher, &a}, [&] { return reported(watcher, "Zone5_1000") != nullptr; }));
+
+    redis.reset();  // gone: the shards keep playing what they hold
+    ASSERT_TRUE(a.client.call(1, "RPC_x", net::Target::All).is_ok());
+    settle({&a, &watcher}, [] { return false; }, 1.5);
+    EXPECT_FALSE(reported(watcher, "Zone5_1000")->removed) << "an unreachable Redis is not an empty lobby";
+
+    redis = std::make_unique<Program>("/usr/bin/redis-server", args);
+    ASSERT_FALSE(redis->wait_line("Ready to accept", 10).empty());
+    // Back: a room made now on shard one reaches shard two's lobby again.
+    bool seen = settle({&watcher, &a, &b}, [&] {
+        if (!b.client.in_room() && b.client.state() != net::ClientState::Joining) (void)b.client.join_or_create("Zone5_2000");
+        auto* r = reported(watcher, "Zone5_2000");
+        return r && !r->removed;
+    }, 20);
+    EXPECT_TRUE(seen) << "the shards did not find Redis again";
+}
+
+TEST(SharedLobby, AKilledShardsRoomsLeaveTheLobbyAndItsPlayersAreDisconnected) {
+    NEED_REDIS();
+    std::string v = own_version();
+    Program dying(ARANEA_ROOMS_EXE, {"--listen", "127.0.0.1:0", "--lobby", redis_url(), "--registry-ttl", "2",
+                                     "--stats-interval", "0"});
+    std::string line = dying.wait_line("listening on ");
+    ASSERT_FALSE(line.empty());
+    std::string rest = line.substr(line.find("listening on ") + 13);
+    std::string address = rest.substr(0, rest.find(' '));
+    Shard alive(shard_options());
+
+    Peer a("Ana007"), watcher("Eva001");
+    connect(a, address, v, 1500);
+    connect(watcher, alive.address(), v);
+    ASSERT_TRUE(watcher.client.join_lobby().is_ok());
+    enter(a, "Zone3_1000");
+    ASSERT_TRUE(settle({&watcher, &a}, [&] { return reported(watcher, "Zone3_1000") != nullptr; }));
+    ASSERT_FALSE(reported(watcher, "Zone3_1000")->removed);
+
+    dying.signal(SIGKILL);  // no goodbye, no clean-up: only the time-to-live tells
+    ASSERT_TRUE(settle({&watcher, &a}, [&] {
+        auto* r = reported(watcher, "Zone3_1000");
+        return r && r->removed && has(a, EventKind::Disconnected);
+    }, 20));
+    EXPECT_EQ(a.of(EventKind::Disconnected)[0]->cause, net::DisconnectCause::Timeout);
+}
+
+}  // namespace
+}  // namespace aranea::test

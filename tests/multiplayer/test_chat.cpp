@@ -77,12 +77,12 @@ TEST_F(ChatPanel, SeventhLinePushesOutTheOldest) {
 TEST_F(ChatPanel, ClosedPanelBlinksOneSecondOnOneOffUntilOpened) {
     receive("[Bob]-hi");
     EXPECT_TRUE(chat->swavisochat);
-    w.tick(0.5f);
+    auto run = [&](int n) { for (int i = 0; i < n; ++i) w.tick(0.1f); };
+    run(5);  // 0.5 s
     EXPECT_TRUE(lit());
-    for (int i = 0; i < 4; ++i) w.tick(0.2f);  // 1.3 s
+    run(8);  // 1.3 s
     EXPECT_FALSE(lit());
-    for (int i = 0; i < 4; ++i) w.tick(0.2f);  // 2.1 s: the cycle restarts
-    w.tick(0.1f);
+    run(9);  // past 2 s the cycle starts again
     EXPECT_TRUE(lit());
     chat->Ver_chat();
     EXPECT_FALSE(chat->swavisochat);

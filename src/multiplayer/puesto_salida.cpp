@@ -21,6 +21,10 @@ glm::vec3 punto_salida(int zone, int columna) {
     return table[zone - 1][columna];
 }
 
+std::string plantilla_arana(int index) {
+    return index == 1 ? "Spider1" : "spider" + std::to_string(index);
+}
+
 float escala_soldado(int zone) { return zone >= 3 && zone <= 5 ? 0.8f : 1.0f; }
 
 }  // namespace aranea::multiplayer

@@ -18,6 +18,8 @@ struct PuestoSalida {
 PuestoSalida elegir_puesto(bool es_master, bool ve_jugador2, bool ve_jugador3);
 // Spawn point of a zone 1..5 and column 0..3; zone 1's first point for anything else.
 glm::vec3 punto_salida(int zone, int columna);
+// Spider template names as the master creates them: "Spider1", "spider2".."spider6".
+std::string plantilla_arana(int index);
 // Soldier scale by zone: 0.8 in zones 3 to 5, else 1.
 float escala_soldado(int zone);
 

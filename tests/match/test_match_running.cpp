@@ -143,7 +143,7 @@ TEST_F(Running, TheMapCameraFollowsTheSoldierAndTheFloorLabelsFollowHeights) {
     const glm::vec3 c = find("camaramap")->transform().position();
     EXPECT_NEAR(c.x, p.x, 0.01f);
     EXPECT_NEAR(c.z, p.z, 0.01f);
-    EXPECT_EQ(text("n_nivel"), "Level 2") << "zone 1 ground floor";
+    EXPECT_EQ(text("n_nivel"), "Level 1") << "zone 1 ground floor";
     const glm::vec3 rain = find("Mylluvia")->transform().position();
     EXPECT_NEAR(rain.x, p.x, 0.05f) << "the rain falls where the soldier is";
     EXPECT_NEAR(rain.z, p.z, 0.05f);

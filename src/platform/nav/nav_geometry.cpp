@@ -33,6 +33,7 @@ void NavGeometry::append(const NavGeometry& o) {
     uint32_t base = uint32_t(vertices.size());
     vertices.insert(vertices.end(), o.vertices.begin(), o.vertices.end());
     for (uint32_t i : o.indices) indices.push_back(base + i);
+    gates.insert(gates.end(), o.gates.begin(), o.gates.end());
 }
 
 }  // namespace aranea::nav

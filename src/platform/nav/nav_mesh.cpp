@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* where = "nav";
 constexpr uint32_t file_magic = 0x5641'4e41;  // "ANAV" read little-endian
-constexpr uint32_t file_version = 1;
+constexpr uint32_t file_version = 2;
 constexpr int max_query_nodes = 4096;
 constexpr int max_path_polys = 512;
 constexpr int max_grid_side = 4096;  // cells; a single-tile mesh keeps its vertex indices in 16 bits
@@ -129,6 +129,7 @@ core::Result<std::vector<unsigned char>> build_data(const NavGeometry& g, const 
     if (!st.chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *st.solid, *st.chf))
         return core::Status::fail("compact heightfield failed");
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *st.chf)) return core::Status::fail("erosion failed");
+    for (const NavGate& gate : g.gates) rcMarkBoxArea(&ctx, &gate.min.x, &gate.max.x, gate_area, *st.chf);
     if (!rcBuildDistanceField(&ctx, *st.chf)) return core::Status::fail("distance field failed");
     if (!rcBuildRegions(&ctx, *st.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
         return core::Status::fail("regions failed");
@@ -146,7 +147,9 @@ core::Result<std::vector<unsigned char>> build_data(const NavGeometry& g, const 
     if (st.pmesh->nverts >= 0xffff) return core::Status::fail("too many mesh vertices");
 
     for (int i = 0; i < st.pmesh->npolys; ++i)
-        st.pmesh->flags[i] = st.pmesh->areas[i] == RC_WALKABLE_AREA ? walk_flag : 0;
+        st.pmesh->flags[i] = st.pmesh->areas[i] == RC_WALKABLE_AREA ? walk_flag
+                             : st.pmesh->areas[i] == gate_area    ? (walk_flag | gate_flag)
+                                                                  : 0;
 
     dtNavMeshCreateParams p{};
     p.verts = st.pmesh->verts;
@@ -244,6 +247,9 @@ uint64_t NavMesh::cache_key(const NavGeometry& g, const NavBuildSettings& s) {
     f.value(ni);
     if (nv) f.bytes(g.vertices.data(), nv * sizeof(glm::vec3));
     if (ni) f.bytes(g.indices.data(), ni * sizeof(uint32_t));
+    uint64_t ng = g.gates.size();
+    f.value(ng);
+    if (ng) f.bytes(g.gates.data(), ng * sizeof(NavGate));
     return f.h;
 }
 

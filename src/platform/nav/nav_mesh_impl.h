@@ -21,5 +21,11 @@ struct NavMesh::Impl {
 
 // Polygon flag every walkable polygon carries; the default filter accepts it.
 constexpr unsigned short walk_flag = 1;
+// Polygons of a gate carry gate_flag, and closed_flag while their gate is shut; crowd agents
+// never enter a closed one.
+constexpr unsigned short gate_flag = 2;
+constexpr unsigned short closed_flag = 4;
+// Recast area of the gate polygons (walkable ground is RC_WALKABLE_AREA).
+constexpr unsigned char gate_area = 1;
 
 }  // namespace aranea::nav

@@ -63,8 +63,40 @@ void NavSystem::rebuild_crowd() {
     oa.adaptiveDepth = 2;
     c->crowd->setObstacleAvoidanceParams(0, &oa);
     c->crowd->getEditableFilter(0)->setIncludeFlags(walk_flag);
+    c->crowd->getEditableFilter(0)->setExcludeFlags(closed_flag);
     crowd_ = std::move(c);
+    for (const Gate& g : gates_) apply_gate(g.min, g.max, g.open);
     for (NavAgent* a : registered_) attach(*a);
+}
+
+void NavSystem::set_gate(const glm::vec3& min, const glm::vec3& max, bool open) {
+    auto it = std::find_if(gates_.begin(), gates_.end(), [&](const Gate& g) { return g.min == min && g.max == max; });
+    if (it == gates_.end()) gates_.push_back({min, max, open});
+    else if (it->open == open) return;
+    else it->open = open;
+    apply_gate(min, max, open);
+}
+
+bool NavSystem::gate_shut(const glm::vec3& min, const glm::vec3& max) const {
+    for (const Gate& g : gates_)
+        if (g.min == min && g.max == max) return !g.open;
+    return false;
+}
+
+void NavSystem::apply_gate(const glm::vec3& min, const glm::vec3& max, bool open) {
+    if (!mesh_) return;
+    const NavMesh::Impl& m = mesh_->impl();
+    dtQueryFilter any;
+    any.setIncludeFlags(0xffff);
+    const glm::vec3 centre = (min + max) * 0.5f, half = (max - min) * 0.5f;
+    dtPolyRef polys[64];
+    int n = 0;
+    if (dtStatusFailed(m.query->queryPolygons(&centre.x, &half.x, &any, polys, &n, 64))) return;
+    for (int i = 0; i < n; ++i) {
+        unsigned char area = 0;
+        if (dtStatusFailed(m.mesh->getPolyArea(polys[i], &area)) || area != gate_area) continue;
+        m.mesh->setPolyFlags(polys[i], open ? (walk_flag | gate_flag) : (walk_flag | gate_flag | closed_flag));
+    }
 }
 
 int NavSystem::placed_agents() const {

@@ -28,6 +28,12 @@ public:
     const NavCrowdSettings& settings() const { return settings_; }
     // Agents currently placed on the mesh.
     int placed_agents() const;
+    // Opens or shuts the gates of the mesh whose boxes meet min..max (world metres). A shut gate
+    // is no way through for agents; paths of NavMesh::find_path ignore it. Kept across mesh
+    // changes, applied to each new mesh.
+    void set_gate(const glm::vec3& min, const glm::vec3& max, bool open);
+    // Whether a gate set with exactly this box is shut (false when never set).
+    bool gate_shut(const glm::vec3& min, const glm::vec3& max) const;
 
     // Advances the crowd by the scaled frame time and writes agent positions to their objects.
     void frame(core::World& world) override;
@@ -43,11 +49,18 @@ private:
     void detach(NavAgent& agent);
     void sync_params(NavAgent& agent);
     void rebuild_crowd();
+    void apply_gate(const glm::vec3& min, const glm::vec3& max, bool open);
+
+    struct Gate {
+        glm::vec3 min, max;
+        bool open;
+    };
 
     NavCrowdSettings settings_;
     std::shared_ptr<const NavMesh> mesh_;
     std::unique_ptr<Crowd> crowd_;
     std::vector<NavAgent*> registered_;  // enabled agents, placed or waiting for a mesh
+    std::vector<Gate> gates_;
 };
 
 }  // namespace aranea::nav

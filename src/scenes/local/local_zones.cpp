@@ -4,7 +4,6 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "scenes/local/local_parts.h"
-#include <cmath>
 
 #include "scenes/zone/zone_builder.h"
 #include "scenes/zone/zone_geometry.h"
@@ -73,19 +72,6 @@ core::Object* build_one(core::World& w, const char* asset, core::Object* directo
     }
     zone::ZoneBuild& zb = built.value();
     out.nav.append(zb.nav_geometry);
-    // Padlocked doorways are solid for the navigation mesh: a shut leaf stops walkers, and the
-    // building stays reachable through its other doors.
-    for (const zone::ZoneBuilding& b : model->buildings)
-        for (const zone::ZoneDoor& d : b.doors) {
-            if (d.kind != zone::DoorKind::padlocked) continue;
-            const zone::DoorPlacement at = zone::place_door(b, d);
-            const bool across_x = std::abs(std::sin(glm::radians(at.yaw))) < 0.5f;  // wall along x
-            const glm::vec3 half = across_x ? glm::vec3(d.width / 2, 0, b.wall_thickness)
-                                            : glm::vec3(b.wall_thickness, 0, d.width / 2);
-            out.nav.add_box(at.position - glm::vec3(half.x, 0, half.z),
-                            at.position + glm::vec3(half.x, d.height, half.z));
-        }
-
     auto open_clip = clip("sound/door_open.wav");
     auto close_clip = clip("sound/door_close.wav");
     for (const zone::ZoneBuilding& b : model->buildings) {

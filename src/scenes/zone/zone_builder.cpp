@@ -3,6 +3,7 @@
 #include "platform/core/transform.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/mesh_collider.h"
+#include "scenes/zone/zone_door_gate.h"
 #include "scenes/zone/zone_render.h"
 
 namespace aranea::zone {
@@ -113,6 +114,14 @@ private:
         const glm::vec3 leaf_size(w - 0.02f, h - 0.02f, ZoneTunables::leaf_thickness);
         if (opt_.colliders) leaf->add<physics::BoxCollider>(glm::vec3(0.0f), leaf_size, false);
         if (opt_.renderers) detail::add_renderer(*leaf, box_mesh(d.leaf, "door", leaf_size));
+        if (d.kind != DoorKind::false_door) {
+            auto* gate = root->add<ZoneDoorGate>();
+            gate->leaf = leaf;
+            gate->width = w;
+            const ZoneBox3 box = door_gate_box(b, d);
+            gate->gate_min = box.centre - box.size / 2.0f;
+            gate->gate_max = box.centre + box.size / 2.0f;
+        }
 
         if (d.kind != DoorKind::padlocked) return;
         // The padlock hangs on the outside face at the leaf's free edge.

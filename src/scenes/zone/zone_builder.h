@@ -4,7 +4,9 @@
 //
 // Hierarchy under the root (named after the zone):
 //   geometry/<zone>_<material>   one static mesh collider (+ renderer) per material group
-//   doors/<door>                 trigger box in front of (false doors) or around the doorway
+//   doors/<door>                 trigger box in front of (false doors) or around the doorway;
+//                                doors with a doorway carry a ZoneDoorGate (shut to agents
+//                                while the leaf is in the way)
 //     <hinge>                    the turning part, at the hinge edge, at the sill
 //       <leaf>                   the leaf: solid box collider (+ renderer)
 //     <padlock> (tagged), <chain>   padlocked doors: on the leaf's free edge, outside face

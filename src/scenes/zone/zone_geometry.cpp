@@ -177,6 +177,27 @@ std::vector<Rect> footprints(const ZoneModel& z) {
     return out;
 }
 
+// The ground in front of each doorway a walker can pass through on an outer wall: the
+// doorway's width plus a margin either side, reaching out from the wall's face.
+std::vector<Rect> doorsteps(const ZoneBuilding& b) {
+    std::vector<Rect> out;
+    const glm::vec2 half = b.size / 2.0f;
+    const float px = b.position.x, pz = b.position.z;
+    const float d = ZoneTunables::doorstep_depth, m = ZoneTunables::doorstep_margin;
+    auto add = [&](const std::string& wall, float offset, float width) {
+        const float lo = offset - width / 2 - m, hi = offset + width / 2 + m;
+        if (wall == "north") out.push_back({px + lo, pz + half.y, px + hi, pz + half.y + d});
+        else if (wall == "south") out.push_back({px + lo, pz - half.y - d, px + hi, pz - half.y});
+        else if (wall == "east") out.push_back({px + half.x, pz + lo, px + half.x + d, pz + hi});
+        else if (wall == "west") out.push_back({px - half.x - d, pz + lo, px - half.x, pz + hi});
+    };
+    for (const ZoneOpening& o : b.openings)
+        if (o.sill < ZoneTunables::max_step_rise * 2 && o.floor == 0) add(o.wall, o.offset, o.width);
+    for (const ZoneDoor& dr : b.doors)
+        if (dr.kind != DoorKind::false_door && dr.floor == 0) add(dr.wall, dr.offset, dr.width);
+    return out;
+}
+
 }  // namespace
 
 void ZoneMesh::add_box(const glm::vec3& lo, const glm::vec3& hi, const glm::vec4& c) {
@@ -227,7 +248,24 @@ std::vector<ZoneMesh> zone_meshes(const ZoneModel& z) {
 nav::NavGeometry zone_nav_geometry(const ZoneModel& z) {
     nav::NavGeometry g;
     for (const ZoneSolid& s : zone_solids(z)) g.add_box(s.min, s.max);
+    for (const ZoneBuilding& b : z.buildings)
+        for (const ZoneDoor& d : b.doors) {
+            if (d.kind == DoorKind::false_door) continue;
+            const ZoneBox3 box = door_gate_box(b, d);
+            g.add_gate(box.centre - box.size / 2.0f, box.centre + box.size / 2.0f);
+        }
     return g;
+}
+
+ZoneBox3 door_gate_box(const ZoneBuilding& b, const ZoneDoor& d) {
+    const DoorPlacement p = place_door(b, d);
+    // Across the wall and a little beyond each face, from under the sill to knee height.
+    const float across = b.wall_thickness + 2 * ZoneTunables::gate_reach;
+    const bool along_x = std::abs(std::sin(glm::radians(p.yaw))) < 0.5f;
+    ZoneBox3 box;
+    box.centre = p.position + glm::vec3(0, 0.25f, 0);
+    box.size = along_x ? glm::vec3(d.width, 1.5f, across) : glm::vec3(across, 1.5f, d.width);
+    return box;
 }
 
 DoorPlacement place_door(const ZoneBuilding& b, const ZoneDoor& d) {
@@ -265,8 +303,41 @@ ZoneBox3 inside_box(const ZoneBuilding& b) {
 }
 
 std::vector<ZoneBox3> outside_boxes(const ZoneModel& z) {
+    // Each walk-through doorway of an outer wall gets a doorstep of its own: one box in front of
+    // it, so no seam between boxes runs through a doorway and crossing one is a single change of
+    // side. The rest of the ground is tiled around footprints and doorsteps.
+    const Rect ground{z.ground_min.x, z.ground_min.y, z.ground_max.x, z.ground_max.y};
+    std::vector<Rect> steps;
+    for (const ZoneBuilding& b : z.buildings)
+        for (const Rect& r : doorsteps(b)) {
+            Rect c{std::max(r.x0, ground.x0), std::max(r.z0, ground.z0), std::min(r.x1, ground.x1), std::min(r.z1, ground.z1)};
+            if (c.x1 > c.x0 && c.z1 > c.z0) steps.push_back(c);
+        }
+    // Doorsteps that touch become one.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < steps.size() && !merged; ++i)
+            for (size_t k = i + 1; k < steps.size() && !merged; ++k) {
+                const Rect& a = steps[i];
+                const Rect& c = steps[k];
+                if (a.x0 < c.x1 && c.x0 < a.x1 && a.z0 < c.z1 && c.z0 < a.z1) {
+                    steps[i] = {std::min(a.x0, c.x0), std::min(a.z0, c.z0), std::max(a.x1, c.x1), std::max(a.z1, c.z1)};
+                    steps.erase(steps.begin() + long(k));
+                    merged = true;
+                }
+            }
+    }
+    const std::vector<Rect> prints = footprints(z);
+    std::vector<Rect> cut = prints;
+    std::vector<Rect> pieces;
+    for (const Rect& s : steps) {
+        // A doorstep never reaches into a footprint (the builder keeps buildings apart).
+        for (const Rect& r : subtract(s, prints)) pieces.push_back(r);
+        cut.push_back(s);
+    }
+    for (const Rect& r : subtract(ground, cut)) pieces.push_back(r);
     std::vector<ZoneBox3> out;
-    for (const Rect& r : subtract({z.ground_min.x, z.ground_min.y, z.ground_max.x, z.ground_max.y}, footprints(z))) {
+    for (const Rect& r : pieces) {
         ZoneBox3 b;
         b.centre = {(r.x0 + r.x1) / 2, z.ground_y + z.outside_height / 2, (r.z0 + r.z1) / 2};
         b.size = {r.x1 - r.x0, z.outside_height, r.z1 - r.z0};

@@ -15,6 +15,9 @@ struct ZoneTunables {
     static constexpr float max_step_rise = 0.17f;  // m, stairs get as many steps as this needs
     static constexpr float ground_depth = 0.5f;    // m, thickness of the ground slab
     static constexpr float leaf_thickness = 0.08f; // m, door leaves
+    static constexpr float doorstep_depth = 2.5f;  // m, outside box before a doorway, out from the wall
+    static constexpr float doorstep_margin = 1.2f; // m, the doorstep's reach beyond each jamb
+    static constexpr float gate_reach = 0.3f;      // m, a doorway's gate beyond each face of its wall
 };
 
 // One solid: an axis-aligned box (world metres) with its material group.
@@ -44,7 +47,7 @@ struct ZoneMesh {
 std::vector<ZoneSolid> zone_solids(const ZoneModel& zone);
 // The solids as one mesh per material, in a fixed material order.
 std::vector<ZoneMesh> zone_meshes(const ZoneModel& zone);
-// The solids as navigation input.
+// The solids as navigation input, with a gate in each doorway that has a leaf.
 nav::NavGeometry zone_nav_geometry(const ZoneModel& zone);
 
 // Where things go (world space), shared by the builder and the tests.
@@ -53,9 +56,12 @@ struct DoorPlacement {
     float yaw = 0;             // degrees: the door's +z points out of the building
 };
 DoorPlacement place_door(const ZoneBuilding& b, const ZoneDoor& d);
+// The doorway of a door with a leaf (padlocked or plain) as a navigation gate box (world).
+ZoneBox3 door_gate_box(const ZoneBuilding& b, const ZoneDoor& d);
 // The interior box of a building (inside its walls, lowest floor to under the roof).
 ZoneBox3 inside_box(const ZoneBuilding& b);
-// The open ground cut into boxes around the building footprints, outside_height tall.
+// The open ground cut into boxes around the building footprints, outside_height tall; every
+// outer doorway has one box before it that no seam crosses.
 std::vector<ZoneBox3> outside_boxes(const ZoneModel& zone);
 
 }  // namespace aranea::zone

@@ -118,7 +118,7 @@ TEST_F(TableAgainstZones, EveryPositionIsWalkableReachableAndOnItsSide) {
         EXPECT_EQ(t.num_botiquin, 6);
         EXPECT_EQ(t.num_mapa, 6);
         EXPECT_EQ(t.num_esqueleto, 11);
-        EXPECT_EQ(t.num_pisos, z.zone == 1 ? 4 : 2);
+        EXPECT_EQ(t.num_pisos, z.zone == 1 ? 4 : 3);
         for (auto& p : t.pos_cofre) reachable(p, "chest");
         for (auto& p : t.pos_botiquin) reachable(p, "medkit");
         for (auto& p : t.pos_esqueleto) reachable(p, "skeleton");
@@ -132,9 +132,7 @@ TEST_F(TableAgainstZones, EveryPositionIsWalkableReachableAndOnItsSide) {
         for (auto& p : t.pos_cofre) {
             bool labelled = false;
             for (int i = 0; i < t.num_pisos; ++i) labelled |= t.lev_pisos[i].x < p.y && p.y < t.lev_pisos[i].y;
-            if (z.zone == 1) {
-                EXPECT_TRUE(labelled) << "chest at height " << p.y;
-            }
+            EXPECT_TRUE(labelled) << "chest at height " << p.y;
         }
         for (int s = 1; s <= 6; ++s) {
             const std::string name = "Spider" + std::to_string(s);
@@ -145,17 +143,16 @@ TEST_F(TableAgainstZones, EveryPositionIsWalkableReachableAndOnItsSide) {
                 EXPECT_EQ(inside(sp.pos_arana[i]), i >= 2) << name << " point " << i << " on the wrong side";
             }
         }
-        // A padlocked doorway is no way through for walkers: the way round is long but exists.
+        // A padlocked doorway is the way in for walkers who opened it: paths lead through it.
         for (const auto& b : model->buildings)
             for (const auto& door : b.doors) {
                 if (door.kind != zone::DoorKind::padlocked) continue;
                 const zone::DoorPlacement at = zone::place_door(b, door);
                 const glm::vec3 out_dir(std::sin(glm::radians(at.yaw)), 0, std::cos(glm::radians(at.yaw)));
-                const glm::vec3 outside = at.position + out_dir * 1.5f, inside = at.position - out_dir * 1.5f;
-                auto path = mesh->find_path(outside, inside, 1.0f);
+                auto path = mesh->find_path(at.position + out_dir * 1.5f, at.position - out_dir * 1.5f, 1.0f);
                 ASSERT_TRUE(path) << door.name;
-                EXPECT_TRUE(path->complete) << door.name << ": the building has another way in";
-                EXPECT_GT(path->length(), 8.0f) << door.name << ": the locked doorway must not be walked through";
+                EXPECT_TRUE(path->complete) << door.name;
+                EXPECT_LT(path->length(), 4.0f) << door.name << ": the path goes through the doorway";
             }
         // Every building is entered through a door or doorway: a point inside each is reachable.
         for (const auto& b : model->buildings) {

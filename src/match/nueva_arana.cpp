@@ -128,6 +128,8 @@ void Nueva_Arana::start() {
 
 void Nueva_Arana::on_destroy() {
     if (sesion) std::erase(sesion->oyentes, this);
+    // The entry template outlives scenes unless it goes with its director.
+    if (itemCampo) world().destroy(itemCampo.get());
 }
 
 void Nueva_Arana::registrar_mensajes() {
@@ -583,13 +585,13 @@ void Nueva_Arana::dentro_edificio(int den) {
 // ---- padlocks ----------------------------------------------------------------------------------
 
 void Nueva_Arana::Candado1_roto() {
-    if (juego == 2 || !puerta11) return;
-    if (auto* d = puerta11->get<world::Puerta11>()) d->CandadoRoto();
+    if (juego < 1 || juego > 5 || juego == 2 || !puerta1[juego - 1]) return;
+    if (auto* d = puerta1[juego - 1]->get<world::Puerta11>()) d->CandadoRoto();
 }
 
 void Nueva_Arana::Candado2_roto() {
-    if (!puerta21) return;
-    if (auto* d = puerta21->get<world::Puerta22>()) d->CandadoRoto2();
+    if (juego < 1 || juego > 5 || !puerta2[juego - 1]) return;
+    if (auto* d = puerta2[juego - 1]->get<world::Puerta22>()) d->CandadoRoto2();
 }
 
 void Nueva_Arana::Candado1_rotopri() {

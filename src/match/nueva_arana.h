@@ -48,7 +48,8 @@ public:
     core::Ref<core::Object> TexNoActivo, banderin, micamara, rain, newPlayer, tex_newplayer;
     std::array<core::Ref<core::Object>, 3> marca_player{}, mnombre_player{}, mpuntos_player{}, mbande_player{};
     std::array<core::Ref<core::Object>, 3> rnombre_player{}, rpuntos_player{}, rbande_player{}, bande{}, cofre{};
-    core::Ref<core::Object> tex_granada, b_pausa, Relampago_, puerta11, puerta21;
+    core::Ref<core::Object> tex_granada, b_pausa, Relampago_;
+    std::array<core::Ref<core::Object>, 5> puerta1{}, puerta2{};  // padlocked doors by zone
     std::vector<std::shared_ptr<render::Sprite>> pausa;
     std::shared_ptr<audio::AudioClip> gameOverperdido, gameOverganado;
     int pun2nivel = 5000;

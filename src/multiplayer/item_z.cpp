@@ -24,7 +24,16 @@ core::Object* child(core::Object& o, const char* name) {
 
 }  // namespace
 
-void ItemZ::start() { aplicar_aspecto(); }
+void ItemZ::start() {
+    aplicar_aspecto();
+    if (core::Object* b = child(object(), "Button"))
+        if (auto* btn = b->get<ui::Button>()) {
+            core::Ref<ItemZ> self(this);
+            btn->add_listener([self] {
+                if (ItemZ* z = self.get()) z->OnClick();
+            });
+        }
+}
 
 void ItemZ::aplicar_aspecto() {
     const AspectoEntrada a = aspecto_entrada(juga);

@@ -19,7 +19,8 @@ public:
     // probes kDefaultRoomsAddress and, if nothing answers within `probe_ms`, starts a service
     // on it in this process (its own thread, stopped with this object).
     static core::Result<std::unique_ptr<EmbeddedRooms>> resolve(const std::string& rooms_url,
-                                                                int probe_ms = kDefaultProbeMs);
+                                                                int probe_ms = kDefaultProbeMs,
+                                                                const std::string& default_address = kDefaultRoomsAddress);
     ~EmbeddedRooms();
     const std::string& address() const { return address_; }
     bool started_here() const;  // true when this process runs the service

@@ -1,0 +1,81 @@
+// aranea-rooms: one room shard. Stops cleanly on SIGINT/SIGTERM; SIGUSR1 prints the figures.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "server/rooms/room_service.h"
+
+namespace {
+aranea::rooms::RoomService* g_service = nullptr;
+void on_signal(int sig) {
+    if (!g_service) return;
+    if (sig == SIGUSR1) g_service->request_stats_line();
+    else g_service->stop();
+}
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: aranea-rooms [--listen HOST:PORT] [--lobby redis://HOST:PORT] [--public-address HOST:PORT]\n"
+                 "  [--max-connections N] [--max-rooms N] [--peer-timeout-ms N] [--max-message-bytes N]\n"
+                 "  [--messages-per-second N] [--bytes-per-second N] [--max-buffered-calls N]\n"
+                 "  [--max-objects-per-player N] [--stats-interval S] [--registry-ttl S]\n");
+}
+
+bool number(const char* s, double* out) {
+    char* end = nullptr;
+    *out = std::strtod(s, &end);
+    return end && *end == '\0' && end != s && *out >= 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    aranea::rooms::ServiceOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") { usage(); return 0; }
+        if (i + 1 >= argc) { std::fprintf(stderr, "aranea-rooms: %s needs a value\n", a.c_str()); usage(); return 2; }
+        const char* v = argv[++i];
+        double n = 0;
+        bool num = number(v, &n);
+        auto need = [&]() {
+            if (!num) { std::fprintf(stderr, "aranea-rooms: %s needs a number, got %s\n", a.c_str(), v); std::exit(2); }
+            return n;
+        };
+        if (a == "--listen") o.listen = v;
+        else if (a == "--lobby") o.lobby_url = v;
+        else if (a == "--public-address") o.public_address = v;
+        else if (a == "--max-connections") o.max_connections = int(need());
+        else if (a == "--max-rooms") o.max_rooms = int(need());
+        else if (a == "--peer-timeout-ms") o.peer_timeout_ms = int(need());
+        else if (a == "--max-message-bytes") o.max_message_bytes = std::size_t(need());
+        else if (a == "--messages-per-second") { o.messages_per_second = need(); o.message_burst = 2 * n; }
+        else if (a == "--bytes-per-second") { o.bytes_per_second = need(); o.byte_burst = 2 * n; }
+        else if (a == "--max-buffered-calls") o.max_buffered_calls = int(need());
+        else if (a == "--max-objects-per-player") o.max_objects_per_player = int(need());
+        else if (a == "--stats-interval") o.stats_interval_s = need();
+        else if (a == "--registry-ttl") o.registry_ttl_s = int(need());
+        else { std::fprintf(stderr, "aranea-rooms: unknown option %s\n", a.c_str()); usage(); return 2; }
+    }
+    if (o.max_connections < 1 || o.peer_timeout_ms < 1000) {
+        std::fprintf(stderr, "aranea-rooms: --max-connections must be at least 1 and --peer-timeout-ms at least 1000\n");
+        return 2;
+    }
+    aranea::rooms::RoomService service(o);
+    if (auto s = service.open(); !s) {
+        std::fprintf(stderr, "aranea-rooms: %s\n", s.why().c_str());
+        return 1;
+    }
+    g_service = &service;
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGUSR1, on_signal);
+    std::printf("aranea-rooms listening on %s%s%s\n", service.address().c_str(),
+                o.lobby_url.empty() ? "" : " lobby ", o.lobby_url.c_str());
+    std::fflush(stdout);
+    service.run();
+    g_service = nullptr;
+    std::printf("aranea-rooms stopped\n");
+    return 0;
+}

@@ -1,0 +1,822 @@
+#include "server/rooms/room_service.h"
+
+#include <enet/enet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/net/wire.h"
+#include "server/rooms/rate_gate.h"
+#include "server/rooms/shared_lobby.h"
+
+namespace aranea::rooms {
+
+namespace w = aranea::wire;
+namespace rules = aranea::net::wire_rules;
+using net::ViewId;
+
+namespace {
+
+// Close codes carried in the ENet disconnect; the client turns them into a cause.
+enum CloseCode : enet_uint32 { kCloseNone = 0, kCloseVersion = 1, kCloseRefused = 2, kCloseFull = 3,
+                               kCloseShutdown = 4 };
+// Refusal codes of one request.
+enum RefuseCode : std::uint8_t { kProtocol = 1, kInvalid = 2, kLimit = 3, kAuthority = 4, kState = 5 };
+
+// Peers one ENet host may hold; larger shards open several hosts on one port.
+constexpr int kPeersPerHost = 4000;
+
+std::once_flag g_enet_once;
+
+bool split_address(const std::string& hp, std::string* host, int* port) {
+    auto c = hp.rfind(':');
+    if (c == std::string::npos || c == 0) return false;
+    *host = hp.substr(0, c);
+    try {
+        std::size_t used = 0;
+        int p = std::stoi(hp.substr(c + 1), &used);
+        if (used != hp.size() - c - 1 || p < 0 || p > 65535) return false;
+        *port = p;
+    } catch (...) { return false; }
+    return true;
+}
+
+struct Room;
+
+struct Conn {
+    ENetPeer* peer = nullptr;
+    bool greeted = false;
+    bool closing = false;
+    std::string nickname, version;
+    bool in_lobby = false;
+    Room* room = nullptr;
+    int actor = 0;
+    RateGate gate;
+    double last_note = -100;  // last refusal told for a dropped flood message
+};
+
+struct Obj {
+    ViewId view = 0;
+    std::string templ;
+    bool room_object = false;
+    int owner = 0, creator = 0;
+    w::Vec3 pos{0, 0, 0};
+    w::Quat rot{1, 0, 0, 0};
+};
+
+struct Buffered {
+    int sender = 0;
+    ViewId view = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct Room {
+    std::string key, version, name;
+    bool visible = true;
+    int max_players = 3;
+    bool drop_on_leave = true;
+    std::vector<Conn*> members;  // ordered by actor
+    int next_actor = 1;
+    int master = 0;
+    std::map<ViewId, Obj> objects;
+    std::deque<Buffered> buffered;
+    Conn* member(int actor) const {
+        for (Conn* c : members) if (c->actor == actor) return c;
+        return nullptr;
+    }
+};
+
+std::string room_key(const std::string& version, const std::string& name) { return version + '\n' + name; }
+
+template <class T>
+void finish(flatbuffers::FlatBufferBuilder& fbb, w::Body type, flatbuffers::Offset<T> body) {
+    fbb.Finish(w::CreateMessage(fbb, type, body.Union()));
+}
+
+}  // namespace
+
+struct RoomService::Impl {
+    ServiceOptions opt;
+    std::vector<ENetHost*> hosts;
+    std::string bound;
+    std::atomic<bool> stop{false};
+    std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+    std::unique_ptr<SharedLobby> lobby;
+
+    std::unordered_map<ENetPeer*, std::unique_ptr<Conn>> conns;
+    std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
+    std::unordered_map<std::string, std::unordered_set<Conn*>> lobby_members;  // by version
+    std::unordered_map<std::string, SharedRoom> remote;                         // other shards' rooms
+    std::map<std::string, SharedRoom> dirty;                                     // lobby news to send
+    std::set<std::string> to_publish;                                            // local rooms changed
+
+    // figures
+    long players = 0, refused = 0, kicked = 0;
+    std::uint64_t msgs_in = 0, bytes_in = 0, bytes_out = 0;
+    std::uint64_t last_msgs = 0, last_in = 0, last_out = 0;
+    double last_rate_t = 0;
+    mutable std::mutex stats_mu;
+    ServiceStats snapshot;
+
+    flatbuffers::FlatBufferBuilder fbb{512};
+
+    double now() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+
+    // ---- sending
+    void send_bytes(Conn* c, const std::uint8_t* data, std::size_t n, bool reliable, std::uint8_t ch) {
+        if (!c->peer || c->closing) return;
+        ENetPacket* p = enet_packet_create(data, n, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        if (enet_peer_send(c->peer, ch, p) < 0) enet_packet_destroy(p);
+        else bytes_out += n;
+    }
+    void send(Conn* c, bool reliable = true, std::uint8_t ch = rules::kReliableChannel) {
+        send_bytes(c, fbb.GetBufferPointer(), fbb.GetSize(), reliable, ch);
+    }
+    // One packet shared by every receiver.
+    template <class Pred>
+    void broadcast(Room* r, const std::uint8_t* data, std::size_t n, bool reliable, std::uint8_t ch, Pred want) {
+        ENetPacket* p = nullptr;
+        for (Conn* m : r->members) {
+            if (!want(m) || m->closing) continue;
+            if (!p) p = enet_packet_create(data, n, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+            if (enet_peer_send(m->peer, ch, p) == 0) bytes_out += n;
+        }
+        if (p && p->referenceCount == 0) enet_packet_destroy(p);
+    }
+    void broadcast_others(Room* r, Conn* except) {
+        broadcast(r, fbb.GetBufferPointer(), fbb.GetSize(), true, rules::kReliableChannel,
+                  [&](Conn* m) { return m != except; });
+    }
+
+    void refuse(Conn* c, RefuseCode code, const std::string& why, bool count = true) {
+        ++refused;
+        fbb.Clear();
+        finish(fbb, w::Body::Refusal, w::CreateRefusal(fbb, code, fbb.CreateString(why), false));
+        send(c);
+        if (count && c->gate.strike(opt.strikes_to_disconnect)) kick(c, "too many refused requests");
+    }
+    void kick(Conn* c, const std::string& why, enet_uint32 code = kCloseRefused) {
+        if (c->closing) return;
+        ++kicked;
+        fbb.Clear();
+        finish(fbb, w::Body::Refusal, w::CreateRefusal(fbb, kLimit, fbb.CreateString("disconnected: " + why), true));
+        send(c);
+        leave_everything(c);
+        c->closing = true;
+        enet_peer_disconnect_later(c->peer, code);
+    }
+
+    // ---- lobby
+    SharedRoom describe(const Room& r, bool removed) const {
+        SharedRoom s;
+        s.version = r.version; s.name = r.name; s.address = bound_public();
+        s.players = int(r.members.size()); s.max_players = r.max_players;
+        s.visible = r.visible; s.removed = removed;
+        return s;
+    }
+    std::string bound_public() const { return opt.public_address.empty() ? bound : opt.public_address; }
+    void room_changed(const Room& r, bool removed) {
+        if (r.visible) dirty[r.key] = describe(r, removed);
+        if (lobby) to_publish.insert(r.key);
+    }
+    void send_room_list(Conn* c, const std::vector<const SharedRoom*>& list) {
+        constexpr std::size_t kChunk = 200;
+        for (std::size_t i = 0; i < list.size() || (i == 0 && list.empty()); i += kChunk) {
+            fbb.Clear();
+            std::vector<flatbuffers::Offset<w::RoomEntry>> es;
+            for (std::size_t k = i; k < std::min(list.size(), i + kChunk); ++k) {
+                const SharedRoom* s = list[k];
+                es.push_back(w::CreateRoomEntry(fbb, fbb.CreateString(s->name), s->players, s->max_players,
+                                                s->visible, s->removed));
+            }
+            finish(fbb, w::Body::RoomList, w::CreateRoomList(fbb, fbb.CreateVector(es)));
+            send(c);
+            if (list.empty()) break;
+        }
+    }
+    void flush_lobby() {
+        if (lobby && !to_publish.empty()) {
+            std::vector<SharedRoom> out;
+            for (const auto& k : to_publish) {
+                auto it = rooms.find(k);
+                if (it != rooms.end()) out.push_back(describe(*it->second, false));
+                else if (auto d = dirty.find(k); d != dirty.end()) out.push_back(d->second);
+                else {
+                    SharedRoom s;
+                    auto nl = k.find('\n');
+                    s.version = k.substr(0, nl); s.name = k.substr(nl + 1); s.removed = true;
+                    s.address = bound_public();
+                    out.push_back(s);
+                }
+            }
+            to_publish.clear();
+            for (auto& s : out) lobby->publish(s);
+        }
+        if (dirty.empty()) return;
+        std::unordered_map<std::string, std::vector<const SharedRoom*>> by_version;
+        for (auto& [k, s] : dirty) by_version[s.version].push_back(&s);
+        for (auto& [version, list] : by_version) {
+            auto it = lobby_members.find(version);
+            if (it == lobby_members.end() || it->second.empty()) continue;
+            fbb.Clear();
+            std::vector<flatbuffers::Offset<w::RoomEntry>> es;
+            for (const SharedRoom* s : list)
+                es.push_back(w::CreateRoomEntry(fbb, fbb.CreateString(s->name), s->players, s->max_players,
+                                                s->visible, s->removed));
+            finish(fbb, w::Body::RoomList, w::CreateRoomList(fbb, fbb.CreateVector(es)));
+            ENetPacket* p = enet_packet_create(fbb.GetBufferPointer(), fbb.GetSize(), ENET_PACKET_FLAG_RELIABLE);
+            for (Conn* c : it->second)
+                if (!c->closing && enet_peer_send(c->peer, rules::kReliableChannel, p) == 0) bytes_out += fbb.GetSize();
+            if (p->referenceCount == 0) enet_packet_destroy(p);
+        }
+        dirty.clear();
+    }
+    void take_remote_changes() {
+        if (!lobby) return;
+        for (auto& s : lobby->take_changes()) {
+            if (s.address == bound_public()) continue;
+            std::string k = room_key(s.version, s.name);
+            if (s.removed) remote.erase(k);
+            else remote[k] = s;
+            if (s.visible || s.removed) dirty[k] = s;
+        }
+    }
+    void resync_remote() {
+        if (!lobby) return;
+        std::unordered_map<std::string, SharedRoom> now_listed;
+        for (auto& s : lobby->snapshot()) {
+            if (s.address == bound_public()) continue;
+            now_listed[room_key(s.version, s.name)] = s;
+        }
+        for (auto& [k, s] : remote) {
+            if (!now_listed.count(k)) {  // its shard stopped refreshing it
+                SharedRoom gone = s;
+                gone.removed = true;
+                dirty[k] = gone;
+            }
+        }
+        for (auto& [k, s] : now_listed) {
+            auto it = remote.find(k);
+            if (it == remote.end() || it->second.players != s.players) dirty[k] = s;
+        }
+        remote = std::move(now_listed);
+    }
+    void leave_lobby(Conn* c, bool tell) {
+        if (!c->in_lobby) return;
+        c->in_lobby = false;
+        auto it = lobby_members.find(c->version);
+        if (it != lobby_members.end()) it->second.erase(c);
+        if (tell) {
+            fbb.Clear();
+            finish(fbb, w::Body::LobbyLeft, w::CreateLobbyLeft(fbb));
+            send(c);
+        }
+    }
+
+    // ---- rooms
+    flatbuffers::Offset<w::ObjectEntry> object_entry(const Obj& o) {
+        return w::CreateObjectEntry(fbb, o.view, fbb.CreateString(o.templ), o.room_object, o.owner, o.creator,
+                                    &o.pos, &o.rot);
+    }
+    void switch_master(Room* r, int actor) {
+        r->master = actor;
+        for (auto& [v, o] : r->objects) if (o.room_object) o.owner = actor;
+        fbb.Clear();
+        finish(fbb, w::Body::MasterSwitched, w::CreateMasterSwitched(fbb, actor));
+        broadcast_others(r, nullptr);
+    }
+    void add_member(Room* r, Conn* c) {
+        leave_lobby(c, true);
+        c->room = r;
+        c->actor = r->next_actor++;
+        r->members.push_back(c);
+        ++players;
+        if (r->master == 0) r->master = c->actor;
+        fbb.Clear();
+        std::vector<flatbuffers::Offset<w::PlayerEntry>> ps;
+        for (Conn* m : r->members) ps.push_back(w::CreatePlayerEntry(fbb, m->actor, fbb.CreateString(m->nickname)));
+        std::vector<flatbuffers::Offset<w::ObjectEntry>> os;
+        for (auto& [v, o] : r->objects) os.push_back(object_entry(o));
+        finish(fbb, w::Body::Joined, w::CreateJoined(fbb, fbb.CreateString(r->name), c->actor, r->master,
+                                                     fbb.CreateVector(ps), fbb.CreateVector(os)));
+        send(c);
+        // The buffered history follows the room state, in sending order, on the same ordered channel.
+        for (const Buffered& b : r->buffered) send_bytes(c, b.bytes.data(), b.bytes.size(), true, rules::kReliableChannel);
+        fbb.Clear();
+        finish(fbb, w::Body::PlayerEntered,
+               w::CreatePlayerEntered(fbb, w::CreatePlayerEntry(fbb, c->actor, fbb.CreateString(c->nickname))));
+        broadcast_others(r, c);
+        room_changed(*r, false);
+    }
+    void drop_view(Room* r, ViewId v) {
+        r->objects.erase(v);
+        std::erase_if(r->buffered, [&](const Buffered& b) { return b.view == v; });
+    }
+    void remove_member(Conn* c, bool tell) {
+        Room* r = c->room;
+        if (!r) return;
+        int actor = c->actor;
+        std::erase(r->members, c);
+        --players;
+        c->room = nullptr;
+        c->actor = 0;
+        if (tell) {
+            fbb.Clear();
+            finish(fbb, w::Body::RoomLeft, w::CreateRoomLeft(fbb));
+            send(c);
+        }
+        if (r->members.empty()) {
+            room_changed(*r, true);
+            rooms.erase(r->key);
+            return;
+        }
+        std::vector<ViewId> gone;
+        for (auto& [v, o] : r->objects) {
+            if (o.room_object || o.owner != actor) continue;
+            if (r->drop_on_leave) gone.push_back(v);
+            else { o.room_object = true; }
+        }
+        if (r->drop_on_leave) std::erase_if(r->buffered, [&](const Buffered& b) { return b.sender == actor; });
+        for (ViewId v : gone) {
+            drop_view(r, v);
+            fbb.Clear();
+            finish(fbb, w::Body::ObjectDestroyed, w::CreateObjectDestroyed(fbb, v));
+            broadcast_others(r, nullptr);
+        }
+        fbb.Clear();
+        finish(fbb, w::Body::PlayerLeft, w::CreatePlayerLeft(fbb, actor));
+        broadcast_others(r, nullptr);
+        if (r->master == actor) switch_master(r, r->members.front()->actor);
+        else if (!r->drop_on_leave) switch_master(r, r->master);  // adopted objects change hands
+        room_changed(*r, false);
+    }
+    void leave_everything(Conn* c) {
+        leave_lobby(c, false);
+        remove_member(c, false);
+    }
+
+    // ---- requests
+    void on_hello(Conn* c, const w::Hello* h) {
+        if (h->protocol() != rules::kProtocol) {
+            ++refused;
+            fbb.Clear();
+            std::string why = "protocol " + std::to_string(h->protocol()) + " is not spoken here; this shard speaks " +
+                              std::to_string(rules::kProtocol);
+            finish(fbb, w::Body::Refusal, w::CreateRefusal(fbb, kProtocol, fbb.CreateString(why), true));
+            send(c);
+            c->closing = true;
+            enet_peer_disconnect_later(c->peer, kCloseVersion);
+            return;
+        }
+        std::string f = rules::text_fault(rules::view(h->nickname()), rules::kMaxNickname);
+        if (f.empty()) f = rules::text_fault(rules::view(h->version()), rules::kMaxVersion);
+        if (!f.empty()) {
+            kick(c, "nickname or version " + f);
+            return;
+        }
+        c->greeted = true;
+        c->nickname = rules::str(h->nickname());
+        c->version = rules::str(h->version());
+        fbb.Clear();
+        finish(fbb, w::Body::Welcome, w::CreateWelcome(fbb, now(), fbb.CreateString(bound_public())));
+        send(c);
+    }
+    void on_join_lobby(Conn* c) {
+        if (c->room) return refuse(c, kState, "leave the room before joining the lobby");
+        if (c->in_lobby) return;
+        c->in_lobby = true;
+        lobby_members[c->version].insert(c);
+        fbb.Clear();
+        finish(fbb, w::Body::LobbyJoined, w::CreateLobbyJoined(fbb));
+        send(c);
+        std::vector<SharedRoom> keep;
+        keep.reserve(rooms.size() + remote.size());
+        for (auto& [k, r] : rooms) if (r->version == c->version && r->visible) keep.push_back(describe(*r, false));
+        for (auto& [k, s] : remote) if (s.version == c->version && s.visible) keep.push_back(s);
+        std::vector<const SharedRoom*> list;
+        for (auto& s : keep) list.push_back(&s);
+        send_room_list(c, list);
+    }
+    void join_failed(Conn* c, net::JoinFailure f, const std::string& why, bool create) {
+        fbb.Clear();
+        finish(fbb, w::Body::JoinFailed, w::CreateJoinFailed(fbb, std::uint8_t(f), fbb.CreateString(why), create));
+        send(c);
+    }
+    void redirect(Conn* c, const std::string& name, const std::string& address) {
+        fbb.Clear();
+        finish(fbb, w::Body::Redirect, w::CreateRedirect(fbb, fbb.CreateString(name), fbb.CreateString(address)));
+        send(c);
+    }
+    void on_join(Conn* c, const w::JoinOrCreate* j) {
+        std::string f = rules::text_fault(rules::view(j->room()), rules::kMaxRoomName);
+        if (!f.empty()) return join_failed(c, net::JoinFailure::Invalid, "room name " + f, false);
+        if (c->room) return refuse(c, kState, "already in a room");
+        std::string name = rules::str(j->room());
+        std::string key = room_key(c->version, name);
+        if (auto it = rooms.find(key); it != rooms.end()) {
+            Room* r = it->second.get();
+            if (int(r->members.size()) >= r->max_players) return join_failed(c, net::JoinFailure::Full, "the room is full", false);
+            return add_member(r, c);
+        }
+        if (auto it = remote.find(key); it != remote.end()) return redirect(c, name, it->second.address);
+        if (j->max_players() < 1 || j->max_players() > rules::kMaxRoomPlayers)
+            return join_failed(c, net::JoinFailure::Invalid,
+                               "a room holds 1 to " + std::to_string(rules::kMaxRoomPlayers) + " players", true);
+        if (int(rooms.size()) >= opt.max_rooms)
+            return join_failed(c, net::JoinFailure::Invalid, "this shard holds as many rooms as it may", true);
+        if (lobby) {
+            auto owner = lobby->claim(c->version, name);
+            if (!owner) return join_failed(c, net::JoinFailure::Invalid, "the shared lobby is out of reach", true);
+            if (!owner->empty() && *owner != bound_public()) return redirect(c, name, *owner);
+        }
+        auto r = std::make_unique<Room>();
+        r->key = key; r->version = c->version; r->name = name;
+        r->visible = j->visible(); r->max_players = j->max_players(); r->drop_on_leave = j->drop_on_leave();
+        Room* rp = r.get();
+        rooms.emplace(key, std::move(r));
+        add_member(rp, c);
+    }
+    void on_request_master(Conn* c, const w::RequestMaster* m) {
+        Room* r = c->room;
+        if (!r) return refuse(c, kState, "not in a room");
+        if (!r->member(m->actor())) return refuse(c, kInvalid, "no such player in the room");
+        if (r->master != m->actor()) switch_master(r, m->actor());
+    }
+    int live_objects_of(Room* r, int actor) const {
+        int n = 0;
+        for (auto& [v, o] : r->objects) n += (o.creator == actor);
+        return n;
+    }
+    void on_instantiate(Conn* c, const w::Instantiate* m) {
+        Room* r = c->room;
+        if (!r) return refuse(c, kState, "not in a room");
+        std::string f = rules::text_fault(rules::view(m->template_name()), rules::kMaxTemplate);
+        if (!f.empty()) return refuse(c, kInvalid, "template name " + f);
+        ViewId v = m->view();
+        ViewId lo = ViewId(c->actor) * rules::kViewsPerActor;
+        if (c->actor >= std::numeric_limits<ViewId>::max() / rules::kViewsPerActor || v < lo ||
+            v >= lo + rules::kViewsPerActor || r->objects.count(v))
+            return refuse(c, kInvalid, "view " + std::to_string(v) + " is not free for this player");
+        if (m->room_object() && r->master != c->actor) return refuse(c, kAuthority, "room objects come from the master only");
+        if (live_objects_of(r, c->actor) >= opt.max_objects_per_player)
+            return refuse(c, kLimit, "a player may hold " + std::to_string(opt.max_objects_per_player) + " objects");
+        Obj o;
+        o.view = v; o.templ = rules::str(m->template_name()); o.room_object = m->room_object();
+        o.creator = c->actor; o.owner = o.room_object ? r->master : c->actor;
+        if (m->position()) o.pos = *m->position();
+        if (m->rotation()) o.rot = *m->rotation();
+        auto& stored = r->objects[v] = o;
+        fbb.Clear();
+        finish(fbb, w::Body::ObjectCreated, w::CreateObjectCreated(fbb, object_entry(stored)));
+        broadcast_others(r, c);
+    }
+    bool owns(Room* r, Conn* c, ViewId v, bool* exists) {
+        if (v >= 1 && v < rules::kSceneViewLimit) { *exists = true; return r->master == c->actor; }
+        auto it = r->objects.find(v);
+        *exists = it != r->objects.end();
+        if (!*exists) return false;
+        return it->second.room_object ? r->master == c->actor : it->second.owner == c->actor;
+    }
+    void on_destroy(Conn* c, const w::Destroy* m) {
+        Room* r = c->room;
+        if (!r) return refuse(c, kState, "not in a room");
+        bool exists = false;
+        ViewId v = m->view();
+        if (v < rules::kSceneViewLimit) return refuse(c, kInvalid, "scene views cannot be destroyed");
+        if (!owns(r, c, v, &exists)) return refuse(c, exists ? kAuthority : kInvalid,
+                                                   exists ? "not the owner of view " + std::to_string(v)
+                                                          : "no view " + std::to_string(v) + " in this room");
+        drop_view(r, v);
+        fbb.Clear();
+        finish(fbb, w::Body::ObjectDestroyed, w::CreateObjectDestroyed(fbb, v));
+        broadcast_others(r, c);
+    }
+    void on_call(Conn* c, w::Message* msg, w::Call* m, const std::uint8_t* data, std::size_t n) {
+        Room* r = c->room;
+        if (!r) return refuse(c, kState, "not in a room");
+        ViewId v = m->view();
+        bool scene = v >= 1 && v < rules::kSceneViewLimit;
+        if (!scene && !r->objects.count(v)) return refuse(c, kInvalid, "no view " + std::to_string(v) + " in this room");
+        std::string f = rules::text_fault(rules::view(m->method()), rules::kMaxMethod);
+        if (!f.empty()) return refuse(c, kInvalid, "method name " + f);
+        std::string why;
+        if (!rules::decode_args(m->args(), nullptr, &why)) return refuse(c, kInvalid, why);
+        auto target = net::Target(m->target());
+        if (m->target() > std::uint8_t(net::Target::Player)) return refuse(c, kInvalid, "unknown target");
+        Conn* one = nullptr;
+        if (target == net::Target::Player && !(one = r->member(m->target_actor())))
+            return refuse(c, kInvalid, "no such player in the room");
+        bool buffered = target == net::Target::AllBuffered || target == net::Target::OthersBuffered;
+        if (buffered && int(r->buffered.size()) >= opt.max_buffered_calls)
+            return refuse(c, kLimit, "the room holds as many buffered calls as it may");
+        (void)msg;
+        if (!m->mutate_sender(c->actor)) return refuse(c, kInvalid, "call without a sender slot");
+        switch (target) {
+            case net::Target::All:
+            case net::Target::AllBuffered:
+            case net::Target::OthersBuffered:
+                broadcast(r, data, n, true, rules::kReliableChannel, [&](Conn* x) { return x != c; });
+                break;
+            case net::Target::MasterClient:
+                if (Conn* mc = r->member(r->master)) send_bytes(mc, data, n, true, rules::kReliableChannel);
+                break;
+            case net::Target::Player: send_bytes(one, data, n, true, rules::kReliableChannel); break;
+        }
+        if (buffered) r->buffered.push_back(Buffered{c->actor, v, std::vector<std::uint8_t>(data, data + n)});
+    }
+    void on_stream(Conn* c, w::Stream* m, const std::uint8_t* data, std::size_t n) {
+        Room* r = c->room;
+        if (!r) return;  // a record in flight while leaving: nothing to relay
+        bool exists = false;
+        ViewId v = m->view();
+        if (!owns(r, c, v, &exists)) {
+            if (!exists) return refuse(c, kInvalid, "no view " + std::to_string(v) + " in this room");
+            bool shared = v < rules::kSceneViewLimit || r->objects[v].room_object;
+            // A record of the previous master crossing the hand-over is not an offence.
+            if (shared) return;
+            return refuse(c, kAuthority, "not the owner of view " + std::to_string(v));
+        }
+        if (m->data() && m->data()->size() > rules::kMaxStreamRecord) return refuse(c, kLimit, "stream record too long");
+        if (!m->mutate_sender(c->actor)) return refuse(c, kInvalid, "stream without a sender slot");
+        broadcast(r, data, n, false, rules::kStreamChannel, [&](Conn* x) { return x != c; });
+    }
+    void on_ping(Conn* c, const w::Ping* p) {
+        fbb.Clear();
+        finish(fbb, w::Body::Pong, w::CreatePong(fbb, p->client_time(), now()));
+        send(c, false, rules::kStreamChannel);
+    }
+
+    void on_receive(Conn* c, ENetPacket* p) {
+        if (c->closing) return;
+        double t = now();
+        ++msgs_in;
+        bytes_in += p->dataLength;
+        if (!c->gate.admit(double(p->dataLength), t)) {
+            ++refused;
+            if (t - c->last_note >= 1.0) {  // told once a second, counted every time
+                c->last_note = t;
+                fbb.Clear();
+                finish(fbb, w::Body::Refusal,
+                       w::CreateRefusal(fbb, kLimit, fbb.CreateString("too many messages; some were dropped"), false));
+                send(c);
+            }
+            if (c->gate.strike(opt.strikes_to_disconnect * 20)) kick(c, "kept flooding");
+            return;
+        }
+        if (p->dataLength > opt.max_message_bytes)
+            return refuse(c, kLimit, "message longer than " + std::to_string(opt.max_message_bytes) + " bytes");
+        const w::Message* cm = rules::open(p->data, p->dataLength);
+        if (!cm) return refuse(c, kInvalid, "malformed message");
+        w::Message* m = w::GetMutableMessage(p->data);
+        c->gate.forgive(t);
+        if (!c->greeted) {
+            if (m->body_type() != w::Body::Hello) return kick(c, "say hello first");
+            return on_hello(c, m->body_as_Hello());
+        }
+        switch (m->body_type()) {
+            case w::Body::JoinLobby: return on_join_lobby(c);
+            case w::Body::LeaveLobby: return leave_lobby(c, true);
+            case w::Body::JoinOrCreate: return on_join(c, m->body_as_JoinOrCreate());
+            case w::Body::LeaveRoom:
+                if (!c->room) return refuse(c, kState, "not in a room");
+                return remove_member(c, true);
+            case w::Body::RequestMaster: return on_request_master(c, m->body_as_RequestMaster());
+            case w::Body::Instantiate: return on_instantiate(c, m->body_as_Instantiate());
+            case w::Body::Destroy: return on_destroy(c, m->body_as_Destroy());
+            case w::Body::Call:
+                return on_call(c, m, static_cast<w::Call*>(m->mutable_body()), p->data, p->dataLength);
+            case w::Body::Stream:
+                return on_stream(c, static_cast<w::Stream*>(m->mutable_body()), p->data, p->dataLength);
+            case w::Body::Ping: return on_ping(c, m->body_as_Ping());
+            default: return refuse(c, kInvalid, "not a request a client sends");
+        }
+    }
+
+    void on_event(ENetEvent& e) {
+        switch (e.type) {
+            case ENET_EVENT_TYPE_CONNECT: {
+                if (long(conns.size()) >= opt.max_connections) {
+                    enet_peer_disconnect_later(e.peer, kCloseFull);
+                    return;
+                }
+                enet_peer_timeout(e.peer, 32, enet_uint32(opt.peer_timeout_ms), enet_uint32(opt.peer_timeout_ms));
+                auto c = std::make_unique<Conn>();
+                c->peer = e.peer;
+                c->gate = RateGate(opt.messages_per_second, opt.message_burst, opt.bytes_per_second, opt.byte_burst, now());
+                e.peer->data = c.get();
+                conns.emplace(e.peer, std::move(c));
+                return;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                auto it = conns.find(e.peer);
+                if (it != conns.end()) on_receive(it->second.get(), e.packet);
+                enet_packet_destroy(e.packet);
+                return;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                auto it = conns.find(e.peer);
+                if (it == conns.end()) return;
+                leave_everything(it->second.get());
+                e.peer->data = nullptr;
+                conns.erase(it);
+                return;
+            }
+            default: return;
+        }
+    }
+
+    core::Status open_hosts() {
+        std::call_once(g_enet_once, [] { enet_initialize(); });
+        std::string host;
+        int port = 0;
+        if (!split_address(opt.listen, &host, &port)) return core::Status::fail("listen address must be HOST:PORT, got " + opt.listen);
+        ENetAddress addr;
+        if (enet_address_set_host_ip(&addr, host.c_str()) != 0 && enet_address_set_host(&addr, host.c_str()) != 0)
+            return core::Status::fail("cannot resolve " + host);
+        addr.port = enet_uint16(port);
+        int n = std::max(1, (opt.max_connections + kPeersPerHost - 1) / kPeersPerHost);
+        std::size_t peers = std::size_t(std::min(4095, opt.max_connections / n + 16));
+        for (int i = 0; i < n; ++i) {
+            ENetHost* h = nullptr;
+            if (n == 1) {
+                h = enet_host_create(&addr, peers, rules::kChannels, 0, 0);
+                if (!h) return core::Status::fail("cannot listen on " + opt.listen + " (in use?)");
+            } else {
+                // Several hosts share the port; the kernel spreads clients over them by address.
+                h = enet_host_create(nullptr, peers, rules::kChannels, 0, 0);
+                if (!h) return core::Status::fail("cannot create a socket");
+                int one = 1;
+                setsockopt(h->socket, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+                sockaddr_in sin{};
+                sin.sin_family = AF_INET;
+                sin.sin_port = htons(addr.port);
+                sin.sin_addr.s_addr = addr.host;
+                if (bind(h->socket, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0) {
+                    enet_host_destroy(h);
+                    return core::Status::fail("cannot listen on " + opt.listen + " (in use?)");
+                }
+                enet_socket_get_address(h->socket, &h->address);
+                enet_socket_set_option(h->socket, ENET_SOCKOPT_NONBLOCK, 1);
+                enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 1 << 22);
+                enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 1 << 22);
+            }
+            h->duplicatePeers = peers;
+            if (i == 0) {
+                ENetAddress got;
+                enet_socket_get_address(h->socket, &got);
+                addr.port = got.port;
+            }
+            hosts.push_back(h);
+        }
+        bound = host + ":" + std::to_string(addr.port);
+        return core::Status::ok();
+    }
+
+    void update_stats(double t) {
+        double dt = t - last_rate_t;
+        if (dt < 1.0) return;
+        std::lock_guard lk(stats_mu);
+        snapshot.rooms = long(rooms.size());
+        snapshot.players = players;
+        snapshot.connections = long(conns.size());
+        snapshot.messages_per_s = double(msgs_in - last_msgs) / dt;
+        snapshot.bytes_in_per_s = double(bytes_in - last_in) / dt;
+        snapshot.bytes_out_per_s = double(bytes_out - last_out) / dt;
+        snapshot.refused = refused;
+        snapshot.kicked = kicked;
+        last_msgs = msgs_in; last_in = bytes_in; last_out = bytes_out;
+        last_rate_t = t;
+    }
+
+    void shutdown() {
+        for (auto& [p, c] : conns) {
+            leave_everything(c.get());
+            enet_peer_disconnect(p, kCloseShutdown);
+        }
+        flush_lobby();
+        for (ENetHost* h : hosts) enet_host_flush(h);
+        // A short grace so the goodbyes leave the machine.
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        while (std::chrono::steady_clock::now() < until && !conns.empty()) {
+            ENetEvent e;
+            bool any = false;
+            for (ENetHost* h : hosts)
+                while (enet_host_service(h, &e, 0) > 0) {
+                    any = true;
+                    if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+                    if (e.type == ENET_EVENT_TYPE_DISCONNECT) conns.erase(e.peer);
+                }
+            if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        conns.clear();
+        rooms.clear();
+        for (ENetHost* h : hosts) enet_host_destroy(h);
+        hosts.clear();
+    }
+};
+
+RoomService::RoomService(ServiceOptions options) : impl_(std::make_unique<Impl>()) { impl_->opt = std::move(options); }
+
+RoomService::~RoomService() {
+    stop();
+    if (thread_.joinable()) thread_.join();
+    if (!impl_->hosts.empty()) impl_->shutdown();
+}
+
+core::Status RoomService::open() {
+    if (!impl_->hosts.empty()) return core::Status::ok();
+    core::Status s = impl_->open_hosts();
+    if (!s) return s;
+    if (!impl_->opt.lobby_url.empty()) {
+        auto lobby = SharedLobby::open(impl_->opt.lobby_url, impl_->bound_public(), impl_->opt.registry_ttl_s);
+        if (!lobby) {
+            for (ENetHost* h : impl_->hosts) enet_host_destroy(h);
+            impl_->hosts.clear();
+            return core::Status::fail(lobby.why());
+        }
+        impl_->lobby = std::move(lobby.value());
+        impl_->resync_remote();
+        impl_->dirty.clear();
+    }
+    return core::Status::ok();
+}
+
+void RoomService::run() {
+    Impl& m = *impl_;
+    std::vector<pollfd> fds;
+    for (ENetHost* h : m.hosts) fds.push_back(pollfd{h->socket, POLLIN, 0});
+    double next_lobby = 0, next_stats = m.opt.stats_interval_s > 0 ? m.opt.stats_interval_s : 1e300;
+    double next_refresh = 0, next_resync = m.opt.registry_ttl_s;
+    while (!m.stop.load(std::memory_order_relaxed)) {
+        ::poll(fds.data(), fds.size(), 2);
+        ENetEvent e;
+        for (ENetHost* h : m.hosts) {
+            // Bounded per pass so one busy host cannot starve the others.
+            for (int k = 0; k < 4096 && enet_host_service(h, &e, 0) > 0; ++k) m.on_event(e);
+        }
+        double t = m.now();
+        if (t >= next_lobby) {
+            m.take_remote_changes();
+            m.flush_lobby();
+            next_lobby = t + 0.1;
+        }
+        if (m.lobby && t >= next_refresh) {
+            std::vector<SharedRoom> mine;
+            for (auto& [k, r] : m.rooms) mine.push_back(m.describe(*r, false));
+            m.lobby->refresh(mine);
+            next_refresh = t + std::max(1.0, m.opt.registry_ttl_s / 3.0);
+        }
+        if (m.lobby && t >= next_resync) {
+            m.resync_remote();
+            next_resync = t + std::max(1.0, m.opt.registry_ttl_s / 2.0);
+        }
+        m.update_stats(t);
+        if (t >= next_stats || stats_wanted_.exchange(false)) {
+            std::printf("%s\n", format(stats()).c_str());
+            std::fflush(stdout);
+            if (t >= next_stats) next_stats = t + m.opt.stats_interval_s;
+        }
+        for (ENetHost* h : m.hosts) enet_host_flush(h);
+    }
+    m.shutdown();
+}
+
+core::Status RoomService::start() {
+    core::Status s = open();
+    if (!s) return s;
+    thread_ = std::thread([this] { run(); });
+    return core::Status::ok();
+}
+
+void RoomService::stop() { impl_->stop = true; }
+
+std::string RoomService::address() const { return impl_->bound; }
+
+ServiceStats RoomService::stats() const {
+    std::lock_guard lk(impl_->stats_mu);
+    return impl_->snapshot;
+}
+
+std::string RoomService::format(const ServiceStats& s) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "rooms=%ld players=%ld connections=%ld messages_per_s=%.0f bytes_in_per_s=%.0f "
+                  "bytes_out_per_s=%.0f refused=%ld kicked=%ld",
+                  s.rooms, s.players, s.connections, s.messages_per_s, s.bytes_in_per_s, s.bytes_out_per_s,
+                  s.refused, s.kicked);
+    return buf;
+}
+
+}  // namespace aranea::rooms

@@ -1,0 +1,39 @@
+// Settings of one room shard: where it listens, the shared lobby, and the limits it enforces.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace aranea::rooms {
+
+struct ServiceOptions {
+    std::string listen = "127.0.0.1:5055";  // HOST:PORT; port 0 picks a free one
+    std::string lobby_url;                   // redis://HOST:PORT; empty: the shard is its own lobby
+    std::string public_address;              // what clients are told to reach this shard by
+    int max_connections = 24000;
+    int max_rooms = 12000;
+    int peer_timeout_ms = 30000;             // a phone's stall shorter than this keeps its player
+    std::size_t max_message_bytes = 4096;
+    double messages_per_second = 120;        // sustained, per connection
+    double message_burst = 240;
+    double bytes_per_second = 64 * 1024;
+    double byte_burst = 128 * 1024;
+    int max_buffered_calls = 2000;           // per room
+    int max_objects_per_player = 64;
+    int strikes_to_disconnect = 25;          // refusals in a row (one forgiven each second)
+    double stats_interval_s = 10;            // 0: only on request
+    int registry_ttl_s = 6;                  // life of a room's entry in the shared lobby
+};
+
+// One-line figures of a running shard.
+struct ServiceStats {
+    long rooms = 0;
+    long players = 0;        // connections inside a room
+    long connections = 0;
+    double messages_per_s = 0;
+    double bytes_in_per_s = 0;
+    double bytes_out_per_s = 0;
+    long refused = 0;        // requests refused since start
+    long kicked = 0;         // connections closed for breaking limits
+};
+
+}  // namespace aranea::rooms

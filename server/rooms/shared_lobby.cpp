@@ -1,0 +1,187 @@
+#include "server/rooms/shared_lobby.h"
+
+#include <hiredis/hiredis.h>
+#include <sys/time.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace aranea::rooms {
+
+namespace {
+
+constexpr const char* kChannel = "aranea:rooms:changes";
+constexpr const char* kPrefix = "aranea:room:";
+
+// One line, tab-separated: the fields hold no tabs (names refuse control characters).
+std::string encode(const SharedRoom& r) {
+    std::ostringstream o;
+    o << r.version << '\t' << r.name << '\t' << r.address << '\t' << r.players << '\t' << r.max_players << '\t'
+      << (r.visible ? 1 : 0) << '\t' << (r.removed ? 1 : 0);
+    return o.str();
+}
+
+bool decode(const std::string& line, SharedRoom* r) {
+    std::vector<std::string> f;
+    std::size_t start = 0;
+    for (;;) {
+        auto t = line.find('\t', start);
+        f.push_back(line.substr(start, t == std::string::npos ? std::string::npos : t - start));
+        if (t == std::string::npos) break;
+        start = t + 1;
+    }
+    if (f.size() != 7) return false;
+    r->version = f[0]; r->name = f[1]; r->address = f[2];
+    r->players = std::atoi(f[3].c_str());
+    r->max_players = std::atoi(f[4].c_str());
+    r->visible = f[5] == "1";
+    r->removed = f[6] == "1";
+    return !r->name.empty();
+}
+
+redisContext* dial(const std::string& host, int port, int timeout_ms) {
+    timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    redisContext* c = redisConnectWithTimeout(host.c_str(), port, tv);
+    if (c && !c->err) redisSetTimeout(c, tv);
+    return c;
+}
+
+struct Reply {
+    redisReply* r = nullptr;
+    explicit Reply(void* p) : r(static_cast<redisReply*>(p)) {}
+    ~Reply() { if (r) freeReplyObject(r); }
+    explicit operator bool() const { return r && r->type != REDIS_REPLY_ERROR; }
+};
+
+}  // namespace
+
+std::string SharedLobby::key(const std::string& version, const std::string& name) {
+    return std::string(kPrefix) + version + ":" + name;
+}
+
+core::Result<std::unique_ptr<SharedLobby>> SharedLobby::open(const std::string& url, const std::string& self,
+                                                            int ttl_s) {
+    const std::string scheme = "redis://";
+    if (url.rfind(scheme, 0) != 0) return core::Status::fail("lobby address must be redis://HOST:PORT, got " + url);
+    std::string hp = url.substr(scheme.size());
+    while (!hp.empty() && hp.back() == '/') hp.pop_back();
+    auto c = hp.rfind(':');
+    std::unique_ptr<SharedLobby> l(new SharedLobby());
+    l->host_ = c == std::string::npos ? hp : hp.substr(0, c);
+    l->port_ = c == std::string::npos ? 6379 : std::atoi(hp.substr(c + 1).c_str());
+    l->self_ = self;
+    l->ttl_s_ = std::max(2, ttl_s);
+    l->cmd_ = dial(l->host_, l->port_, 500);
+    if (!l->cmd_ || l->cmd_->err)
+        return core::Status::fail("cannot reach the lobby at " + url + (l->cmd_ ? ": " + std::string(l->cmd_->errstr) : ""));
+    l->sub_ = dial(l->host_, l->port_, 500);
+    if (!l->sub_ || l->sub_->err) return core::Status::fail("cannot reach the lobby at " + url);
+    Reply sub(redisCommand(l->sub_, "SUBSCRIBE %s", kChannel));
+    if (!sub) return core::Status::fail("cannot subscribe to the lobby's changes");
+    // Waits in short slices so the listener notices a stop.
+    timeval slice{0, 200 * 1000};
+    redisSetTimeout(l->sub_, slice);
+    l->listener_ = std::thread([p = l.get()] { p->listen_loop(); });
+    return l;
+}
+
+SharedLobby::~SharedLobby() {
+    stop_ = true;
+    if (listener_.joinable()) listener_.join();
+    if (sub_) redisFree(sub_);
+    if (cmd_) redisFree(cmd_);
+}
+
+void SharedLobby::listen_loop() {
+    while (!stop_) {
+        void* raw = nullptr;
+        if (redisGetReply(sub_, &raw) != REDIS_OK) {
+            if (sub_->err == REDIS_ERR_IO && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                sub_->err = 0;  // a quiet slice, not a failure
+                continue;
+            }
+            healthy_ = false;
+            return;
+        }
+        Reply r(raw);
+        if (!r || r.r->type != REDIS_REPLY_ARRAY || r.r->elements != 3) continue;
+        SharedRoom room;
+        if (r.r->element[2]->type == REDIS_REPLY_STRING &&
+            decode(std::string(r.r->element[2]->str, r.r->element[2]->len), &room)) {
+            std::lock_guard lk(mu_);
+            changes_.push_back(std::move(room));
+        }
+    }
+}
+
+core::Result<std::string> SharedLobby::claim(const std::string& version, const std::string& name) {
+    SharedRoom r;
+    r.version = version; r.name = name; r.address = self_; r.players = 0; r.max_players = 0;
+    std::string k = key(version, name), v = encode(r);
+    // SET NX makes the claim atomic across shards; the value tells the others who holds it.
+    Reply set(redisCommand(cmd_, "SET %b %b NX EX %d", k.data(), k.size(), v.data(), v.size(), ttl_s_));
+    if (!set.r) { healthy_ = false; return core::Status::fail("lobby unreachable"); }
+    if (set.r->type == REDIS_REPLY_STATUS) return std::string();
+    Reply get(redisCommand(cmd_, "GET %b", k.data(), k.size()));
+    if (!get.r) return core::Status::fail("lobby unreachable");
+    SharedRoom owner;
+    if (get.r->type == REDIS_REPLY_STRING && decode(std::string(get.r->str, get.r->len), &owner)) return owner.address;
+    return std::string();  // gone between the two commands: ours to take
+}
+
+void SharedLobby::publish(const SharedRoom& room) {
+    std::string k = key(room.version, room.name), v = encode(room);
+    if (room.removed) redisAppendCommand(cmd_, "DEL %b", k.data(), k.size());
+    else redisAppendCommand(cmd_, "SET %b %b EX %d", k.data(), k.size(), v.data(), v.size(), ttl_s_);
+    redisAppendCommand(cmd_, "PUBLISH %s %b", kChannel, v.data(), v.size());
+    for (int i = 0; i < 2; ++i) {
+        void* raw = nullptr;
+        if (redisGetReply(cmd_, &raw) != REDIS_OK) { healthy_ = false; return; }
+        freeReplyObject(raw);
+    }
+}
+
+void SharedLobby::refresh(const std::vector<SharedRoom>& rooms) {
+    for (const auto& r : rooms) {
+        std::string k = key(r.version, r.name), v = encode(r);
+        redisAppendCommand(cmd_, "SET %b %b EX %d", k.data(), k.size(), v.data(), v.size(), ttl_s_);
+    }
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        void* raw = nullptr;
+        if (redisGetReply(cmd_, &raw) != REDIS_OK) { healthy_ = false; return; }
+        freeReplyObject(raw);
+    }
+}
+
+std::vector<SharedRoom> SharedLobby::snapshot() {
+    std::vector<SharedRoom> out;
+    std::string cursor = "0";
+    std::string pattern = std::string(kPrefix) + "*";
+    do {
+        Reply scan(redisCommand(cmd_, "SCAN %s MATCH %s COUNT 1000", cursor.c_str(), pattern.c_str()));
+        if (!scan || scan.r->type != REDIS_REPLY_ARRAY || scan.r->elements != 2) { healthy_ = false; return out; }
+        cursor = scan.r->element[0]->str;
+        redisReply* keys = scan.r->element[1];
+        for (std::size_t i = 0; i < keys->elements; ++i)
+            redisAppendCommand(cmd_, "GET %b", keys->element[i]->str, keys->element[i]->len);
+        for (std::size_t i = 0; i < keys->elements; ++i) {
+            void* raw = nullptr;
+            if (redisGetReply(cmd_, &raw) != REDIS_OK) { healthy_ = false; return out; }
+            Reply g(raw);
+            SharedRoom r;
+            // A bare claim (no players yet) is not listed.
+            if (g && g.r->type == REDIS_REPLY_STRING && decode(std::string(g.r->str, g.r->len), &r) && r.max_players > 0)
+                out.push_back(std::move(r));
+        }
+    } while (cursor != "0");
+    return out;
+}
+
+std::vector<SharedRoom> SharedLobby::take_changes() {
+    std::lock_guard lk(mu_);
+    std::vector<SharedRoom> out;
+    out.swap(changes_);
+    return out;
+}
+
+}  // namespace aranea::rooms

@@ -1,0 +1,115 @@
+// Shards sharing one lobby through a real Redis: rooms listed everywhere, joins redirected to
+// the room's shard, names claimed once, a dead shard's rooms gone.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/net/room_fixture.h"
+#include "server/rooms/program.h"
+
+namespace aranea::test {
+namespace {
+
+using net::EventKind;
+
+std::string redis_url() {
+    const char* v = std::getenv("ARANEA_TEST_REDIS");
+    return v ? v : "";
+}
+
+// Tests share one Redis: each plays under a game version of its own so their rooms never meet.
+std::string own_version() {
+    static int n = 0;
+    return "t" + std::to_string(getpid() % 100000) + "_" + std::to_string(++n);
+}
+
+rooms::ServiceOptions shard_options() {
+    rooms::ServiceOptions o = Shard::defaults();
+    o.lobby_url = redis_url();
+    o.registry_ttl_s = 2;
+    return o;
+}
+
+const net::RoomInfo* reported(const Peer& p, const std::string& name) {
+    const net::RoomInfo* last = nullptr;
+    for (auto* e : p.of(EventKind::RoomListUpdate))
+        for (auto& r : e->rooms) if (r.name == name) last = &r;
+    return last;
+}
+
+#define NEED_REDIS() \
+    if (redis_url().empty()) GTEST_SKIP() << "ARANEA_TEST_REDIS is not set (scripts/test starts a redis-server)"
+
+TEST(SharedLobby, ARoomMadeOnOneShardIsListedAndJoinedThroughTheOther) {
+    NEED_REDIS();
+    Shard one(shard_options()), two(shard_options());
+    std::string v = own_version();
+    Peer a("Ana007"), b("Bob002"), watcher("Eva001");
+    connect(a, one.address(), v);
+    connect(b, two.address(), v);
+    connect(watcher, two.address(), v);
+    ASSERT_TRUE(watcher.client.join_lobby().is_ok());
+    enter(a, "Zone1_1000");
+    ASSERT_TRUE(settle({&watcher, &a}, [&] { return reported(watcher, "Zone1_1000") != nullptr; }));
+    EXPECT_EQ(reported(watcher, "Zone1_1000")->players, 1);
+
+    enter(b, "Zone1_1000");  // asked of shard two, held by shard one: followed without a word
+    ASSERT_EQ(b.client.players().size(), 2u);
+    EXPECT_EQ(b.client.players()[0].nickname, "Ana007");
+    EXPECT_FALSE(has(b, EventKind::Disconnected));
+    ASSERT_TRUE(settle({&a, &watcher, &b}, [&] {
+        auto* r = reported(watcher, "Zone1_1000");
+        return has(a, EventKind::PlayerEntered) && r && r->players == 2;
+    }));
+    ASSERT_TRUE(b.client.call(1, "RPC_chat", net::Target::OthersBuffered, {std::int32_t(5)}).is_ok());
+    ASSERT_TRUE(settle({&a, &b}, [&] { return !a.calls().empty(); }));
+    EXPECT_EQ(a.calls()[0], "RPC_chat:5");
+}
+
+TEST(SharedLobby, TwoShardsCreatingOneNameAtOnceEndInOneRoom) {
+    NEED_REDIS();
+    Shard one(shard_options()), two(shard_options());
+    std::string v = own_version();
+    for (const char* name : {"Zone2_1000", "Zone2_1001", "Zone2_1002", "Zone2_1003"}) {
+        Peer a("Ana007"), b("Bob002");
+        connect(a, one.address(), v);
+        connect(b, two.address(), v);
+        ASSERT_TRUE(a.client.join_or_create(name).is_ok());
+        ASSERT_TRUE(b.client.join_or_create(name).is_ok());
+        ASSERT_TRUE(settle({&a, &b}, [&] { return a.client.players().size() == 2 && b.client.players().size() == 2; }))
+            << name << ": the two players were split into two rooms";
+        EXPECT_NE(a.client.local_actor(), b.client.local_actor());
+    }
+}
+
+TEST(SharedLobby, AKilledShardsRoomsLeaveTheLobbyAndItsPlayersAreDisconnected) {
+    NEED_REDIS();
+    std::string v = own_version();
+    Program dying(ARANEA_ROOMS_EXE, {"--listen", "127.0.0.1:0", "--lobby", redis_url(), "--registry-ttl", "2",
+                                     "--stats-interval", "0"});
+    std::string line = dying.wait_line("listening on ");
+    ASSERT_FALSE(line.empty());
+    std::string rest = line.substr(line.find("listening on ") + 13);
+    std::string address = rest.substr(0, rest.find(' '));
+    Shard alive(shard_options());
+
+    Peer a("Ana007"), watcher("Eva001");
+    connect(a, address, v, 1500);
+    connect(watcher, alive.address(), v);
+    ASSERT_TRUE(watcher.client.join_lobby().is_ok());
+    enter(a, "Zone3_1000");
+    ASSERT_TRUE(settle({&watcher, &a}, [&] { return reported(watcher, "Zone3_1000") != nullptr; }));
+    ASSERT_FALSE(reported(watcher, "Zone3_1000")->removed);
+
+    dying.signal(SIGKILL);  // no goodbye, no clean-up: only the time-to-live tells
+    ASSERT_TRUE(settle({&watcher, &a}, [&] {
+        auto* r = reported(watcher, "Zone3_1000");
+        return r && r->removed && has(a, EventKind::Disconnected);
+    }, 20));
+    EXPECT_EQ(a.of(EventKind::Disconnected)[0]->cause, net::DisconnectCause::Timeout);
+}
+
+}  // namespace
+}  // namespace aranea::test

@@ -187,7 +187,9 @@ void AiSpider2::fixed_update() {
     set_agent_speed();
     death_check(dt);
 
-    if (soldier) distance = glm::distance(target, transform().position());
+    if (soldier)
+        distance = reach_distance(target, transform().position(),
+                                  SpiderTunables::prey_pivot_height * soldier->transform().lossy_scale().y);
 
     if (distance > SpiderTunables::far_range) {
         run(2);

@@ -197,4 +197,11 @@ bool SpiderBase::line_meets(const glm::vec3& from, core::Object* target,
     return false;
 }
 
+float reach_distance(const glm::vec3& soldier_pivot, const glm::vec3& spider, float pivot_height) {
+    const glm::vec3 d = soldier_pivot - spider;
+    float up = d.y;
+    if (up > pivot_height && up < pivot_height + SpiderTunables::flight_reach) up = pivot_height;
+    return std::sqrt(d.x * d.x + d.z * d.z + up * up);
+}
+
 }  // namespace aranea::spiders

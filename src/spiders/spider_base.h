@@ -40,7 +40,15 @@ struct SpiderTunables {
     static constexpr float bite = 0.5f;             // health taken by one bite
     static constexpr int colours = 5;               // body and leg materials
     static constexpr int sight_ignored_layer = 11;  // sight lines pass through this layer
+    static constexpr float prey_pivot_height = 1.0f;  // m, a soldier's pivot above his feet at scale 1
+    static constexpr float flight_reach = 1.2f;     // m, how far below his feet a spider on a flight still reaches
 };
+
+// Distance from a spider to a soldier as the bite range reads it: between their pivots, except
+// that a spider standing lower than the soldier's feet by no more than a flight's rise over
+// contact range (on a stair below him) counts as on his level, so it can bite his legs.
+// pivot_height: the soldier's pivot above his feet (m).
+float reach_distance(const glm::vec3& soldier_pivot, const glm::vec3& spider, float pivot_height);
 
 // Leg offsets (x, z) from where the spider died, legs 1..6.
 inline constexpr std::array<glm::vec2, 6> leg_offsets{{

@@ -163,28 +163,22 @@ TEST_F(Doors, ZoneTwoIgnoresPadlockShots) {
     EXPECT_FALSE(find("puerta21")->get<world::PadlockDoor>()->candadoRoto);
 }
 
-TEST_F(Doors, APlainDoorSwingsItsLeafOutOfTheDoorway) {
-    core::Object* door = find("puerta_torre_sur");
-    ASSERT_NE(door, nullptr);
+TEST_F(Doors, AnUnlockedDoorwayHasNoLeafToWalkThrough) {
+    // Spiders follow the soldier through every doorway without a padlock, so none has a leaf
+    // (a leaf they cannot pass would have to block them).
+    core::Object* tower = find("dentro_torre");
+    ASSERT_NE(tower, nullptr);
     auto* phys = physics::PhysicsWorld::of(*world_);
-    const glm::vec3 in = -door->transform().forward();
-    const glm::vec3 from = door->transform().position() - in * 1.2f + glm::vec3(0, 1.0f, 0);
-    auto blocked = [&] {
-        phys->sync_transforms();
-        auto hit = phys->raycast(from, in, 2.4f);
-        return hit.has_value();
-    };
-    EXPECT_TRUE(blocked()) << "a shut leaf fills the doorway";
-    teleport(before(door));
-    run(1.2f);
-    EXPECT_FALSE(blocked()) << "the open leaf leaves the doorway free";
-    teleport(away);
-    run(1.2f);
-    EXPECT_TRUE(blocked()) << "and closes again";
+    phys->sync_transforms();
+    const glm::vec3 doorway(10 - 3, 1.0f, 185 - 6);  // the tower's south doorway
+    EXPECT_FALSE(phys->raycast(doorway - glm::vec3(0, 0, 1.5f), {0, 0, 1}, 3.0f).has_value())
+        << "nothing stands in the doorway";
+    for (const char* name : {"puerta_torre_sur", "puerta_cuartel_oeste", "puerta_caseta"})
+        EXPECT_EQ(find(name), nullptr) << name;
 }
 
-TEST_F(Doors, FalseAndPlainDoorsOpenOnEntryAndCloseOnExit) {
-    for (const char* name : {"puerta_falsa_almacen", "puerta_cuartel_oeste"}) {
+TEST_F(Doors, FalseDoorsOpenOnEntryAndCloseOnExit) {
+    for (const char* name : {"puerta_falsa_almacen", "puerta_falsa_torre"}) {
         SCOPED_TRACE(name);
         core::Object* door = find(name);
         ASSERT_NE(door, nullptr);

@@ -29,19 +29,19 @@ def window(wall, floor, offset, width=1.2, height=1.1, sill=1.1):
     return {"wall": wall, "floor": floor, "offset": offset, "width": width, "height": height, "sill": sill}
 
 
-def doorway(wall, offset, floor=0, width=1.6, height=2.5):
+def doorway(wall, offset, floor=0, width=2.0, height=2.5):
     return {"wall": wall, "floor": floor, "offset": offset, "width": width, "height": height}
 
 
 def false_door(name, wall, offset, floor=0):
-    return {"name": name, "kind": "false", "wall": wall, "floor": floor, "offset": offset, "width": 1.2,
-            "height": 2.5, "hinge": "bisagra_" + name, "leaf": "hoja_" + name}
+    return {"name": "puerta_falsa_" + name, "kind": "false", "wall": wall, "floor": floor, "offset": offset,
+            "width": 1.2, "height": 2.5, "hinge": "bisagra_falsa_" + name, "leaf": "hoja_falsa_" + name}
 
 
 def padlocked(number, zone, wall, offset, closing_centre, closing_size, hinge_side="left"):
     n = "%d%d" % (number, zone)
     return {"name": "puerta" + n, "kind": "padlocked", "wall": wall, "floor": 0, "offset": offset,
-            "width": 1.6, "height": 2.5, "hinge": "bisagra" + n, "leaf": "porton" + n, "hinge_side": hinge_side,
+            "width": 2.0, "height": 2.5, "hinge": "bisagra" + n, "leaf": "porton" + n, "hinge_side": hinge_side,
             "padlock": {"name": "candado" + n, "tag": "Candado%d" % number, "chain": "cadena" + n},
             "closing_zone": {"name": "controlpuerta" + n, "centre": list(closing_centre), "size": list(closing_size)}}
 

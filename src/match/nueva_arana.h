@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "match/director_base.h"
+#include "multiplayer/item_z.h"
 #include "multiplayer/jugadores.h"
 #include "multiplayer/lista_salas.h"
 #include "multiplayer/sesion_red.h"
@@ -31,7 +32,8 @@ struct JuegoTunables {
     static constexpr float goal_delay = 0.2f;       // s from touching the trophy to the goal message
 };
 
-class Nueva_Arana : public core::ComponentOf<Nueva_Arana, DirectorBase>, public multiplayer::OyenteRed {
+class Nueva_Arana : public core::ComponentOf<Nueva_Arana, DirectorBase>, public multiplayer::OyenteRed,
+                    public multiplayer::SalaElegida {
 public:
     Nueva_Arana();
     Nueva_Arana(const Nueva_Arana&) = default;
@@ -96,7 +98,7 @@ public:
     void Buscar_habita();
     void activarbotones();
     void salirMenuzona();
-    void jugarAqui(const std::string& habi);
+    void jugarAqui(const std::string& habi) override;
     void conecta();
     void conectroom();
     void Salirerrorconect();

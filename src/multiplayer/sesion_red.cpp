@@ -102,23 +102,8 @@ core::Status SesionRed::llamar(const std::string& method, net::Target target, st
     // The sender of a message to all handles it at once, before the service sees it.
     if (reaches_self(target)) local(method, args);
     if (!client_->in_room()) return core::Status::fail("not in a room");
-    if (escena_ == 0) {
-        if (pending_.size() >= max_pendientes) pending_.pop_front();
-        pending_.push_back({method, target, std::move(args), target_actor});
-        return core::Status::ok();
-    }
     sent_bytes_ += method.size() + arg_bytes(args);
-    return client_->call(escena_, method, target, std::move(args), target_actor);
-}
-
-void SesionRed::escena_lista(net::ViewId v) {
-    escena_ = v;
-    while (!pending_.empty()) {
-        Pendiente p = std::move(pending_.front());
-        pending_.pop_front();
-        sent_bytes_ += p.method.size() + arg_bytes(p.args);
-        (void)client_->call(escena_, p.method, p.target, std::move(p.args), p.actor);
-    }
+    return client_->call(kVistaEscena, method, target, std::move(args), target_actor);
 }
 
 void SesionRed::update() { sondear(); }
@@ -141,8 +126,6 @@ void SesionRed::entregar(const net::Event& e) {
             each([](OyenteRed& o) { o.al_conectar(); });
             break;
         case K::Disconnected:
-            escena_ = 0;
-            pending_.clear();
             eventos::net("disconnected");
             each([&](OyenteRed& o) { o.al_desconectar(e.cause); });
             break;
@@ -153,28 +136,19 @@ void SesionRed::entregar(const net::Event& e) {
         case K::LeftLobby: each([](OyenteRed& o) { o.al_salir_lobby(); }); break;
         case K::RoomListUpdate: each([&](OyenteRed& o) { o.al_lista_salas(e.rooms); }); break;
         case K::JoinedRoom: {
-            escena_ = 0;
-            for (const auto& obj : client_->objects())
-                if (obj.template_name == kEscena) escena_lista(obj.view);
-            if (escena_ == 0 && client_->is_master()) {
-                auto made = client_->instantiate(kEscena, glm::vec3(0.0f), glm::quat(1, 0, 0, 0), net::Ownership::Room);
-                if (made) escena_lista(made.value());
-            }
             eventos::room(client_->room_name(), int(client_->players().size()), client_->is_master());
+            // Objects already in the room come with the join, not as events of their own.
+            for (const auto& obj : client_->objects()) each([&](OyenteRed& o) { o.al_crear_objeto(obj); });
             each([](OyenteRed& o) { o.al_unirse_sala(); });
             break;
         }
         case K::JoinFailed: each([&](OyenteRed& o) { o.al_fallar_union(e.failure); }); break;
         case K::CreateFailed: each([](OyenteRed& o) { o.al_fallar_creacion(); }); break;
-        case K::LeftRoom: escena_ = 0; break;
+        case K::LeftRoom: break;
         case K::PlayerEntered: each([&](OyenteRed& o) { o.al_entrar_jugador(e.player); }); break;
         case K::PlayerLeft: each([&](OyenteRed& o) { o.al_salir_jugador(e.player); }); break;
         case K::MasterSwitched: each([&](OyenteRed& o) { o.al_cambiar_master(e.actor); }); break;
         case K::ObjectInstantiated:
-            if (e.object.template_name == kEscena) {
-                if (escena_ == 0) escena_lista(e.object.view);
-                break;
-            }
             each([&](OyenteRed& o) { o.al_crear_objeto(e.object); });
             break;
         case K::ObjectDestroyed:
@@ -184,7 +158,7 @@ void SesionRed::entregar(const net::Event& e) {
         case K::CallReceived: {
             if (e.sender != 0 && e.sender == client_->local_actor()) break;  // handled when sent
             Llamada c{e.method, e.args, e.sender};
-            if (e.view == escena_ && escena_ != 0) {
+            if (e.view == kVistaEscena) {
                 if (auto it = handlers_.find(e.method); it != handlers_.end()) it->second(c);
             } else if (auto it = views_.find(e.view); it != views_.end()) {
                 it->second->al_llamar(c);

@@ -1,6 +1,6 @@
 // The scene's session with the room service: owns the client, polls it once a frame and hands
-// every event to the scene. Scene messages travel on one room object, "Escena", that the room's
-// creator makes; soldiers and spiders have views of their own.
+// every event to the scene. Scene messages travel on one scene view of the room; soldiers and
+// spiders have views of their own.
 #pragma once
 #include <deque>
 #include <map>
@@ -43,8 +43,8 @@ public:
 
 class SesionRed : public core::ComponentOf<SesionRed>, public Sala {
 public:
-    static constexpr const char* kEscena = "Escena";  // template of the scene's message carrier
-    static constexpr std::size_t max_pendientes = 256;  // scene messages held until the carrier exists
+    // The scene view every scene message travels on (views below 1000 need no object).
+    static constexpr net::ViewId kVistaEscena = 1;
 
     SesionRed();
     SesionRed(const SesionRed&);
@@ -87,25 +87,15 @@ public:
     void update() override;
     void on_destroy() override;
 
-    net::ViewId vista_escena() const { return escena_; }
     // Bytes of stream records and calls written so far (benchmarks).
     std::size_t bytes_enviados() const { return sent_bytes_; }
 
 private:
-    struct Pendiente {
-        std::string method;
-        net::Target target;
-        std::vector<net::Arg> args;
-        int actor;
-    };
     void entregar(const net::Event& e);
-    void escena_lista(net::ViewId v);
     void local(const std::string& method, const std::vector<net::Arg>& args);
     std::unique_ptr<net::NetClient> client_;
     std::map<std::string, Manejador> handlers_;
     std::map<net::ViewId, VistaRed*> views_;
-    std::deque<Pendiente> pending_;
-    net::ViewId escena_ = 0;
     std::size_t sent_bytes_ = 0;
 };
 

@@ -17,13 +17,18 @@ std::string capsule_name(const std::string& t) {
     return {};
 }
 
-void CarControlerSingle::start() {
-    SoldierBase::start();
-    if (!nuevaarana && NuevaArana) nuevaarana = NuevaArana->get<match::Nueva_Arana>();
+void CarControlerSingle::awake() {
+    SoldierBase::awake();
+    // Buffered calls for this view may arrive in the very poll that made the copy.
     if (sesion && vista) {
         sesion->vista(vista, this);
         if (propio) sesion->escritor(vista, [this](net::StreamWriter& w) { escribir(w); });
     }
+}
+
+void CarControlerSingle::start() {
+    SoldierBase::start();
+    if (!nuevaarana && NuevaArana) nuevaarana = NuevaArana->get<match::Nueva_Arana>();
     if (propio) {
         A_dentrofuera(1);
     } else {

@@ -60,6 +60,7 @@ public:
     void al_llamar(const multiplayer::Llamada& c) override;
     void al_leer(net::StreamReader& r, double send_time) override { leer(r, send_time); }
 
+    void awake() override;
     void start() override;
     void fixed_update() override;
     void on_destroy() override;

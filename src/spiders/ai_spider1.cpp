@@ -24,6 +24,11 @@ void AiSpider1::awake() {
     timer2 = 0;
     swempezar = false;
     set_colour(world().random().range(0, SpiderTunables::colours));
+    // Buffered calls for this view may arrive in the very poll that made the copy.
+    if (sesion && vista) {
+        sesion->vista(vista, this);
+        sesion->escritor(vista, [this](net::StreamWriter& w) { escribir(w); });
+    }
 }
 
 void AiSpider1::start() {
@@ -31,10 +36,6 @@ void AiSpider1::start() {
     if (!mNuevaArana && NuevaArana) mNuevaArana = NuevaArana->get<match::Nueva_Arana>();
     if (frame::EstadoJuego::estadoJuego) juego = frame::EstadoJuego::estadoJuego->num_scena;
     if (mNuevaArana) posiciones(mNuevaArana->csvFile, std::to_string(juego));
-    if (sesion && vista) {
-        sesion->vista(vista, this);
-        sesion->escritor(vista, [this](net::StreamWriter& w) { escribir(w); });
-    }
     trueLoc = transform().position();
     trueRot = transform().rotation();
     if (es_propia()) {

@@ -1,0 +1,207 @@
+// The room's match on several devices against a real shard: spawn slots, the buffered history
+// a late joiner replays, the end for everybody, the soldier stream and the master's spiders
+// passing to a new master.
+#include "juego_fixture.h"
+
+#include "multiplayer/puesto_salida.h"
+#include "platform/net/net_client.h"
+#include "soldier/car_controler_single.h"
+#include "spiders/ai_spider1.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/text.h"
+#include "world/padlock_door.h"
+
+using namespace aranea;
+using namespace aranea::testing_juego;
+
+namespace {
+
+bool near_xz(glm::vec3 a, glm::vec3 b, float tol = 0.5f) {
+    return std::abs(a.x - b.x) <= tol && std::abs(a.z - b.z) <= tol;
+}
+
+spiders::AiSpider1* spider(Device& dv, int i) {
+    core::Object* o = dv.find("Spider" + std::to_string(i));
+    return o ? o->get<spiders::AiSpider1>() : nullptr;
+}
+
+soldier::CarControlerSingle* soldier_of(Device& dv, const std::string& name) {
+    core::Object* o = dv.find(name);
+    return o ? o->get<soldier::CarControlerSingle>() : nullptr;
+}
+
+class Match : public JuegoRoom {};
+
+TEST_F(Match, SpawnSlotsFirstSecondThirdAndANewcomerAfterTheMasterLeft) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    unlock_all();
+    ASSERT_TRUE(join(a, 4));
+    ASSERT_TRUE(playing(a));
+    const std::string room = a.d->habitacion;
+    EXPECT_EQ(a.d->plantilla_elegida(), "Jugador1");
+    EXPECT_TRUE(near_xz(a.find("Player")->transform().position(), {239, 1.26f, 254}));
+    EXPECT_FLOAT_EQ(a.find("Player")->transform().local_scale().x, 0.8f) << "zones 3 to 5 scale the soldier";
+    ASSERT_TRUE(run_until([&] { return spider(a, 6) != nullptr; }));
+    int made = 0;
+    for (const auto& o : a.d->sesion->cliente().objects()) made += o.ownership == net::Ownership::Room;
+    EXPECT_EQ(made, 6) << "six spiders, made once as room objects";
+
+    struct Step { const char* nick; const char* plantilla; int col; };
+    std::vector<Device*> joined;
+    for (Step s : {Step{"Bob", "Jugador2", 1}, Step{"Cid", "Jugador3", 2}}) {
+        Device& dv = device(s.nick);
+        ASSERT_TRUE(in_lobby(dv));
+        ASSERT_TRUE(join(dv, 4, room)) << s.nick;
+        ASSERT_TRUE(playing(dv)) << s.nick;
+        EXPECT_EQ(dv.d->plantilla_elegida(), s.plantilla) << s.nick;
+        EXPECT_TRUE(near_xz(dv.find("Player")->transform().position(), multiplayer::punto_salida(4, s.col))) << s.nick;
+        EXPECT_EQ(dv.d->ind_cofre, a.d->ind_cofre) << "the master's trophy slot reaches " << s.nick;
+        joined.push_back(&dv);
+    }
+    // The others see the first copies by their template names, with the flag digits cut.
+    Device& b = *joined[0];
+    Device& c = *joined[1];
+    ASSERT_TRUE(run_until([&] { return c.find("Jugador1") && c.find("Jugador2") && b.find("Jugador3"); }));
+    ASSERT_EQ(b.d->jugadores.size(), 3u);
+    EXPECT_EQ(b.d->jugadores.entries()[0].first, "Bob001");
+
+    remove(a);
+    ASSERT_TRUE(run_until([&] { return b.d->jugadores.size() == 2u && c.d->jugadores.size() == 2u; }));
+    EXPECT_FALSE(b.find("Jugador1")) << "the leaver's soldier leaves with it";
+    EXPECT_TRUE(b.d->sesion->es_master() || c.d->sesion->es_master());
+    Device& e = device("Eve");
+    ASSERT_TRUE(in_lobby(e));
+    ASSERT_TRUE(join(e, 4, room));
+    ASSERT_TRUE(playing(e));
+    EXPECT_EQ(e.d->plantilla_elegida(), "Jugador1");
+    EXPECT_TRUE(near_xz(e.find("Player")->transform().position(), multiplayer::punto_salida(4, 3)))
+        << "the last column, not the master's spawn point";
+    EXPECT_TRUE(spider(e, 1) && spider(e, 6)) << "the spiders stayed with the room";
+}
+
+TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersChatAndTheGoal) {
+    Device& a = device("Ana", 7);
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    const std::string room = a.d->habitacion;
+    ASSERT_TRUE(run_until([&] { return spider(a, 6) != nullptr; }));
+    a.d->Puntuacion(50);
+    a.d->Puntuacion(50);
+    a.d->Candado2_rotopri();
+    core::Preferences::current().set_string("NickName", "Ana");
+    a.chat()->Ver_chat();
+    a.chat()->Ver_chat();
+    for (int i = 1; i <= 7; ++i) {
+        a.chat()->mensaje->get<ui::InputField>()->set_text("line" + std::to_string(i));
+        a.chat()->chatenvia();
+    }
+    run_for(0.3);
+
+    Device& b = device("Bob", 12);
+    ASSERT_TRUE(in_lobby(b));
+    ASSERT_TRUE(join(b, 1, room));
+    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(run_until([&] { return b.d->jugadores.points("Ana007") == 100; }));
+    EXPECT_EQ(b.d->jugadores.entries()[0].first, "Bob012");
+    auto* door = b.d->puerta2[0]->get<world::Puerta22>();
+    ASSERT_NE(door, nullptr);
+    EXPECT_TRUE(door->candadoRoto) << "the padlock broken before the join is broken here too";
+    auto* chat = b.chat();
+    ASSERT_EQ(chat->messagesPlayer.size(), 6u);
+    EXPECT_EQ(chat->messagesPlayer.front(), "[Ana]-line2");
+    EXPECT_EQ(chat->messagesPlayer.back(), "[Ana]-line7");
+    EXPECT_TRUE(chat->swavisochat) << "the chat button blinks for the replayed lines";
+    ASSERT_TRUE(run_until([&] {
+        for (int i = 1; i <= 6; ++i)
+            if (!spider(b, i) || spider(b, i)->tipo != spider(a, i)->tipo || spider(b, i)->e_donde != spider(a, i)->e_donde)
+                return false;
+        return true;
+    })) << "every spider's last colour and side";
+    // The scoreboard shows names without the flag digits and the flag read from them.
+    EXPECT_EQ(b.d->mnombre_player[1]->get<ui::Text>()->text, "Ana");
+    EXPECT_EQ(b.d->mpuntos_player[1]->get<ui::Text>()->text, "100");
+
+    // Ana reaches the goal: won there, lost here, the trophy mark on her row everywhere.
+    a.d->EndPartida();
+    ASSERT_TRUE(run_until([&] { return a.d->ended() >= 1 && b.d->ended() >= 1; }));
+    EXPECT_EQ(a.d->sw, 2);
+    EXPECT_EQ(b.d->sw, 1);
+    EXPECT_EQ(b.d->xnombre, "Ana007");
+    EXPECT_TRUE(a.d->cofre[0]->active_self());
+    EXPECT_FALSE(b.d->cofre[0]->active_self());
+    EXPECT_TRUE(b.d->cofre[1]->active_self());
+    EXPECT_EQ(b.d->rnombre_player[1]->get<ui::Text>()->text, "Ana");
+    EXPECT_EQ(b.d->rpuntos_player[0]->get<ui::Text>()->text, "0");
+    ASSERT_TRUE(run_until([&] { return b.d->interstitials_started() == 1; }));
+    EXPECT_EQ(a.d->interstitials_started(), 0) << "the winner sees no interstitial";
+    EXPECT_FALSE(a.d->bande[2]->active_self()) << "a room of two leaves row 3 empty";
+
+    // A joiner after the goal replays it and loses, while Ana is still in the room.
+    Device& c = device("Cid");
+    ASSERT_TRUE(in_lobby(c));
+    ASSERT_TRUE(join(c, 1, room));
+    ASSERT_TRUE(run_until([&] { return c.d->ended() >= 1; }));
+    EXPECT_EQ(c.d->sw, 1);
+    EXPECT_EQ(c.d->xnombre, "Ana007");
+}
+
+TEST_F(Match, TwoShotsInOneStreamIntervalReplayAsOne) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    unlock_all();
+    ASSERT_TRUE(join(a, 2));
+    ASSERT_TRUE(playing(a));
+    Device& b = device("Bob");
+    ASSERT_TRUE(in_lobby(b));
+    ASSERT_TRUE(join(b, 2, a.d->habitacion));
+    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(run_until([&] { return soldier_of(b, "Jugador1") != nullptr; }));
+    auto* own = soldier_of(a, "Player");
+    auto* copy = soldier_of(b, "Jugador1");
+    ASSERT_TRUE(own && copy);
+    // One record a second; the two presses follow a record at once, far from the next one.
+    a.d->sesion->cliente().set_send_rate(1);
+    run_for(1.2);
+    const std::size_t before = a.d->sesion->bytes_enviados();
+    ASSERT_TRUE(run_until([&] { return a.d->sesion->bytes_enviados() != before; }));
+    const int shots = own->shots();
+    a.d->disparo();
+    a.world->tick(kFrame);
+    a.d->disparo();
+    a.world->tick(kFrame);
+    EXPECT_EQ(own->shots(), shots + 2);
+    ASSERT_TRUE(run_until([&] { return copy->replayed_shots() >= 1; }));
+    run_for(2.2);
+    EXPECT_EQ(copy->replayed_shots(), 1);
+    // The copy stands where the owner's record put it.
+    EXPECT_TRUE(near_xz(copy->transform().position(), own->transform().position(), 0.3f));
+}
+
+TEST_F(Match, ANewMasterTakesTheSpidersOn) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    Device& b = device("Bob");
+    ASSERT_TRUE(in_lobby(b));
+    ASSERT_TRUE(join(b, 1, a.d->habitacion));
+    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(run_until([&] { return spider(b, 6) != nullptr; }));
+    for (int i = 1; i <= 6; ++i) EXPECT_FALSE(spider(b, i)->es_propia()) << "the master steers at first";
+    // The master's spiders move on Bob's device only through the stream.
+    const glm::vec3 at = spider(b, 1)->transform().position();
+    remove(a);
+    ASSERT_TRUE(run_until([&] { return b.d->sesion->es_master(); }));
+    ASSERT_TRUE(run_until([&] { return spider(b, 1)->swnavmesh; }));
+    for (int i = 1; i <= 6; ++i) EXPECT_TRUE(spider(b, i)->es_propia());
+    // Steering here now: the spider walks toward Bob's soldier.
+    const float d0 = glm::distance(spider(b, 1)->transform().position(), b.find("Player")->transform().position());
+    run_for(3);
+    const float d1 = glm::distance(spider(b, 1)->transform().position(), b.find("Player")->transform().position());
+    EXPECT_NE(spider(b, 1)->transform().position(), at);
+    EXPECT_LT(d1, d0);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/bench_stats.h"
 #include "ads/game_adverts.h"
@@ -103,6 +104,10 @@ int run(const Options& o) {
             if (o.bench) bench.add_frame(std::chrono::duration<double>(t1 - t0).count(), world.time().time() - game_before);
             platform.present(world);
             if (o.quit_after && world.time().time() >= *o.quit_after) break;
+            // A room runs in real time: a headless multiplayer match keeps to the wall clock.
+            if (o.headless && world.scenes().active_scene() == "Juego")
+                std::this_thread::sleep_until(now + std::chrono::duration_cast<clock::duration>(
+                                                        std::chrono::duration<double>(headless_dt)));
             if (o.print_outcome && core::EventLog::last_outcome() && o.autoplay) {
                 // One match is what the play script asked for.
                 if (world.scenes().active_scene() == "Menu") break;

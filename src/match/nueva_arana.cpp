@@ -594,6 +594,11 @@ void Nueva_Arana::Candado2_roto() {
     if (auto* d = puerta2[juego - 1]->get<world::Puerta22>()) d->CandadoRoto2();
 }
 
+std::vector<core::Object*> Nueva_Arana::padlock_doors() const {
+    if (juego < 1 || juego > 5) return {};
+    return {puerta1[juego - 1].get(), puerta2[juego - 1].get()};
+}
+
 void Nueva_Arana::Candado1_rotopri() {
     Candado1_roto();
     if (sesion) (void)sesion->llamar("RPC_candado1", net::Target::AllBuffered, {std::int32_t(1)});

@@ -135,6 +135,8 @@ public:
     void Puntuacion(int puntos) override;
     void dentro_edificio(int den) override;
     int soldier_side() const override { return ju_dentrofuera[0]; }
+    std::vector<core::Object*> padlock_doors() const override;
+    bool ending() const override { return sw != 0; }
     void ayuda() override;
 
     // End.

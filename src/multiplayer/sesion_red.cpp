@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "multiplayer/eventos_red.h"
+#include "platform/core/config.h"
 #include "platform/core/log.h"
 
 namespace aranea::multiplayer {
@@ -17,6 +18,10 @@ core::Status SesionRed::conectar(const std::string& address, const std::string& 
     net::ClientSettings s;
     s.address = address;
     s.nickname = nickname;
+    const auto& cfg = core::Config::current();
+    s.connect_timeout_ms = cfg.get_int("net_connect_timeout_ms", s.connect_timeout_ms);
+    s.peer_timeout_ms = cfg.get_int("net_peer_timeout_ms", s.peer_timeout_ms);
+    s.send_rate_hz = cfg.get_double("net_send_rate_hz", s.send_rate_hz);
     return client_->connect(s);
 }
 

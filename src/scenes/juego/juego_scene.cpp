@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "match/autoplay/autoplay.h"
 #include "match/nueva_arana.h"
 #include "match/relampago1.h"
 #include "multiplayer/changemaster.h"
@@ -10,6 +11,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/core/preferences.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_system.h"
@@ -152,7 +154,13 @@ void build_juego(core::SceneBuild& b, const SceneOptions& options) {
     for (auto* c : w.find_components<render::Camera>())
         if (&c->object() != props.camaramap) c->culling_mask &= ~(1u << local::LocalTunables::marker_layer);
 
-    (void)options;
+    if (options.autoplay) {
+        // A bot without a registered player plays under a name of its own.
+        auto& prefs = core::Preferences::current();
+        if (prefs.get_string("NickName", "").empty())
+            prefs.set_string("NickName", "Bot" + std::to_string(w.random().range(100, 1000)));
+        nueva->add<match::Autoplay>();
+    }
 
     auto geometry = std::make_shared<nav::NavGeometry>(std::move(zonas.nav));
     auto mesh = std::make_shared<std::shared_ptr<nav::NavMesh>>();

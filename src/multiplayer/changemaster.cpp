@@ -142,8 +142,13 @@ void changemaster::on_application_focus(bool focused) {
     if (!focused) LocallyHandOffMasterClient();
 }
 
+void changemaster::on_destroy() {
+    if (sala) sala->escuchar(this, false);
+}
+
 void changemaster::start() {
     if (!sala) return;
+    sala->escuchar(this, true);
     sala->registrar("RPC_ReceivePing", [this](const Llamada& c) {
         const int player = arg_player(c.args, 0);
         if (player != 0) RPC_ReceivePing(player, arg_int(c.args, 1), world().time().real_time());

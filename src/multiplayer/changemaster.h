@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "multiplayer/player_ping.h"
+#include "multiplayer/sala.h"
 #include "platform/core/component.h"
 
 namespace aranea::multiplayer {
 
-class Sala;
-
-class changemaster : public core::ComponentOf<changemaster> {
+class changemaster : public core::ComponentOf<changemaster>, public OyenteRed {
 public:
     static constexpr int HIGH_PING_TURNOVER_REQUIREMENT = 3;
     static constexpr int MINIMUM_PING_DIFFERENCE = 50;        // ms
@@ -50,6 +49,9 @@ public:
     // Networking events.
     void on_master_switched();
     void on_player_left(int actor);
+    void al_cambiar_master(int) override { on_master_switched(); }
+    void al_salir_jugador(const net::Player& p) override { on_player_left(p.actor); }
+    void on_destroy() override;
 
     PlayerPing* record_of(int actor);
     // Registers the handlers of this component's messages with the session.

@@ -24,6 +24,25 @@ int arg_int(const std::vector<net::Arg>& args, std::size_t i, int fallback = 0);
 std::string arg_string(const std::vector<net::Arg>& args, std::size_t i);
 int arg_player(const std::vector<net::Arg>& args, std::size_t i);  // actor, 0 when absent
 
+// What the director hears of the session.
+class OyenteRed {
+public:
+    virtual ~OyenteRed() = default;
+    virtual void al_conectar() {}
+    virtual void al_desconectar(net::DisconnectCause) {}
+    virtual void al_entrar_lobby() {}
+    virtual void al_salir_lobby() {}
+    virtual void al_lista_salas(const std::vector<net::RoomInfo>&) {}
+    virtual void al_unirse_sala() {}
+    virtual void al_fallar_union(net::JoinFailure) {}
+    virtual void al_fallar_creacion() {}
+    virtual void al_entrar_jugador(const net::Player&) {}
+    virtual void al_salir_jugador(const net::Player&) {}
+    virtual void al_cambiar_master(int) {}
+    virtual void al_crear_objeto(const net::NetObject&) {}
+    virtual void al_borrar_objeto(const net::NetObject&) {}
+};
+
 class Sala {
 public:
     virtual ~Sala() = default;
@@ -43,6 +62,8 @@ public:
     virtual core::Status pedir_master(int actor) = 0;
     // Runs handler for every scene message of that name (a later registration replaces it).
     virtual void registrar(const std::string& method, Manejador handler) = 0;
+    // Adds (on) or removes a listener of the room's events; not owned.
+    virtual void escuchar(OyenteRed* listener, bool on) { (void)listener; (void)on; }
 };
 
 }  // namespace aranea::multiplayer

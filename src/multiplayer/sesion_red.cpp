@@ -50,6 +50,11 @@ std::vector<net::Player> SesionRed::jugadores() const {
 int SesionRed::ping_ms() const { return client_->ping_ms(); }
 core::Status SesionRed::pedir_master(int actor) { return client_->request_master(actor); }
 
+void SesionRed::escuchar(OyenteRed* listener, bool on) {
+    std::erase(oyentes, listener);
+    if (on && listener) oyentes.push_back(listener);
+}
+
 void SesionRed::registrar(const std::string& method, Manejador handler) {
     handlers_[method] = std::move(handler);
 }

@@ -14,25 +14,6 @@
 
 namespace aranea::multiplayer {
 
-// What the director hears of the session.
-class OyenteRed {
-public:
-    virtual ~OyenteRed() = default;
-    virtual void al_conectar() {}
-    virtual void al_desconectar(net::DisconnectCause) {}
-    virtual void al_entrar_lobby() {}
-    virtual void al_salir_lobby() {}
-    virtual void al_lista_salas(const std::vector<net::RoomInfo>&) {}
-    virtual void al_unirse_sala() {}
-    virtual void al_fallar_union(net::JoinFailure) {}
-    virtual void al_fallar_creacion() {}
-    virtual void al_entrar_jugador(const net::Player&) {}
-    virtual void al_salir_jugador(const net::Player&) {}
-    virtual void al_cambiar_master(int) {}
-    virtual void al_crear_objeto(const net::NetObject&) {}
-    virtual void al_borrar_objeto(const net::NetObject&) {}
-};
-
 // A networked object of the scene (soldier or spider copy): its calls and stream records.
 class VistaRed {
 public:
@@ -81,6 +62,7 @@ public:
                         int target_actor = 0) override;
     core::Status pedir_master(int actor) override;
     void registrar(const std::string& method, Manejador handler) override;
+    void escuchar(OyenteRed* listener, bool on) override;
 
     // Polls the client and delivers what arrived (update does this once a frame).
     void sondear();

@@ -3,6 +3,7 @@
 // passing to a new master.
 #include "juego_fixture.h"
 
+#include "multiplayer/changemaster.h"
 #include "multiplayer/puesto_salida.h"
 #include "platform/net/net_client.h"
 #include "soldier/car_controler_single.h"
@@ -202,6 +203,30 @@ TEST_F(Match, ANewMasterTakesTheSpidersOn) {
     const float d1 = glm::distance(spider(b, 1)->transform().position(), b.find("Player")->transform().position());
     EXPECT_NE(spider(b, 1)->transform().position(), at);
     EXPECT_LT(d1, d0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Match, APausedMasterHandsTheRoleOverBeforeGoingQuiet) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    Device& b = device("Bob");
+    ASSERT_TRUE(in_lobby(b));
+    ASSERT_TRUE(join(b, 1, a.d->habitacion));
+    ASSERT_TRUE(playing(b));
+    // Both have reported a ping by now; neither has six, so Bob counts as best.
+    ASSERT_TRUE(run_until([&] {
+        auto* cm = a.find("changemaster")->get<multiplayer::changemaster>();
+        return cm->_playerPings.size() == 2u;
+    }));
+    a.world->set_application_paused(true);
+    ASSERT_TRUE(run_until([&] { return b.d->sesion->es_master(); }));
+    EXPECT_FALSE(a.d->sesion->es_master());
+    ASSERT_TRUE(run_until([&] { return spider(b, 1) && spider(b, 1)->swnavmesh; }));
 }
 
 }  // namespace

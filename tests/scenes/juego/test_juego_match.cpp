@@ -222,7 +222,7 @@ TEST_F(Match, APausedMasterHandsTheRoleOverBeforeGoingQuiet) {
     ASSERT_TRUE(run_until([&] {
         auto* cm = a.find("changemaster")->get<multiplayer::changemaster>();
         return cm->_playerPings.size() == 2u;
-    }));
+    }, 30));  // reports go out every five seconds of real time
     a.world->set_application_paused(true);
     ASSERT_TRUE(run_until([&] { return b.d->sesion->es_master(); }));
     EXPECT_FALSE(a.d->sesion->es_master());

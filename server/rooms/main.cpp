@@ -20,7 +20,7 @@ void usage() {
                  "usage: aranea-rooms [--listen HOST:PORT] [--lobby redis://HOST:PORT] [--public-address HOST:PORT]\n"
                  "  [--max-connections N] [--max-rooms N] [--peer-timeout-ms N] [--max-message-bytes N]\n"
                  "  [--messages-per-second N] [--bytes-per-second N] [--max-buffered-calls N]\n"
-                 "  [--max-objects-per-player N] [--stats-interval S] [--registry-ttl S]\n");
+                 "  [--max-objects-per-player N] [--stats-interval S] [--registry-ttl S] [--pass-interval-us N]\n");
 }
 
 bool number(const char* s, double* out) {
@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         else if (a == "--max-objects-per-player") o.max_objects_per_player = int(need());
         else if (a == "--stats-interval") o.stats_interval_s = need();
         else if (a == "--registry-ttl") o.registry_ttl_s = int(need());
+        else if (a == "--pass-interval-us") o.pass_interval_us = int(need());
         else { std::fprintf(stderr, "aranea-rooms: unknown option %s\n", a.c_str()); usage(); return 2; }
     }
     if (o.max_connections < 1 || o.peer_timeout_ms < 1000) {

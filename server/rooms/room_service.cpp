@@ -1,6 +1,7 @@
 #include "server/rooms/room_service.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -63,6 +65,7 @@ struct Conn {
     int actor = 0;
     RateGate gate;
     double last_note = -100;  // last refusal told for a dropped flood message
+    double last_full_list = -100;
 };
 
 struct Obj {
@@ -90,6 +93,7 @@ struct Room {
     int master = 0;
     std::map<ViewId, Obj> objects;
     std::deque<Buffered> buffered;
+    std::size_t buffered_bytes = 0;
     Conn* member(int actor) const {
         for (Conn* c : members) if (c->actor == actor) return c;
         return nullptr;
@@ -320,9 +324,13 @@ struct RoomService::Impl {
         broadcast_others(r, c);
         room_changed(*r, false);
     }
+    static void drop_buffered(Room* r, const std::function<bool(const Buffered&)>& gone) {
+        for (const Buffered& b : r->buffered) if (gone(b)) r->buffered_bytes -= b.bytes.size();
+        std::erase_if(r->buffered, gone);
+    }
     void drop_view(Room* r, ViewId v) {
         r->objects.erase(v);
-        std::erase_if(r->buffered, [&](const Buffered& b) { return b.view == v; });
+        drop_buffered(r, [&](const Buffered& b) { return b.view == v; });
     }
     void remove_member(Conn* c, bool tell) {
         Room* r = c->room;
@@ -348,7 +356,7 @@ struct RoomService::Impl {
             if (r->drop_on_leave) gone.push_back(v);
             else { o.room_object = true; }
         }
-        if (r->drop_on_leave) std::erase_if(r->buffered, [&](const Buffered& b) { return b.sender == actor; });
+        if (r->drop_on_leave) drop_buffered(r, [&](const Buffered& b) { return b.sender == actor; });
         for (ViewId v : gone) {
             drop_view(r, v);
             fbb.Clear();
@@ -396,6 +404,10 @@ struct RoomService::Impl {
     void on_join_lobby(Conn* c) {
         if (c->room) return refuse(c, kState, "leave the room before joining the lobby");
         if (c->in_lobby) return;
+        // A full list is large; asking for it over and over would make the shard a megaphone.
+        double t = now();
+        if (t - c->last_full_list < opt.lobby_rejoin_s) return refuse(c, kLimit, "joined the lobby too often");
+        c->last_full_list = t;
         c->in_lobby = true;
         lobby_members[c->version].insert(c);
         fbb.Clear();
@@ -519,7 +531,8 @@ struct RoomService::Impl {
         if (target == net::Target::Player && !(one = r->member(m->target_actor())))
             return refuse(c, kInvalid, "no such player in the room");
         bool buffered = target == net::Target::AllBuffered || target == net::Target::OthersBuffered;
-        if (buffered && int(r->buffered.size()) >= opt.max_buffered_calls)
+        if (buffered && (int(r->buffered.size()) >= opt.max_buffered_calls ||
+                         r->buffered_bytes + n > opt.max_buffered_bytes))
             return refuse(c, kLimit, "the room holds as many buffered calls as it may");
         (void)msg;
         if (!m->mutate_sender(c->actor)) return refuse(c, kInvalid, "call without a sender slot");
@@ -534,7 +547,10 @@ struct RoomService::Impl {
                 break;
             case net::Target::Player: send_bytes(one, data, n, true, rules::kReliableChannel); break;
         }
-        if (buffered) r->buffered.push_back(Buffered{c->actor, v, std::vector<std::uint8_t>(data, data + n)});
+        if (buffered) {
+            r->buffered.push_back(Buffered{c->actor, v, std::vector<std::uint8_t>(data, data + n)});
+            r->buffered_bytes += n;
+        }
     }
     void on_stream(Conn* c, w::Stream* m, const std::uint8_t* data, std::size_t n) {
         Room* r = c->room;
@@ -542,6 +558,9 @@ struct RoomService::Impl {
         bool exists = false;
         ViewId v = m->view();
         if (!owns(r, c, v, &exists)) {
+            // Streams travel beside the reliable channel, so a first record may overtake the
+            // creation of its own object: dropped quietly.
+            if (!exists && v / rules::kViewsPerActor == c->actor) return;
             if (!exists) return refuse(c, kInvalid, "no view " + std::to_string(v) + " in this room");
             bool shared = v < rules::kSceneViewLimit || r->objects[v].room_object;
             // A record of the previous master crossing the hand-over is not an offence.
@@ -612,6 +631,9 @@ struct RoomService::Impl {
                     return;
                 }
                 enet_peer_timeout(e.peer, 32, enet_uint32(opt.peer_timeout_ms), enet_uint32(opt.peer_timeout_ms));
+                // Streams are already sparse; the library's habit of thinning unreliable
+                // packets when round trips wobble would only make records go missing.
+                enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
                 auto c = std::make_unique<Conn>();
                 c->peer = e.peer;
                 c->gate = RateGate(opt.messages_per_second, opt.message_burst, opt.bytes_per_second, opt.byte_burst, now());
@@ -682,6 +704,22 @@ struct RoomService::Impl {
         }
         bound = host + ":" + std::to_string(addr.port);
         return core::Status::ok();
+    }
+
+    // The library notices a dead link only at its next resend, which backs off well past the
+    // time-out; a peer heard from by nothing at all for the time-out is let go here.
+    void drop_silent() {
+        enet_uint32 t = enet_time_get();
+        std::vector<ENetPeer*> dead;
+        for (auto& [p, c] : conns)
+            if (p->state == ENET_PEER_STATE_CONNECTED && ENET_TIME_DIFFERENCE(t, p->lastReceiveTime) > enet_uint32(opt.peer_timeout_ms))
+                dead.push_back(p);
+        for (ENetPeer* p : dead) {
+            leave_everything(conns[p].get());
+            p->data = nullptr;
+            enet_peer_reset(p);
+            conns.erase(p);
+        }
     }
 
     void update_stats(double t) {
@@ -759,18 +797,37 @@ void RoomService::run() {
     for (ENetHost* h : m.hosts) fds.push_back(pollfd{h->socket, POLLIN, 0});
     double next_lobby = 0, next_stats = m.opt.stats_interval_s > 0 ? m.opt.stats_interval_s : 1e300;
     double next_refresh = 0, next_resync = m.opt.registry_ttl_s;
+    double last_pass = 0, pass_gap = m.opt.pass_interval_us / 1e6;
     while (!m.stop.load(std::memory_order_relaxed)) {
         ::poll(fds.data(), fds.size(), 2);
-        ENetEvent e;
-        for (ENetHost* h : m.hosts) {
-            // Bounded per pass so one busy host cannot starve the others.
-            for (int k = 0; k < 4096 && enet_host_service(h, &e, 0) > 0; ++k) m.on_event(e);
-        }
-        double t = m.now();
+        // Under load, passes closer than the pass interval wait a little so each one relays a
+        // batch: a peer then gets one datagram for several records, and slots are walked less.
+        double since = m.now() - last_pass;
+        if (since < pass_gap) std::this_thread::sleep_for(std::chrono::duration<double>(pass_gap - since));
+        last_pass = m.now();
+        double t = last_pass;
         if (t >= next_lobby) {
+            m.drop_silent();
             m.take_remote_changes();
             m.flush_lobby();
             next_lobby = t + 0.1;
+        }
+        // Each service pass walks every peer slot of its host, so the loop makes as few as it
+        // can: the last call of a host, the one that finds nothing more, also sends what the
+        // handlers queued.
+        ENetEvent e;
+        for (ENetHost* h : m.hosts) {
+            // A few receive rounds (each takes up to 256 datagrams) so one busy host cannot
+            // starve the others; queued events drain without further walks.
+            for (int round = 0; round < 8; ++round) {
+                int r = enet_host_service(h, &e, 0);
+                if (r <= 0) break;
+                while (r > 0) {
+                    m.on_event(e);
+                    r = enet_host_check_events(h, &e);
+                }
+            }
+            enet_host_flush(h);
         }
         if (m.lobby && t >= next_refresh) {
             std::vector<SharedRoom> mine;
@@ -788,7 +845,6 @@ void RoomService::run() {
             std::fflush(stdout);
             if (t >= next_stats) next_stats = t + m.opt.stats_interval_s;
         }
-        for (ENetHost* h : m.hosts) enet_host_flush(h);
     }
     m.shutdown();
 }

@@ -9,8 +9,9 @@ struct ServiceOptions {
     std::string listen = "127.0.0.1:5055";  // HOST:PORT; port 0 picks a free one
     std::string lobby_url;                   // redis://HOST:PORT; empty: the shard is its own lobby
     std::string public_address;              // what clients are told to reach this shard by
-    int max_connections = 24000;
-    int max_rooms = 12000;
+    // Every service pass walks all connection slots, so a shard holds only what it may need.
+    int max_connections = 4000;
+    int max_rooms = 4000;
     int peer_timeout_ms = 30000;             // a phone's stall shorter than this keeps its player
     std::size_t max_message_bytes = 4096;
     double messages_per_second = 120;        // sustained, per connection
@@ -18,10 +19,13 @@ struct ServiceOptions {
     double bytes_per_second = 64 * 1024;
     double byte_burst = 128 * 1024;
     int max_buffered_calls = 2000;           // per room
+    std::size_t max_buffered_bytes = 192 * 1024;  // per room: a match's history is far smaller
+    double lobby_rejoin_s = 2;               // least time between two full room lists to one client
     int max_objects_per_player = 64;
     int strikes_to_disconnect = 25;          // refusals in a row (one forgiven each second)
     double stats_interval_s = 10;            // 0: only on request
     int registry_ttl_s = 6;                  // life of a room's entry in the shared lobby
+    int pass_interval_us = 200;              // least time between two relay passes
 };
 
 // One-line figures of a running shard.

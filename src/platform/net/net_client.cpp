@@ -1,6 +1,7 @@
 #include "platform/net/net_client.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -233,12 +234,22 @@ struct NetClient::Impl {
                 }
             }
             if (greeted && t >= next_ping) send_ping(t);
+            // Resends back off past the time-out; silence for the time-out itself ends the link.
+            if (greeted && peer && net_connected &&
+                ENET_TIME_DIFFERENCE(enet_time_get(), peer->lastReceiveTime) > enet_uint32(settings.peer_timeout_ms)) {
+                enet_peer_reset(peer);
+                peer = nullptr;
+                cause = DisconnectCause::Timeout;
+                reason = "the room service stopped answering";
+                break;
+            }
             ENetEvent e;
             int r = enet_host_service(host, &e, 1);
             while (r > 0) {
                 if (e.type == ENET_EVENT_TYPE_CONNECT) {
                     net_connected = true;
                     enet_peer_timeout(peer, 32, enet_uint32(settings.peer_timeout_ms), enet_uint32(settings.peer_timeout_ms));
+                    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
                     hello();
                 } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
                     on_packet(e.packet->data, e.packet->dataLength);

@@ -32,10 +32,13 @@ struct Room2 {
         for (int i = 0; i < n; ++i) ASSERT_TRUE(a.client.call(1, "RPC_puntos", Target::OthersBuffered, {std::int32_t(i)}).is_ok());
         std::vector<std::string> want;
         for (int i = 0; i < n; ++i) want.push_back("RPC_puntos:" + std::to_string(i));
-        ASSERT_TRUE(settle({&a, &b}, [&] { return b.calls().size() >= want.size(); }));
-        std::vector<std::string> got;
-        for (auto& c : b.calls()) if (c.rfind("RPC_puntos", 0) == 0) got.push_back(c);
-        EXPECT_EQ(got, want);
+        auto series = [&] {
+            std::vector<std::string> got;
+            for (auto& c : b.calls()) if (c.rfind("RPC_puntos", 0) == 0) got.push_back(c);
+            return got;
+        };
+        ASSERT_TRUE(settle({&a, &b}, [&] { return series().size() >= want.size(); }));
+        EXPECT_EQ(series(), want);
     }
 };
 
@@ -165,6 +168,15 @@ TEST(RoomDefence, PerRoomAndPerProcessLimitsAnswerWithClearRefusals) {
     ASSERT_TRUE(settle({&c}, [&] { return has(c, EventKind::CreateFailed); }));
     EXPECT_TRUE(c.of(EventKind::CreateFailed)[0]->reason.find("rooms") != std::string::npos);
 
+    // The full room list is not handed out on every whim.
+    ASSERT_TRUE(c.client.join_lobby().is_ok());
+    ASSERT_TRUE(settle({&c}, [&] { return has(c, EventKind::JoinedLobby); }));
+    ASSERT_TRUE(c.client.leave_lobby().is_ok());
+    ASSERT_TRUE(settle({&c}, [&] { return has(c, EventKind::LeftLobby); }));
+    ASSERT_TRUE(c.client.join_lobby().is_ok());
+    ASSERT_TRUE(settle({&c}, [&] { return has(c, EventKind::Refused); }));
+    EXPECT_NE(c.of(EventKind::Refused)[0]->reason.find("too often"), std::string::npos);
+
     Peer d("Dan004");
     net::ClientSettings s;
     s.address = r.shard.address();
@@ -172,6 +184,24 @@ TEST(RoomDefence, PerRoomAndPerProcessLimitsAnswerWithClearRefusals) {
     ASSERT_TRUE(d.client.connect(s).is_ok());
     ASSERT_TRUE(settle({&d}, [&] { return has(d, EventKind::Disconnected); }));
     EXPECT_EQ(d.of(EventKind::Disconnected)[0]->cause, net::DisconnectCause::ServerFull);
+}
+
+TEST(RoomDefence, BufferedHistoryIsBoundedInBytesToo) {
+    rooms::ServiceOptions o = Shard::defaults();
+    o.max_buffered_bytes = 2000;
+    Room2 r(o);
+    std::string line(300, 'x');
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(r.a.client.call(1, "RPC_chat", Target::OthersBuffered, {line}).is_ok());
+    ASSERT_TRUE(settle({&r.a}, [&] { return has(r.a, EventKind::Refused); }));
+    EXPECT_NE(r.a.of(EventKind::Refused)[0]->reason.find("buffered calls"), std::string::npos);
+    // What was kept is replayed whole to a newcomer, and no more than the bound.
+    Peer late("Cid003");
+    connect(late, r.shard.address());
+    enter(late, "Zone1_1000");
+    ASSERT_TRUE(settle({&late, &r.a}, [&] { return !late.calls().empty(); }));
+    settle({&late}, [] { return false; }, 0.2);
+    EXPECT_GE(late.calls().size(), 3u);
+    EXPECT_LT(late.calls().size(), 12u);
 }
 
 TEST(RoomDefence, AClientThatFallsSilentIsReportedLeft) {

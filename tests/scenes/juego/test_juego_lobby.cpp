@@ -117,13 +117,20 @@ TEST_F(Lobby, RoomListLightsAndEntries) {
     EXPECT_EQ(rooms[full], 3);
     for (auto& entry : e.d->itemsCampo) {
         auto* z = entry->get<multiplayer::ItemZ>();
-        if (z->mname == one) EXPECT_EQ(child_text(entry.get(), "Button/Text"), "Join");
-        if (z->mname == full) EXPECT_EQ(child_text(entry.get(), "Tex_num"), "Full Game");
-        if (z->juga == 0) EXPECT_EQ(child_text(entry.get(), "Tex_New"), "New Game");
+        if (z->mname == one) {
+            EXPECT_EQ(child_text(entry.get(), "Button/Text"), "Join");
+        }
+        if (z->mname == full) {
+            EXPECT_EQ(child_text(entry.get(), "Tex_num"), "Full Game");
+        }
+        if (z->juga == 0) {
+            EXPECT_EQ(child_text(entry.get(), "Tex_New"), "New Game");
+        }
     }
     // Clicking the full entry does nothing; another zone's list holds only the new-room entry.
-    for (auto& entry : e.d->itemsCampo)
+    for (auto& entry : e.d->itemsCampo) {
         if (entry->get<multiplayer::ItemZ>()->mname == full) entry->get<multiplayer::ItemZ>()->OnClick();
+    }
     EXPECT_EQ(e.d->PanelAbierto, "PanelZonas");
     e.d->salirMenuzona();
     e.d->Campo0(1);

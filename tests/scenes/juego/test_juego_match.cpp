@@ -224,8 +224,8 @@ TEST_F(Match, APausedMasterHandsTheRoleOverBeforeGoingQuiet) {
         return cm->_playerPings.size() == 2u;
     }, 30));  // reports go out every five seconds of real time
     a.world->set_application_paused(true);
-    ASSERT_TRUE(run_until([&] { return b.d->sesion->es_master(); }));
-    EXPECT_FALSE(a.d->sesion->es_master());
+    // Each device hears of the switch at its own poll.
+    ASSERT_TRUE(run_until([&] { return b.d->sesion->es_master() && !a.d->sesion->es_master(); }));
     ASSERT_TRUE(run_until([&] { return spider(b, 1) && spider(b, 1)->swnavmesh; }));
 }
 

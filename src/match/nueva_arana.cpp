@@ -107,6 +107,7 @@ void Nueva_Arana::CambiaLengua() {
 void Nueva_Arana::start() {
     lengua = core::Device::system_language();
     CambiaLengua();
+    nombres_ = core::Random(uint64_t(world().random().range(1, 1 << 30)));
     if (!sesion) sesion = object().get<multiplayer::SesionRed>();
     if (sesion) sesion->oyentes.push_back(this);
     registrar_mensajes();
@@ -306,9 +307,7 @@ void Nueva_Arana::Menuzonas() {
     set_sprite(llave_select, mboton, 0);
     set_sprite(Campo_select, mcampo, juego - 1);
     if (!itemCampo || !gridCampo) return;
-    // Room names come from their own generator: list reports arrive with network timing.
-    static core::Random nombres(0x5a17);
-    for (const auto& entry : cachedRoomList.entradas(zona, nombres)) {
+    for (const auto& entry : cachedRoomList.entradas(zona, nombres_)) {
         core::Object* o = world().instantiate(*itemCampo, gridCampo.get());
         if (!o) continue;
         o->set_name("itemCampo");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "match/director_base.h"
+#include "platform/core/random.h"
 #include "multiplayer/item_z.h"
 #include "multiplayer/jugadores.h"
 #include "multiplayer/lista_salas.h"
@@ -184,6 +185,8 @@ private:
     std::string plantilla_;
     std::map<net::ViewId, core::Ref<core::Object>> objetos_;
     uint64_t end_seq_ = 0;
+    // New room names: drawn as list reports arrive, so apart from the game's generator.
+    core::Random nombres_{1};
 };
 
 // The director of the scene, or nullptr.

@@ -38,10 +38,12 @@ void AiSpider1::start() {
     if (mNuevaArana) posiciones(mNuevaArana->csvFile, std::to_string(juego));
     trueLoc = transform().position();
     trueRot = transform().rotation();
+    t_cambiar = world().random().range(target_min, target_max);
     if (es_propia()) {
         A_dentrofuera(1);
         const int k = world().random().range(0, 2);
         nueva_posicion(pos_arana[k]);
+        choose_target();
     }
     swempezar = true;
 }
@@ -154,7 +156,7 @@ void AiSpider1::mover(int area) {
     if (!sw_siposi) return;
     nueva_posicion(p);
     A_dentrofuera(area);
-    tmp_objetivo = target_period;
+    tmp_objetivo = t_cambiar + 1;
 }
 
 core::Object* AiSpider1::nearest_soldier(float* dist) const {
@@ -174,24 +176,25 @@ core::Object* AiSpider1::nearest_soldier(float* dist) const {
     return best;
 }
 
-void AiSpider1::choose_target() {
-    core::Object* best = nullptr;
-    float bd = 1e9f;
-    for (const char* n : kSoldiers) {
-        core::Object* s = world().find(n);
+core::Object* AiSpider1::jugadorCerca() {
+    static const char* const capsules[] = {"playe", "juga1", "juga2", "juga3"};
+    std::vector<core::Object*> s_visible, n_visible;
+    for (int k = 0; k < 4; ++k) {
+        core::Object* s = world().find(kSoldiers[k]);
         if (!s) continue;
-        int area = 1;
-        if (mNuevaArana) area = mNuevaArana->area_de(*s);
-        if (area != e_donde) continue;
-        float d = glm::distance(s->transform().position(), transform().position());
-        if (d < bd) {
-            bd = d;
-            best = s;
-        }
+        const int area = mNuevaArana ? mNuevaArana->area_de(*s) : 1;
+        // Soldiers outside go with spiders outside; every other value counts as inside.
+        const bool same = e_donde == 1 ? area == 1 : (e_donde == 2 && area != 1);
+        if (!same) continue;
+        const bool seen = line_meets(transform().position(), s, {capsules[k]});
+        (seen ? s_visible : n_visible).push_back(s);
     }
-    if (!best) best = nearest_soldier(nullptr);
-    jugador_seguir = best;
+    auto& list = s_visible.empty() ? n_visible : s_visible;
+    if (list.empty()) return nullptr;
+    return list[world().random().range(0, int(list.size()))];
 }
+
+void AiSpider1::choose_target() { jugador_seguir = jugadorCerca(); }
 
 void AiSpider1::owner_steer(float dt) {
     nav::NavAgent* a = agent.get();
@@ -201,12 +204,16 @@ void AiSpider1::owner_steer(float dt) {
         swnavmesh = true;
     }
     tmp_objetivo += dt;
-    if (!jugador_seguir || tmp_objetivo > target_period) {
+    if (tmp_objetivo > t_cambiar) {
         choose_target();
         tmp_objetivo = 0;
     }
+    // Without a soldier of its side to chase the spider waits; the choice is tried each step.
     core::Object* s = jugador_seguir.get();
-    if (!s) return;
+    if (!s) {
+        tmp_objetivo = t_cambiar + 1;
+        return;
+    }
     tmp_cambiar += dt;
     if (tmp_cambiar > SpiderTunables::destination_period) {
         if (a && a->enabled()) a->set_destination(s->transform().position());

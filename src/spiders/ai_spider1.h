@@ -17,7 +17,8 @@ class AiSpider1 : public core::ComponentOf<AiSpider1, SpiderBase>,
 public:
     static constexpr float bite_period = 0.1f;       // s between bites of the own soldier
     static constexpr float far_speed = 2.5f;         // m/s beyond the far range
-    static constexpr float target_period = 12;       // s between target choices
+    static constexpr float target_min = 12;          // s, least time between target choices
+    static constexpr float target_max = 20;          // s, most time between target choices
     static constexpr float death_delay = 0.03f;      // s from the killing hit to the death
 
     // Settings (set by the director when it makes the copy).
@@ -31,7 +32,7 @@ public:
     core::Ref<core::Object> jugador_seguir;  // the soldier the owner chases
     int e_donde = 1;
     bool swnuevaArana = false, swfinarana = false;
-    float tiempofinarana = 0, tmp_objetivo = 0;
+    float tiempofinarana = 0, tmp_objetivo = 0, t_cambiar = target_min;
     bool swnavmesh = false;
     glm::vec3 trueLoc{0.0f};
     glm::quat trueRot{1, 0, 0, 0};
@@ -71,6 +72,8 @@ private:
     void death_check(float dt);
     core::Object* nearest_soldier(float* dist) const;
     void choose_target();
+    // A soldier of the spider's side, one it sees first, drawn at random among equals.
+    core::Object* jugadorCerca();
     int deaths_ = 0;
 };
 

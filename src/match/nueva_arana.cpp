@@ -27,7 +27,7 @@
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
-#include "world/padlock_door.h"
+#include "world/puerta_red.h"
 
 namespace aranea::match {
 namespace {
@@ -585,12 +585,12 @@ void Nueva_Arana::dentro_edificio(int den) {
 
 void Nueva_Arana::Candado1_roto() {
     if (juego < 1 || juego > 5 || juego == 2 || !puerta1[juego - 1]) return;
-    if (auto* d = puerta1[juego - 1]->get<world::Puerta11>()) d->CandadoRoto();
+    if (auto* d = puerta1[juego - 1]->get<world::Puerta1>()) d->CandadoRoto();
 }
 
 void Nueva_Arana::Candado2_roto() {
     if (juego < 1 || juego > 5 || !puerta2[juego - 1]) return;
-    if (auto* d = puerta2[juego - 1]->get<world::Puerta22>()) d->CandadoRoto2();
+    if (auto* d = puerta2[juego - 1]->get<world::Puerta2>()) d->CandadoRoto2();
 }
 
 std::vector<core::Object*> Nueva_Arana::padlock_doors() const {

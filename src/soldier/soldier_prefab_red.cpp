@@ -8,6 +8,7 @@
 #include "platform/core/world.h"
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/character_controller.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/physics/sphere_collider.h"
 #include "soldier/car_controler_single.h"
 #include "soldier/granada.h"
@@ -30,6 +31,12 @@ core::Object* build_jugador(core::World& world, const JugadorSetup& s) {
     if (m.capsule) {
         m.capsule->set_name(s.propio ? "playe" : capsule_name(s.plantilla));
         m.capsule->add<physics::CapsuleCollider>(glm::vec3(0.0f), kCapsuleRadius, kHeight + 0.05f);
+        if (!s.propio) {
+            // A copy moves by its records; a kinematic body lets the doors here see it pass.
+            auto* body = m.capsule->add<physics::RigidBody>();
+            body->set_kinematic(true);
+            body->set_use_gravity(false);
+        }
     }
     m.Mygranada->add<physics::SphereCollider>(glm::vec3(0.0f), kGrenadeRadius);
     auto* g = m.Mygranada->add<granada>();

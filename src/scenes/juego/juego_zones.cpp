@@ -11,6 +11,7 @@
 #include "world/inside_outside.h"
 #include "world/padlock_door.h"
 #include "world/puerta_falsa_open1.h"
+#include "world/puerta_red.h"
 
 namespace aranea::scenes::juego {
 namespace {
@@ -79,8 +80,8 @@ void build_one(core::World& w, int n, core::Object* director, Zonas& out) {
             if (d.kind == zone::DoorKind::padlocked) {
                 const bool second = d.padlock_tag == "Candado2";
                 add_door_clips(*door, d, second ? "abrir1" : "abrirporton", second ? "cerrar1" : "cerrarporton");
-                world::PadlockDoor* pd = second ? static_cast<world::PadlockDoor*>(door->add<world::Puerta22>())
-                                                : static_cast<world::PadlockDoor*>(door->add<world::Puerta11>());
+                world::PadlockDoor* pd = second ? static_cast<world::PadlockDoor*>(door->add<world::Puerta2>())
+                                                : static_cast<world::PadlockDoor*>(door->add<world::Puerta1>());
                 core::Transform* pad = door->transform().find(d.padlock);
                 core::Transform* chain = door->transform().find(d.chain);
                 pd->candado1 = pad ? &pad->object() : nullptr;
@@ -91,17 +92,17 @@ void build_one(core::World& w, int n, core::Object* director, Zonas& out) {
                 pd->otrosonido1 = open_clip;
                 pd->otrosonido2 = close_clip;
                 if (core::Object* cz = zb.find(d.closing_zone)) {
-                    world::ClosingZone* z = second ? static_cast<world::ClosingZone*>(cz->add<world::Controlpuerta22>())
-                                                   : static_cast<world::ClosingZone*>(cz->add<world::Controlpuerta11>());
+                    world::ClosingZone* z = second ? static_cast<world::ClosingZone*>(cz->add<world::Controlpuerta2>())
+                                                   : static_cast<world::ClosingZone*>(cz->add<world::Controlpuerta1>());
                     z->puerta = door;
                     pd->controlPuerta = cz;
                 }
                 (second ? out.puerta2 : out.puerta1)[n - 1] = door;
             } else {
                 add_door_clips(*door, d, "entrada_open", "entrada_close");
-                auto* f = door->add<world::PuertaFalsaOpen1>();
+                auto* f = door->add<world::PuertaFalsaOpen>();
                 f->door = door;
-                f->otrosonido2 = open_clip;
+                if (auto* s = door->get<audio::AudioSource>()) s->set_clip(open_clip);
             }
         }
     }

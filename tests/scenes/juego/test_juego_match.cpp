@@ -10,7 +10,7 @@
 #include "spiders/ai_spider1.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
-#include "world/padlock_door.h"
+#include "world/puerta_red.h"
 
 using namespace aranea;
 using namespace aranea::testing_juego;
@@ -106,7 +106,7 @@ TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersChatAndTheGoal) {
     ASSERT_TRUE(playing(b));
     ASSERT_TRUE(run_until([&] { return b.d->jugadores.points("Ana007") == 100; }));
     EXPECT_EQ(b.d->jugadores.entries()[0].first, "Bob012");
-    auto* door = b.d->puerta2[0]->get<world::Puerta22>();
+    auto* door = b.d->puerta2[0]->get<world::Puerta2>();
     ASSERT_NE(door, nullptr);
     EXPECT_TRUE(door->candadoRoto) << "the padlock broken before the join is broken here too";
     auto* chat = b.chat();
@@ -227,6 +227,32 @@ TEST_F(Match, APausedMasterHandsTheRoleOverBeforeGoingQuiet) {
     // Each device hears of the switch at its own poll.
     ASSERT_TRUE(run_until([&] { return b.d->sesion->es_master() && !a.d->sesion->es_master(); }));
     ASSERT_TRUE(run_until([&] { return spider(b, 1) && spider(b, 1)->swnavmesh; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Match, AnotherPlayersCopySwingsAFalseDoorOnThisDevice) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    Device& b = device("Bob");
+    ASSERT_TRUE(in_lobby(b));
+    ASSERT_TRUE(join(b, 1, a.d->habitacion));
+    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(run_until([&] { return b.find("Jugador1") != nullptr; }));
+    core::Object* door_b = b.find("puerta_falsa_almacen");
+    ASSERT_NE(door_b, nullptr);
+    auto* f = door_b->get<world::PuertaFalsaOpen>();
+    ASSERT_NE(f, nullptr);
+    const int opened = f->opened_count();
+    // Ana walks into the door's volume on her device; Bob's copy of her follows by the stream.
+    core::Object* door_a = a.find("puerta_falsa_almacen");
+    const glm::vec3 at = door_a->transform().position() + door_a->transform().forward() * 1.0f;
+    a.find("Player")->transform().set_position(at + glm::vec3(0, 1.0f, 0));
+    EXPECT_TRUE(run_until([&] { return f->opened_count() > opened; }));
 }
 
 }  // namespace

@@ -574,11 +574,14 @@ void Nueva_Arana::fuera_dentro() {
 void Nueva_Arana::dentro_edificio(int den) {
     ju_dentrofuera[0] = den;
     if (area_writer && player) area_writer(*player, den);
-    if (Relampago_)
-        if (auto* r = Relampago_->get<relampago1>()) {
-            if (den == 2) r->rayosoff();
-            else r->rayoson();
-        }
+}
+
+void Nueva_Arana::sobre_terreno_abierto(bool fuera) {
+    if (!Relampago_ || sw != 0) return;
+    if (auto* r = Relampago_->get<relampago1>()) {
+        if (fuera) r->rayoson();
+        else r->rayosoff();
+    }
 }
 
 // ---- padlocks ----------------------------------------------------------------------------------

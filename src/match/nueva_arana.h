@@ -135,6 +135,8 @@ public:
     std::function<void(float)> on_bite;
     void Puntuacion(int puntos) override;
     void dentro_edificio(int den) override;
+    // The storm follows this device's own soldier: on over open ground, off under a roof.
+    void sobre_terreno_abierto(bool fuera) override;
     int soldier_side() const override { return ju_dentrofuera[0]; }
     std::vector<core::Object*> padlock_doors() const override;
     bool ending() const override { return sw != 0; }

@@ -8,7 +8,7 @@
 #include "scenes/zone/zone_geometry.h"
 #include "scenes/zone/zone_loader.h"
 #include "world/closing_zone.h"
-#include "world/inside_outside.h"
+#include "world/activos_red.h"
 #include "world/padlock_door.h"
 #include "world/puerta_falsa_open1.h"
 #include "world/puerta_red.h"
@@ -71,7 +71,7 @@ void build_one(core::World& w, int n, core::Object* director, Zonas& out) {
     auto open_clip = clip("sound/door_open.wav");
     auto close_clip = clip("sound/door_close.wav");
     for (const zone::ZoneBuilding& b : model->buildings) {
-        if (core::Object* v = zb.find(b.inside_volume)) v->add<world::Activos_dentro1>()->NuevaArana = director;
+        if (core::Object* v = zb.find(b.inside_volume)) v->add<world::Activos_dentro>()->NuevaArana = director;
         for (const zone::ZoneDoor& d : b.doors) {
             core::Object* door = zb.find(d.name);
             if (!door) continue;
@@ -106,7 +106,7 @@ void build_one(core::World& w, int n, core::Object* director, Zonas& out) {
             }
         }
     }
-    if (core::Object* o = zb.find(model->outside_volume)) o->add<world::Activos_fuera1>()->NuevaArana = director;
+    if (core::Object* o = zb.find(model->outside_volume)) o->add<world::DentroFuera>()->NuevaArana = director;
     zb.root->set_active(false);
     out.campo[n - 1] = zb.root;
 }

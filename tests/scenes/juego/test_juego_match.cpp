@@ -256,3 +256,32 @@ TEST_F(Match, AnotherPlayersCopySwingsAFalseDoorOnThisDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Match, ASoldierGoingIndoorsIsIndoorsOnEveryDevice) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    Device& b = device("Bob");
+    ASSERT_TRUE(in_lobby(b));
+    ASSERT_TRUE(join(b, 1, a.d->habitacion));
+    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(run_until([&] { return soldier_of(b, "Jugador1") != nullptr; }));
+    EXPECT_EQ(soldier_of(b, "Jugador1")->El_donde(), 1);
+    core::Object* tower = a.find("dentro_torre");
+    ASSERT_NE(tower, nullptr);
+    a.find("Player")->transform().set_position(tower->transform().position() - glm::vec3(0, 1.1f, 0) +
+                                               glm::vec3(0, 1.0f, 0));
+    ASSERT_TRUE(run_until([&] { return soldier_of(b, "Jugador1")->El_donde() == 2; }));
+    EXPECT_EQ(a.d->soldier_side(), 2);
+    // The master redistributes: with the only soldiers indoors and out, the hunt splits.
+    ASSERT_TRUE(run_until([&] {
+        int inside = 0;
+        for (int i = 1; i <= 6; ++i) inside += spider(a, i) && spider(a, i)->El_donde() == 2;
+        return inside == 3;
+    }, 20));
+}
+
+}  // namespace

@@ -137,12 +137,25 @@ void Nueva_Arana::registrar_mensajes() {
     if (!sesion) return;
     using multiplayer::Llamada;
     sesion->registrar("RPC_trofeo", [this](const Llamada& c) { RPC_trofeo(multiplayer::arg_int(c.args, 0, -1)); });
+    // Scores and goals name their sender; one naming another player is dropped.
     sesion->registrar("RPC_puntos", [this](const Llamada& c) {
-        RPC_puntos(multiplayer::arg_string(c.args, 0), multiplayer::arg_int(c.args, 1));
+        const std::string who = multiplayer::arg_string(c.args, 0);
+        if (nick_de(c.sender) == who) RPC_puntos(who, multiplayer::arg_int(c.args, 1));
     });
-    sesion->registrar("RPC_juegoterminado", [this](const Llamada& c) { RPC_juegoterminado(multiplayer::arg_string(c.args, 0)); });
+    sesion->registrar("RPC_juegoterminado", [this](const Llamada& c) {
+        const std::string who = multiplayer::arg_string(c.args, 0);
+        if (nick_de(c.sender) == who) RPC_juegoterminado(who);
+    });
     sesion->registrar("RPC_candado1", [this](const Llamada&) { Candado1_roto(); });
     sesion->registrar("RPC_candado2", [this](const Llamada&) { Candado2_roto(); });
+}
+
+std::string Nueva_Arana::nick_de(int actor) const {
+    if (!sesion) return {};
+    if (actor == sesion->actor_local()) return NicknameJugar;
+    for (const auto& p : sesion->jugadores())
+        if (p.actor == actor) return p.nickname;
+    return {};
 }
 
 void Nueva_Arana::inicio() {

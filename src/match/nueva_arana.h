@@ -181,6 +181,8 @@ private:
     void back_key();
     void error_panel();
     void registrar_mensajes();
+    // The network nickname of a player of the room ("" when not in it).
+    std::string nick_de(int actor) const;
     core::Object* soldier_copy(int k) const;
     int ended_ = 0, inters_ = 0;
     bool salir_ = false;

@@ -149,14 +149,21 @@ void changemaster::on_destroy() {
 void changemaster::start() {
     if (!sala) return;
     sala->escuchar(this, true);
+    // A device speaks for itself only: a report or request naming another player is dropped,
+    // and only the master of the moment can grant the role.
     sala->registrar("RPC_ReceivePing", [this](const Llamada& c) {
         const int player = arg_player(c.args, 0);
-        if (player != 0) RPC_ReceivePing(player, arg_int(c.args, 1), world().time().real_time());
+        const int ping = arg_int(c.args, 1, -1);
+        if (player != 0 && player == c.sender && ping >= 0)
+            RPC_ReceivePing(player, ping, world().time().real_time());
     });
     sala->registrar("RPC_RequestMasterClient", [this](const Llamada& c) {
-        if (int r = arg_player(c.args, 0)) RPC_RequestMasterClient(r);
+        const int r = arg_player(c.args, 0);
+        if (r != 0 && r == c.sender) RPC_RequestMasterClient(r);
     });
-    sala->registrar("RPC_MasterClientGranted", [this](const Llamada&) { RPC_MasterClientGranted(); });
+    sala->registrar("RPC_MasterClientGranted", [this](const Llamada& c) {
+        if (sala && c.sender == sala->actor_master()) RPC_MasterClientGranted();
+    });
 }
 
 }  // namespace aranea::multiplayer

@@ -285,3 +285,30 @@ TEST_F(Match, ASoldierGoingIndoorsIsIndoorsOnEveryDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Match, APeerSpeaksForItselfOnly) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    // A client of its own, not a game, sends what no game would.
+    test::Peer mal("Mal001");
+    test::connect(mal, shard_.address());
+    test::enter(mal, a.d->habitacion);
+    const int scene = multiplayer::SesionRed::kVistaEscena;
+    ASSERT_TRUE(mal.client.call(scene, "RPC_puntos", net::Target::AllBuffered, {std::string("Ana001"), std::int32_t(9999)}));
+    ASSERT_TRUE(mal.client.call(scene, "RPC_juegoterminado", net::Target::AllBuffered, {std::string("Ana001"), std::int32_t(2)}));
+    ASSERT_TRUE(mal.client.call(scene, "RPC_ReceivePing", net::Target::All, {net::PlayerRef{a.d->sesion->actor_local()}, std::int32_t(1)}));
+    ASSERT_TRUE(mal.client.call(scene, "RPC_puntos", net::Target::AllBuffered, {std::string("Mal001"), std::int32_t(10)}));
+    ASSERT_TRUE(run_until([&] { mal.pump(); return a.d->jugadores.points("Mal001") == 10; }));
+    EXPECT_EQ(a.d->jugadores.points("Ana001"), 0);
+    EXPECT_EQ(a.d->sw, 0) << "nobody won";
+    EXPECT_TRUE(a.d->xnombre.empty());
+    auto* cm = a.find("changemaster")->get<multiplayer::changemaster>();
+    for (const auto& r : cm->_playerPings)
+        for (int p : r._pings) EXPECT_NE(p, 1) << "a ping in another's name";
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "match/nueva_arana.h"
+#include "platform/anim/clip_player.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/render/camera.h"
@@ -190,19 +191,45 @@ void CarControlerSingle::remote_step(float dt) {
     transform().set_position(glm::vec3(glm::dvec3(p) + (glm::dvec3(trueLoc) - glm::dvec3(p)) * f));
     const float k = std::clamp(trueAngularSpeed * dt, 0.0f, 1.0f);
     transform().set_rotation(glm::normalize(glm::lerp(transform().rotation(), trueRot, k)));
+    anim::ClipPlayer* body = cuerpo_visto ? cuerpo_visto->get<anim::ClipPlayer>() : nullptr;
     if (granadarecibida == 1) {
         granadarecibida = 0;
         ++replayed_throws_;
         Target_granada = Target_granada1;
         start_sequence(Lanza_Granada());
+        swgranomine = true;
+        if (body) body->play("granada");
+    } else if (swgranomine && !(body && body->is_playing("granada"))) {
+        swgranomine = false;
     }
+    if (!swgranomine) body_clips();
     if (disparorecibido == 1) {
         disparorecibido = 0;
         ++replayed_shots_;
         fire(false);
+        if (body) body->play("disparar");
     }
-    animation_step();
     effect_timers(dt);
+}
+
+void CarControlerSingle::body_clips() {
+    anim::ClipPlayer* b = cuerpo_visto ? cuerpo_visto->get<anim::ClipPlayer>() : nullptr;
+    if (!b) return;
+    const bool still = horizontal == 0 && vertical == 0 && horizontalRot == 0;
+    const bool reacting = b->is_playing("reaccion1") || b->is_playing("reaccion2");
+    if (swReaccion && still && !reacting) {
+        b->play(world().random().range(0, 3) == 1 ? "reaccion1" : "reaccion2");
+        return;
+    }
+    if (still) {
+        b->stop("andar");
+        b->stop("andaratras");
+        if (!reacting && !b->is_playing("disparar") && !b->is_playing("Idle")) b->play("Idle");
+        return;
+    }
+    const char* walk = vertical < 0 ? "andaratras" : "andar";
+    if (!b->is_playing(walk)) b->play(walk);
+    b->set_speed(walk, 1.5f);
 }
 
 }  // namespace aranea::soldier

@@ -19,6 +19,7 @@ public:
 
     // Settings (set by the director when it makes the copy).
     core::Ref<core::Object> NuevaArana, Capsula, camara, laluz, Cabeza;
+    core::Ref<core::Object> cuerpo_visto;  // the body other players see (copies only)
     match::Nueva_Arana* nuevaarana = nullptr;
     multiplayer::SesionRed* sesion = nullptr;
     net::ViewId vista = 0;
@@ -38,6 +39,7 @@ public:
     float trueAngularSpeed = 0;
     glm::vec3 Target_granada1{0.0f};
     double lastPacketTime = 0, currentPacketTime = 0, currentTime = 0;
+    bool swgranomine = false;  // a replayed throw owns the body's clips
     int e_donde = 1;       // 1 outside, 2 inside
     int juego = 1;
 
@@ -80,6 +82,7 @@ protected:
 private:
     void owner_step(float dt);
     void remote_step(float dt);
+    void body_clips();
     int replayed_shots_ = 0, replayed_throws_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/physics/sphere_collider.h"
 #include "soldier/car_controler_single.h"
 #include "soldier/granada.h"
@@ -20,6 +21,10 @@ constexpr float kRadius = 0.4f;
 constexpr float kHeight = 2.0f;
 constexpr float kCapsuleRadius = 0.45f;
 constexpr float kGrenadeRadius = 0.08f;
+void hide_renderers(core::Object& o) {
+    for (auto* r : o.get_all<render::MeshRenderer>()) r->visible = false;
+    for (core::Transform* ch : o.transform().children()) hide_renderers(ch->object());
+}
 }  // namespace
 
 core::Object* build_jugador(core::World& world, const JugadorSetup& s) {
@@ -77,6 +82,13 @@ core::Object* build_jugador(core::World& world, const JugadorSetup& s) {
     c->m_pazos = models::footstep_sounds();
     c->soundDisparo = models::shot_sound();
     c->soundBomba = models::grenade_blast_sound();
+    if (!s.propio) {
+        // Others see a body; the first-person arms and rifle stay out of sight.
+        if (m.soldado2) hide_renderers(*m.soldado2);
+        models::SoldierBody body = models::build_soldier_body(world, root);
+        c->Cabeza = body.Cabeza;
+        c->cuerpo_visto = body.root;
+    }
     root->transform().set_local_scale(glm::vec3(multiplayer::escala_soldado(s.zone)));
     root->set_active(true);
     return root;

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/anim/clip_player.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/net/stream_record.h"
@@ -121,6 +122,40 @@ TEST_F(SoldierStream, AMalformedRecordMovesNothing) {
     copy_->leer(r, 5.0);
     EXPECT_EQ(copy_obj_->transform().position(), before);
     EXPECT_EQ(copy_->disparorecibido, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoldierStream, TheCopysBodyWalksTurnsStandsAndReacts) {
+    auto* body = copy_->cuerpo_visto->get<anim::ClipPlayer>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(copy_->Cabeza && copy_->Cabeza->active_self()) << "others see a head";
+    struct Case { float h, v, hr; const char* clip; } cases[] = {
+        {0, 0.8f, 0, "andar"},
+        {0, -0.6f, 0, "andaratras"},
+        {0, 0, 0.4f, "andar"},   // turning on the spot
+        {0.5f, 0, 0, "andar"},   // strafing
+        {0, 0, 0, "Idle"},
+    };
+    double t = 3.0;
+    for (const Case& c : cases) {
+        owner_->horizontal = c.h;
+        owner_->vertical = c.v;
+        owner_->horizontalRot = c.hr;
+        owner_->swReaccion = false;
+        relay(t += 0.1);
+        world_.tick(kStep);
+        EXPECT_TRUE(body->is_playing(c.clip)) << c.clip << " for h=" << c.h << " v=" << c.v << " hr=" << c.hr;
+        if (std::string(c.clip) != "Idle") {
+            EXPECT_FLOAT_EQ(body->speed(c.clip), 1.5f);
+        }
+    }
+    owner_->swReaccion = true;
+    relay(t += 0.1);
+    world_.tick(kStep);
+    EXPECT_TRUE(body->is_playing("reaccion1") || body->is_playing("reaccion2")) << "a bitten soldier standing reacts";
 }
 
 }  // namespace

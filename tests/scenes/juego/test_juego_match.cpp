@@ -138,6 +138,11 @@ TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersChatAndTheGoal) {
     ASSERT_TRUE(run_until([&] { return b.d->interstitials_started() == 1; }));
     EXPECT_EQ(a.d->interstitials_started(), 0) << "the winner sees no interstitial";
     EXPECT_FALSE(a.d->bande[2]->active_self()) << "a room of two leaves row 3 empty";
+    // The winner's result is the zone's best with one trophy; the record line shows it.
+    ASSERT_NE(frame::EstadoJuego::estadoJuego, nullptr);
+    EXPECT_EQ(frame::EstadoJuego::estadoJuego->cargarpuntos(1), 100);
+    EXPECT_EQ(frame::EstadoJuego::estadoJuego->cantidadtrofeos, 1);
+    EXPECT_EQ(a.d->Text_Record->get<ui::Text>()->text, "100");
 
     // A joiner after the goal replays it and loses, while Ana is still in the room.
     Device& c = device("Cid");

@@ -71,6 +71,11 @@ struct Room {
         }
         until([&] { return worlds[2]->find("Spider6") && worlds[2]->find("Jugador1") && worlds[2]->find("Jugador2"); });
     }
+    ~Room() {
+        worlds.clear();
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::temp_directory_path() / "aranea-bench-juego", ec);
+    }
     void tick_all() {
         for (auto& w : worlds) w->tick(kFrame);
     }

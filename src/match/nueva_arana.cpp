@@ -60,11 +60,14 @@ Phrases phrases(const std::string& language) {
     static const std::map<std::string, Phrases> table = {
         {"English", {"has joined the game", "has left the game"}},
         {"Spanish", {"se ha unido al juego", "ha salido del juego"}},
-        {"French", {"a rejoint la partie", "a quitté la partie"}},
+        {"French", {"a rejoint le jeu", "a quitté la partie"}},
         {"Italian", {"si è unito al gioco", "ha lasciato il gioco"}},
-        {"Portuguese", {"entrou no jogo", "saiu do jogo"}},
-        {"German", {"ist dem Spiel beigetreten", "hat das Spiel verlassen"}},
+        {"Portuguese", {"entrou no jogo", "deixou o jogo"}},
+        {"German", {"hat sich dem Spiel angeschlossen", "hat das Spiel verlassen"}},
         {"Russian", {"присоединился к игре", "покинул игру"}},
+        {"Estonian", {"on mänguga liitunud", "on mängust lahkunud"}},
+        {"Slovenian", {"se je pridružil igri", "je zapustil igro"}},
+        {"Hungarian", {"csatlakozott a játékhoz", "elhagyta a játékot"}},
     };
     auto it = table.find(language);
     return it != table.end() ? it->second : table.at("English");

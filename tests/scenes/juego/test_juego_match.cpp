@@ -317,3 +317,29 @@ TEST_F(Match, APeerSpeaksForItselfOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Match, JoinAndLeaveNoticesInTheDeviceLanguageAndTheScoreboardFollows) {
+    core::Device::set_system_language("Spanish");
+    Device& a = device("Ana");
+    core::Device::set_system_language("English");
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    Device& b = device("Bob", 12);
+    ASSERT_TRUE(in_lobby(b));
+    ASSERT_TRUE(join(b, 1, a.d->habitacion));
+    ASSERT_TRUE(run_until([&] { return a.d->tex_newplayer->active_self(); }));
+    EXPECT_EQ(a.d->tex_newplayer->get<ui::Text>()->text, "Bob se ha unido al juego");
+    EXPECT_EQ(a.d->mnombre_player[1]->get<ui::Text>()->text, "Bob");
+    EXPECT_TRUE(a.d->marca_player[1]->active_self());
+    ASSERT_TRUE(run_until([&] { return !a.d->tex_newplayer->active_self(); }, 6)) << "the notice goes after 3.5 s";
+    remove(b);
+    ASSERT_TRUE(run_until([&] { return a.d->tex_newplayer->active_self(); }));
+    EXPECT_EQ(a.d->tex_newplayer->get<ui::Text>()->text, "Bob ha salido del juego");
+    EXPECT_FALSE(a.d->jugadores.contains("Bob012"));
+    EXPECT_FALSE(a.d->marca_player[1]->active_self()) << "the leaver's row is gone at once";
+}
+
+}  // namespace

@@ -548,6 +548,7 @@ void Nueva_Arana::visualizarMarcador(int d) {
 
 void Nueva_Arana::RPC_trofeo(int trofe) {
     if (trofe < 0 || trofe > 7) return;
+    ++trofeos_;
     ind_cofre = trofe;
 }
 

@@ -167,6 +167,7 @@ public:
     // Counters for tests.
     int ended() const { return ended_; }
     int interstitials_started() const { return inters_; }
+    int trophy_messages() const { return trofeos_; }
     const std::string& plantilla_elegida() const { return plantilla_; }
 
 private:
@@ -184,7 +185,7 @@ private:
     // The network nickname of a player of the room ("" when not in it).
     std::string nick_de(int actor) const;
     core::Object* soldier_copy(int k) const;
-    int ended_ = 0, inters_ = 0;
+    int ended_ = 0, inters_ = 0, trofeos_ = 0;
     bool salir_ = false;
     std::string plantilla_;
     std::map<net::ViewId, core::Ref<core::Object>> objetos_;

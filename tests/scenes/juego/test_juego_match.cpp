@@ -343,3 +343,38 @@ TEST_F(Match, JoinAndLeaveNoticesInTheDeviceLanguageAndTheScoreboardFollows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Match, WhatALeaverSentLeavesWithIt) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    const std::string room = a.d->habitacion;
+    Device& b = device("Bob");
+    ASSERT_TRUE(in_lobby(b));
+    ASSERT_TRUE(join(b, 1, room));
+    ASSERT_TRUE(playing(b));
+    EXPECT_EQ(b.d->trophy_messages(), 1);
+    for (Device* dv : {&a, &b}) {
+        core::Preferences::current().set_string("NickName", dv->nick);
+        dv->chat()->Ver_chat();
+        dv->chat()->mensaje->get<ui::InputField>()->set_text("from " + dv->nick);
+        dv->chat()->chatenvia();
+    }
+    ASSERT_TRUE(run_until([&] { return b.chat()->messagesPlayer.size() == 2u; }));
+    remove(a);
+    ASSERT_TRUE(run_until([&] { return b.d->jugadores.size() == 1u; }));
+    Device& c = device("Cid");
+    ASSERT_TRUE(in_lobby(c));
+    ASSERT_TRUE(join(c, 1, room));
+    ASSERT_TRUE(playing(c));
+    ASSERT_TRUE(run_until([&] { return !c.chat()->messagesPlayer.empty(); }));
+    run_for(0.5);
+    EXPECT_EQ(c.chat()->messagesPlayer, std::vector<std::string>{"[Bob]-from Bob"}) << "the creator's line left with her";
+    EXPECT_EQ(c.d->trophy_messages(), 0) << "no trophy slot from a creator who left";
+    EXPECT_EQ(c.d->ind_cofre, 0);
+}
+
+}  // namespace

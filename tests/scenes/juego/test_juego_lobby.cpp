@@ -147,4 +147,41 @@ TEST_F(Lobby, NoNicknameLeavesForTheMenu) {
     EXPECT_TRUE(run_until([&] { return a.world->scenes().active_scene() == "Menu"; }, 10));
 }
 
+TEST_F(Lobby, BackKeyInTheLobbyLeavesTheServiceAndTheScene) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    a.world->system<input::InputSystem>()->inject_back();
+    EXPECT_TRUE(run_until([&] { return a.world->scenes().active_scene() == "Menu"; }, 10));
+    ASSERT_TRUE(run_until([&] { return shard_.service().stats().connections == 0; }))
+        << "the connection is closed, not left to time out";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Lobby, BackKeyInAMatchAsksFirstAndLeavingLeavesTheRoom) {
+    // Bob's device comes first: the scene loader it leaves through is the process's one.
+    Device& b = device("Bob");
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(in_lobby(b));
+    ASSERT_TRUE(join(b, 1, a.d->habitacion));
+    ASSERT_TRUE(playing(b));
+    auto* in = b.world->system<input::InputSystem>();
+    in->inject_back();
+    ASSERT_TRUE(run_until([&] { return b.d->PanelAbierto == "panelexit"; }));
+    b.d->noSalir();
+    EXPECT_EQ(b.d->PanelAbierto, "canvasjuego");
+    EXPECT_TRUE(b.d->sesion->en_sala()) << "staying keeps the room";
+    in->inject_back();
+    ASSERT_TRUE(run_until([&] { return b.d->PanelAbierto == "panelexit"; }));
+    b.d->salirEsc();
+    ASSERT_TRUE(run_until([&] { return a.d->jugadores.size() == 1u; }));
+    EXPECT_FALSE(a.find("Jugador2")) << "the leaver's soldier left with it";
+    EXPECT_TRUE(run_until([&] { return b.world->scenes().active_scene() == "Menu"; }));
+}
+
 }  // namespace

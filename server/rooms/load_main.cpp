@@ -345,7 +345,7 @@ double pct(std::vector<float>& v, double p) {
 
 void usage() {
     std::fprintf(stderr, "usage: aranea-rooms-load --server HOST:PORT[,HOST:PORT...] --players N --seconds S\n"
-                         "  [--threads T] [--rate HZ] [--connect-rate N] [--server-pid PID[,PID...]]\n");
+                         "  [--threads T] [--rate HZ] [--connect-rate N] [--server-pid PID[,PID...]] [--version V]\n");
 }
 
 }  // namespace
@@ -371,6 +371,7 @@ int main(int argc, char** argv) {
         else if (a == "--threads") o.threads = std::max(1, std::atoi(v.c_str()));
         else if (a == "--rate") o.rate = std::max(0.5, std::atof(v.c_str()));
         else if (a == "--connect-rate") o.connect_rate = std::max(10.0, std::atof(v.c_str()));
+        else if (a == "--version") o.version = v;
         else if (a == "--server-pid") for (auto& p : list(v)) pids.push_back(std::atol(p.c_str()));
         else { std::fprintf(stderr, "aranea-rooms-load: unknown option %s\n", a.c_str()); usage(); return 2; }
     }

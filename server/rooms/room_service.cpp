@@ -642,8 +642,7 @@ struct RoomService::Impl {
                 return;
             }
             case ENET_EVENT_TYPE_RECEIVE: {
-                auto it = conns.find(e.peer);
-                if (it != conns.end()) on_receive(it->second.get(), e.packet);
+                if (auto* c = static_cast<Conn*>(e.peer->data)) on_receive(c, e.packet);
                 enet_packet_destroy(e.packet);
                 return;
             }
@@ -669,7 +668,10 @@ struct RoomService::Impl {
             return core::Status::fail("cannot resolve " + host);
         addr.port = enet_uint16(port);
         int n = std::max(1, (opt.max_connections + kPeersPerHost - 1) / kPeersPerHost);
-        std::size_t peers = std::size_t(std::min(4095, opt.max_connections / n + 16));
+        // Slots beyond the limit: links still saying goodbye hold theirs a while, and a client
+        // over the limit gets a slot long enough to hear "full" instead of silence.
+        int each = opt.max_connections / n;
+        std::size_t peers = std::size_t(std::min(4095, each + each / 8 + 64));
         for (int i = 0; i < n; ++i) {
             ENetHost* h = nullptr;
             if (n == 1) {
@@ -695,6 +697,9 @@ struct RoomService::Impl {
                 enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 1 << 22);
             }
             h->duplicatePeers = peers;
+            // Bursts of many small datagrams: deep socket queues lose none of them.
+            enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 1 << 22);
+            enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 1 << 22);
             if (i == 0) {
                 ENetAddress got;
                 enet_socket_get_address(h->socket, &got);
@@ -819,15 +824,16 @@ void RoomService::run() {
         for (ENetHost* h : m.hosts) {
             // A few receive rounds (each takes up to 256 datagrams) so one busy host cannot
             // starve the others; queued events drain without further walks.
-            for (int round = 0; round < 8; ++round) {
+            bool drained = false;
+            for (int round = 0; round < 8 && !drained; ++round) {
                 int r = enet_host_service(h, &e, 0);
-                if (r <= 0) break;
+                drained = r <= 0;  // that call also sent what the handlers queued
                 while (r > 0) {
                     m.on_event(e);
                     r = enet_host_check_events(h, &e);
                 }
             }
-            enet_host_flush(h);
+            if (!drained) enet_host_flush(h);
         }
         if (m.lobby && t >= next_refresh) {
             std::vector<SharedRoom> mine;

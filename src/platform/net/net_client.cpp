@@ -27,7 +27,7 @@ double steady_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 constexpr int kMaxRedirects = 3;
-constexpr double kPingInterval = 0.5;
+constexpr double kPingInterval = 1.0;
 
 template <class T>
 std::vector<std::uint8_t> finish(flatbuffers::FlatBufferBuilder& fbb, w::Body type, flatbuffers::Offset<T> body) {
@@ -213,6 +213,14 @@ struct NetClient::Impl {
                 break;
             }
             if (!greeted && t > deadline) {
+                if (!pending_room.empty() && redirects > 0) {
+                    // The lobby still named a shard that no longer answers.
+                    Incoming in;
+                    in.ev.kind = EventKind::JoinFailed;
+                    in.ev.failure = JoinFailure::Gone;
+                    in.ev.reason = "the room's shard does not answer";
+                    push(std::move(in));
+                }
                 cause = DisconnectCause::Unreachable;
                 reason = "no room service answered at " + (redirect_to.empty() ? settings.address : redirect_to);
                 if (peer) enet_peer_reset(peer);
@@ -256,8 +264,14 @@ struct NetClient::Impl {
                     enet_packet_destroy(e.packet);
                 } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
                     if (!redirect_to.empty()) {
-                        follow_redirect();
                         deadline = steady_now() + settings.connect_timeout_ms / 1000.0;
+                        if (!follow_redirect()) {
+                            ended = true;
+                            cause = DisconnectCause::Unreachable;
+                            reason = "the room's shard is out of reach";
+                            peer = nullptr;
+                            break;
+                        }
                     } else {
                         ended = true;
                         switch (e.data) {
@@ -276,7 +290,7 @@ struct NetClient::Impl {
                 }
                 r = enet_host_service(host, &e, 0);
             }
-            enet_host_flush(host);
+            if (host) enet_host_flush(host);
         }
         if (host) {
             enet_host_destroy(host);
@@ -292,16 +306,17 @@ struct NetClient::Impl {
         }
     }
 
-    void follow_redirect() {
+    // False when the named shard cannot even be dialled: the join failed and the link is gone.
+    bool follow_redirect() {
         std::string to = redirect_to;
         redirect_to.clear();
-        if (!dial(to)) {
-            Incoming in;
-            in.ev.kind = EventKind::JoinFailed;
-            in.ev.failure = JoinFailure::Gone;
-            in.ev.reason = "the room's shard is out of reach";
-            push(std::move(in));
-        }
+        if (dial(to)) return true;
+        Incoming in;
+        in.ev.kind = EventKind::JoinFailed;
+        in.ev.failure = JoinFailure::Gone;
+        in.ev.reason = "the room's shard is out of reach";
+        push(std::move(in));
+        return false;
     }
 
     void on_packet(const std::uint8_t* data, std::size_t n) {
@@ -392,6 +407,7 @@ struct NetClient::Impl {
                 if (!o) return;
                 ev.kind = EventKind::ObjectInstantiated;
                 ev.object = to_object(o);
+                ev.sender = ev.object.creator;
                 break;
             }
             case w::Body::ObjectDestroyed: ev.kind = EventKind::ObjectDestroyed; ev.view = m->body_as_ObjectDestroyed()->view(); break;

@@ -59,6 +59,11 @@ struct Player {
 
 using ViewId = std::int32_t;  // network view of an object; 0 is no view
 
+// Views 1 .. kSceneViews-1 name the scene's own objects (the director, the storm, ...): they
+// exist in every room without being instantiated and belong to the room, so only the master
+// streams them. Instantiated objects get views from their creator's own range above these.
+inline constexpr ViewId kSceneViews = 1000;
+
 enum class Ownership {
     Player,  // owned by its creator; removed from the room with it
     Room,    // owned by the master of the moment; kept when anyone leaves

@@ -12,6 +12,7 @@ namespace aranea::net {
 // Appends typed values; each carries a one-byte tag so a reader notices a mismatched order.
 class StreamWriter {
 public:
+    StreamWriter() { bytes_.reserve(128); }  // a soldier's record fits without regrowing
     void write(std::int32_t v);
     void write(float v);
     void write(bool v);

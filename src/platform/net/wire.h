@@ -29,7 +29,7 @@ inline constexpr int kMaxRoomPlayers = 16;
 
 // Views below this are the scene's own views, shared by the room (owned by the master); views
 // of instantiated objects are actor * kViewsPerActor + n, so an actor's ids never clash.
-inline constexpr ViewId kSceneViewLimit = 1000;
+inline constexpr ViewId kSceneViewLimit = kSceneViews;
 inline constexpr ViewId kViewsPerActor = 1000;
 
 // Null unless the buffer holds one well-formed Message (the Verifier ran over all of it).

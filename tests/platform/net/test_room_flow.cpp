@@ -221,6 +221,8 @@ TEST(RoomClock, PingAndServerClockAgreeAcrossDevices) {
     for (Peer* p : {&a, &b}) connect(*p, shard.address());
     ASSERT_TRUE(settle({&a, &b}, [&] { return a.client.ping_ms() > 0 && b.client.ping_ms() > 0; }));
     EXPECT_LT(a.client.ping_ms(), 1000);
+    // A few exchanges more: the quickest of them sets each device's clock.
+    settle({&a, &b}, [] { return false; }, 2.2);
     double ta = a.client.server_time(), tb = b.client.server_time();
     EXPECT_NEAR(ta, tb, 0.05) << "both devices estimate the same shard clock";
     EXPECT_GT(a.client.server_time(), ta - 1e-9) << "the clock never runs backwards";

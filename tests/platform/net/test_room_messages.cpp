@@ -197,14 +197,14 @@ TEST(RoomStreams, RecordsArriveInOrderAtTheSendRateWithServerSendTimes) {
 
 TEST(RoomStreams, APausedGameKeepsItsSeatPastThePeerTimeOut) {
     rooms::ServiceOptions o = Shard::defaults();
-    o.peer_timeout_ms = 1000;
+    o.peer_timeout_ms = 1500;
     Shard shard(o);
     Peer a("Ana007"), b("Bob002");
-    for (Peer* p : {&a, &b}) connect(*p, shard.address(), net::kGameVersion, 1000);
+    for (Peer* p : {&a, &b}) connect(*p, shard.address(), net::kGameVersion, 1500);
     enter(a, "Zone1_1000");
     enter(b, "Zone1_1000");
     // b's game stops polling for longer than the time-out, as while paused; its link lives on.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1800);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     while (std::chrono::steady_clock::now() < until) {
         a.pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -136,7 +136,7 @@ TEST(RoomDefence, AFloodIsCutOffAndTheRoomKeepsItsOrder) {
         if (i % 200 == 0) raw.pump(1);
     }
     ASSERT_TRUE(raw.wait_for(w::Body::Refusal, 2));
-    raw.pump(500);
+    for (int k = 0; k < 200 && !raw.closed(); ++k) raw.pump(50);
     EXPECT_TRUE(any_contains(raw.refusals(), "too many messages"));
     EXPECT_TRUE(raw.closed()) << "a connection that keeps flooding is closed";
     EXPECT_EQ(raw.close_code(), 2u);

@@ -151,17 +151,32 @@ TEST(NetworkFaults, CallsArriveInOrderStreamsMoveAndACutOffClientIsReportedLeft)
     }));
 
     std::vector<std::unique_ptr<Peer>> peers;
-    for (int i = 1; i <= FaultyNet::kClients; ++i) {
-        peers.push_back(std::make_unique<Peer>("Player" + std::to_string(i) + "00" + std::to_string(i)));
+    auto dial = [&](int i) {
         net::ClientSettings s;
         s.address = o.listen;
-        s.nickname = peers.back()->nickname;
+        s.nickname = peers[std::size_t(i - 1)]->nickname;
         s.peer_timeout_ms = kTimeoutMs;
         s.connect_timeout_ms = 10000;
-        ASSERT_TRUE(net.inside(i, [&] { ASSERT_TRUE(peers.back()->client.connect(s).is_ok()); }));
+        peers[std::size_t(i - 1)]->forget();
+        return net.inside(i, [&] { ASSERT_TRUE(peers[std::size_t(i - 1)]->client.connect(s).is_ok()); });
+    };
+    for (int i = 1; i <= FaultyNet::kClients; ++i) {
+        peers.push_back(std::make_unique<Peer>("Player" + std::to_string(i) + "00" + std::to_string(i)));
+        ASSERT_TRUE(dial(i));
     }
     std::vector<Peer*> all;
     for (auto& p : peers) all.push_back(p.get());
+    // A handshake can lose every try on a lossy, starved link; a player would simply try again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        settle(all, [&] {
+            for (Peer* p : all) if (!p->client.is_connected() && !has(*p, EventKind::Disconnected)) return false;
+            return true;
+        }, 25);
+        for (int i = 1; i <= FaultyNet::kClients; ++i)
+            if (!all[std::size_t(i - 1)]->client.is_connected() && has(*all[std::size_t(i - 1)], EventKind::Disconnected)) {
+                ASSERT_TRUE(dial(i));
+            }
+    }
     ASSERT_TRUE(settle(all, [&] {
         for (Peer* p : all) if (!p->client.is_connected()) return false;
         return true;

@@ -84,6 +84,24 @@ TEST(SharedLobby, TwoShardsCreatingOneNameAtOnceEndInOneRoom) {
     }
 }
 
+TEST(SharedLobby, AJoinSentToAShardThatNoLongerAnswersFailsAsGone) {
+    NEED_REDIS();
+    std::string v = own_version();
+    // An entry left by a shard that died a moment ago: its time-to-live has not run out yet.
+    std::string key = "aranea:room:" + v + ":Zone4_1000";
+    std::string value = v + "\tZone4_1000\t127.0.0.1:9\t1\t3\t1\t0";
+    ASSERT_EQ(std::system(("redis-cli -u " + redis_url() + " SET " + key + " '" + value + "' EX 30 >/dev/null").c_str()), 0);
+    Shard shard(shard_options());
+    Peer a("Ana007");
+    connect(a, shard.address(), v);
+    ASSERT_TRUE(a.client.join_or_create("Zone4_1000").is_ok());
+    ASSERT_TRUE(settle({&a}, [&] { return has(a, EventKind::Disconnected); }, 15));
+    ASSERT_FALSE(a.of(EventKind::JoinFailed).empty());
+    EXPECT_EQ(a.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::Gone);
+    EXPECT_FALSE(a.client.in_room());
+    EXPECT_EQ(std::system(("redis-cli -u " + redis_url() + " DEL " + key + " >/dev/null").c_str()), 0);
+}
+
 TEST(SharedLobby, AKilledShardsRoomsLeaveTheLobbyAndItsPlayersAreDisconnected) {
     NEED_REDIS();
     std::string v = own_version();

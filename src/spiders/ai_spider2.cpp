@@ -71,7 +71,9 @@ void AiSpider2::detenerarana() {
     if (nav::NavAgent* a = agent.get()) a->set_enabled(false);
 }
 
-glm::vec3 AiSpider2::busca_posicion() {
+glm::vec3 AiSpider2::busca_posicion() { return busca_posicion_fuera_de(nullptr); }
+
+glm::vec3 AiSpider2::busca_posicion_fuera_de(const glm::vec3* here) {
     sw_siposi = false;
     glm::vec3 result(0.0f);
     if (dondejugador != 1 && dondejugador != 2) return result;
@@ -81,6 +83,7 @@ glm::vec3 AiSpider2::busca_posicion() {
         "playe", "Player", "Spider1", "Spider2", "Spider3", "Spider4", "Spider5", "Spider6"};
     for (int k = first; k < first + 2; ++k) {
         const glm::vec3 cand = pos_arana[k];
+        if (here && glm::distance(cand, *here) < SpiderTunables::bite_range) continue;
         swjugadorvisible = false;
         if (soldier && glm::distance(soldier->transform().position(), cand) < SpiderTunables::sight_range)
             swjugadorvisible = line_meets(cand, soldier, seen_names);
@@ -119,6 +122,26 @@ void AiSpider2::area_following() {
             nueva_posicion(p);
         }
     }
+}
+
+void AiSpider2::stall_check(float dt) {
+    // Waiting behind a shut door or in a jam for good is no hunt: after a while without headway
+    // the spider comes back, unseen, at another spawn point of the soldier's side.
+    const glm::vec3 here = transform().position();
+    if (swnuevaArana || distance <= stuck_range || !agent.get() || !agent->enabled() ||
+        glm::distance(here, pos_quieto_) > stuck_move) {
+        tmp_quieto_ = 0;
+        pos_quieto_ = here;
+        return;
+    }
+    tmp_quieto_ += dt;
+    if (tmp_quieto_ <= stuck_time) return;
+    tmp_quieto_ = 0;
+    glm::vec3 p = busca_posicion_fuera_de(&here);
+    if (!sw_siposi) return;
+    set_body_shown(false);
+    nueva_posicion(p);
+    pos_quieto_ = transform().position();
 }
 
 void AiSpider2::set_agent_speed() {
@@ -184,6 +207,7 @@ void AiSpider2::fixed_update() {
         }
     }
 
+    stall_check(dt);
     set_agent_speed();
     death_check(dt);
 

@@ -38,6 +38,9 @@ public:
     int dondejugador = 0;        // the soldier's area as last read
 
     static constexpr float death_delay = 0.03f;  // s from the killing hit to the death
+    static constexpr float stuck_time = 4.0f;    // s without headway before it comes back elsewhere
+    static constexpr float stuck_move = 0.3f;    // m that count as headway
+    static constexpr float stuck_range = 3.0f;   // m, nearer the soldier waiting is no stall (crowding)
 
     // SpiderLink: starts with zone and level of the single-player state; stops for good.
     void inicia_arana() override;
@@ -48,6 +51,8 @@ public:
     glm::vec3 busca_posicion();
     // Moves there (agent re-placed), draws a new colour, shows the body, clears the timers.
     void nueva_posicion(const glm::vec3& esta_posi);
+    // Seconds without headway toward the soldier so far (a shut door, a jam).
+    float stalled() const { return tmp_quieto_; }
 
     void awake() override;
     void start() override;
@@ -60,7 +65,12 @@ private:
     void area_following();
     void death_check(float dt);
     void set_agent_speed();
+    void stall_check(float dt);
+    // busca_posicion, skipping a candidate where the spider stands (here, when given).
+    glm::vec3 busca_posicion_fuera_de(const glm::vec3* here);
     int deaths_ = 0;
+    float tmp_quieto_ = 0;
+    glm::vec3 pos_quieto_{0.0f};
 };
 
 }  // namespace aranea::spiders

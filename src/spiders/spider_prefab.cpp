@@ -18,9 +18,9 @@ namespace {
 // reach into the soldier's capsule.
 constexpr glm::vec3 kBodyCentre{0, 0.6f, -0.25f};  // m, collider centre above the feet
 constexpr glm::vec3 kBodySize{1.4f, 1.0f, 1.8f};   // m
-constexpr float kAgentRadius = 0.7f;              // m
+constexpr float kAgentRadius = 0.45f;             // m, crowding only: spiders may brush legs, never jam
 constexpr float kAgentHeight = 1.1f;              // m
-constexpr float kStop = 1.2f;                     // m short of the soldier: within bite range of his centre
+constexpr float kStop = 1.0f;                     // m short of the soldier: well within bite range of his centre
 }  // namespace
 
 core::Object* build_spider2(core::World& world, const Spider2Setup& setup) {

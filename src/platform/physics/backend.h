@@ -62,6 +62,7 @@ struct Entry {
     std::unique_ptr<btCollisionShape> shape;     // the collider's own shape (maybe scaled mesh)
     btCollisionShape* used_shape = nullptr;      // what the object carries
     std::unique_ptr<btCompoundShape> compound;   // bodies: the shape at its centre offset
+    std::vector<std::unique_ptr<btCollisionShape>> parts;  // the boxes of a box set
     std::unique_ptr<btCollisionObject> cobj;
     RigidBody* body = nullptr;
     bool in_world = false;

@@ -16,7 +16,7 @@ class PhysicsWorld;
 class CharacterController;
 namespace detail { struct Entry; }
 
-enum class ShapeKind { box, sphere, capsule, mesh };
+enum class ShapeKind { box, sphere, capsule, mesh, boxes };
 
 class Collider : public core::Component {
 public:

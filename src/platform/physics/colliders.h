@@ -1,6 +1,7 @@
 // Every collider component at once.
 #pragma once
 #include "platform/physics/box_collider.h"
+#include "platform/physics/box_set_collider.h"
 #include "platform/physics/capsule_collider.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"

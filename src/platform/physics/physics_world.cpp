@@ -206,6 +206,7 @@ void PhysicsWorld::Impl::destroy_backend(Entry& e) {
     e.cobj.reset();
     e.compound.reset();
     e.shape.reset();
+    e.parts.clear();
     e.used_shape = nullptr;
     e.mesh.reset();
     e.mode = Mode::none;
@@ -309,6 +310,26 @@ void PhysicsWorld::Impl::rebuild(Entry& e) {
             if (axis == Axis::x) e.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
             else if (axis == Axis::z) e.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
             else e.shape = std::make_unique<btCapsuleShape>(r, cyl);
+            break;
+        }
+        case ShapeKind::boxes: {
+            const auto& boxes = static_cast<BoxSetCollider&>(c).boxes();
+            auto set = std::make_unique<btCompoundShape>(true, int(boxes.size()));
+            for (const BoxSetCollider::Box& b : boxes) {
+                glm::vec3 half = glm::max(b.size * scale * 0.5f, glm::vec3(1e-4f));
+                auto part = std::make_unique<btBoxShape>(detail::bt(half));
+                float smallest = std::min(half.x, std::min(half.y, half.z));
+                part->setMargin(std::min(btScalar(0.04), btScalar(smallest * 0.5f)));
+                set->addChildShape(btTransform(btQuaternion::getIdentity(), detail::bt(b.centre * scale)), part.get());
+                e.parts.push_back(std::move(part));
+            }
+            if (boxes.empty()) {
+                // An empty set has nothing to touch; a tiny box far below keeps the entry valid.
+                auto part = std::make_unique<btBoxShape>(btVector3(1e-4f, 1e-4f, 1e-4f));
+                set->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, -1e6f, 0)), part.get());
+                e.parts.push_back(std::move(part));
+            }
+            e.shape = std::move(set);
             break;
         }
         case ShapeKind::mesh: {

@@ -2,6 +2,7 @@
 
 #include "platform/core/transform.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/box_set_collider.h"
 #include "platform/physics/mesh_collider.h"
 #include "scenes/zone/zone_door_gate.h"
 #include "scenes/zone/zone_render.h"
@@ -32,8 +33,12 @@ public:
             trigger(*v, glm::vec3(0.0f), in.size);
             out_.volumes[b.inside_volume] = v;
         }
+        // One collider of many boxes: walking from one box into the next is no crossing.
         core::Object* outside = child(volumes, zone_.outside_volume);
-        for (const ZoneBox3& box : outside_boxes(zone_)) trigger(*outside, box.centre, box.size);
+        if (opt_.colliders) {
+            auto* set = outside->add<physics::BoxSetCollider>(true);
+            for (const ZoneBox3& box : outside_boxes(zone_)) set->add_box(box.centre, box.size);
+        }
         out_.volumes[zone_.outside_volume] = outside;
         for (const ZoneBuilding& b : zone_.buildings)
             for (const ZoneDoor& d : b.doors)

@@ -11,7 +11,7 @@
 //       <leaf>                   the leaf: solid box collider (+ renderer)
 //     <padlock> (tagged), <chain>   padlocked doors: on the leaf's free edge, outside face
 //   volumes/<inside volume>      one trigger box per building interior
-//   volumes/<outside volume>     trigger boxes tiling the open ground around the buildings
+//   volumes/<outside volume>     one trigger of boxes tiling the open ground around the buildings
 //   volumes/<closing zone>       one trigger box per padlocked door
 //   lights/<light>, anchors/<anchor>
 #pragma once

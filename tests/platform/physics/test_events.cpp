@@ -37,6 +37,36 @@ struct Volumes : TestRoom {
 
 enum class MoverKind { kinematic_body, controller, dynamic_body, fast_dynamic_body };
 
+// One trigger of three boxes in an L, high above the room: walking from box to box along it is
+// one stay inside; the gap between two separate boxes is a way out and back in.
+TEST(Triggers, ABoxSetIsOneVolumeAcrossItsSeams) {
+    struct Case { const char* what; std::vector<std::pair<glm::vec3, glm::vec3>> boxes; Log want; };
+    const Case cases[] = {
+        {"boxes that touch", {{{0, 100, 0}, {4, 4, 4}}, {{4, 100, 0}, {4, 4, 4}}, {{8, 100, 0}, {4, 4, 4}}},
+         {"enter:Player", "exit:Player"}},
+        {"boxes with a gap", {{{0, 100, 0}, {4, 4, 4}}, {{8, 100, 0}, {4, 4, 4}}},
+         {"enter:Player", "exit:Player", "enter:Player", "exit:Player"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoom room;
+        core::Object* v = room.world.create("V");
+        auto* set = v->add<BoxSetCollider>(true);
+        for (auto& [centre, size] : c.boxes) set->add_box(centre, size);
+        Recorder* rv = v->add<Recorder>();
+        CharacterController* cc = room.controller("Player", {-6, 99.1f, 0});
+        for (int i = 0; i < 100; ++i) {
+            cc->move({0.2f, 0, 0});
+            room.step();
+        }
+        EXPECT_GT(cc->object().transform().position().x, 12.0f);
+        EXPECT_EQ(rv->log, c.want);
+        bool found = false;
+        for (Collider* col : room.physics->overlap_sphere(c.boxes.back().first, 0.1f)) found |= &col->object() == v;
+        EXPECT_TRUE(found) << "the last box is part of the volume";
+    }
+}
+
 // Sweeps a mover along x from -6 to +8 through both volumes at y = 100.
 TEST(Triggers, EachCrossingFiresEnterAndExitOnceOnBothSides) {
     for (MoverKind kind : {MoverKind::kinematic_body, MoverKind::controller, MoverKind::dynamic_body,

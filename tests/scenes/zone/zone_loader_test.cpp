@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scenes/zone/test_zone_text.h"
+#include "platform/core/files.h"
 #include "scenes/zone/zone_loader.h"
 
 namespace aranea::zone {
@@ -118,6 +119,29 @@ TEST(ZoneLoader, RejectsTextThatIsNotAZoneObject) {
         EXPECT_FALSE(z.is_ok()) << text;
         EXPECT_FALSE(z.why().empty());
     }
+}
+
+// A shipped zone cut short or with a stray byte, and a missing file: a failure naming where,
+// never a crash or a half-read zone.
+TEST(ZoneLoader, DamagedShippedZonesFailWithTheirPath) {
+    core::Package::set_root(ARANEA_ASSET_SOURCE);
+    for (int n = 1; n <= 5; ++n) {
+        const std::string rel = "zones/zone" + std::to_string(n) + ".zone.json";
+        auto text = core::Package::read(rel);
+        ASSERT_TRUE(text) << rel;
+        ASSERT_TRUE(load_zone(*text).is_ok()) << rel;
+        for (size_t cut : {size_t(1), text->size() / 7, text->size() / 2, text->size() - 3}) {
+            auto z = load_zone(text->substr(0, cut));
+            EXPECT_FALSE(z.is_ok()) << rel << " cut at " << cut;
+            EXPECT_NE(z.why().find("zone:"), std::string::npos) << z.why();
+        }
+        std::string flipped = *text;
+        flipped[flipped.find("\"floors\"") + 12] = '#';
+        EXPECT_FALSE(load_zone(flipped).is_ok()) << rel << " with a stray byte in its floors";
+    }
+    auto missing = load_zone_asset("zone9");
+    ASSERT_FALSE(missing.is_ok());
+    EXPECT_NE(missing.why().find("zones/zone9.zone.json"), std::string::npos) << missing.why();
 }
 
 }  // namespace

@@ -330,6 +330,22 @@ TEST(ShippedZones, EveryDoorwayReportsTheSideOnceEachWay) {
             EXPECT_EQ(log.outside_exit, 0);
             log.clear();
         }
+        // Across the open ground from the first spawn column to the last: many boxes, one volume.
+        const glm::vec3 a = kSpawns.at(zone).front(), b = kSpawns.at(zone)[3];
+        player->transform().set_position(a + glm::vec3(0, 1.05f, 0));
+        cc->set_enabled(false);
+        cc->set_enabled(true);
+        for (int i = 0; i < 10; ++i) world.tick(kStep);
+        log.clear();
+        const glm::vec3 dir = glm::normalize(b - a);
+        for (float walked = 0; walked < glm::distance(a, b); walked += 2.0f * kStep) {
+            cc->move(dir * (2.0f * kStep) + glm::vec3(0, -0.2f, 0));
+            world.tick(kStep);
+        }
+        EXPECT_LT(glm::distance(player->transform().position() - glm::vec3(0, 1.05f, 0), b), 1.0f) << "walked the open ground";
+        EXPECT_EQ(log.outside_exit, 0) << "no seam of the open ground is a way out of it";
+        EXPECT_EQ(log.outside_enter, 0);
+        EXPECT_TRUE(log.entered.empty());
     }
 }
 

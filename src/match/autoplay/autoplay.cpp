@@ -158,16 +158,25 @@ void Autoplay::lobby(Nueva_Arana& d) {
     if (panel != "PanelZonas") return;
     // A listed room of the zone with a free place first; the new-room entry heads the list.
     core::Object* pick = nullptr;
+    bool joining = false;
     for (auto& e : d.itemsCampo) {
         auto* z = e ? e->get<multiplayer::ItemZ>() : nullptr;
         if (!z) continue;
         if (z->juga >= 1 && z->juga <= 2) {
             pick = e.get();
+            joining = true;
             break;
         }
         if (z->juga == 0 && !pick) pick = e.get();
     }
     if (!pick) return;
+    // Bots started together would each open a room: a new one only after a wait of its own,
+    // in which another's room may appear in the list.
+    if (!joining) {
+        if (new_room_wait_ < 0) new_room_wait_ = rnd.range(0.0f, T::new_room_wait);
+        lobby_waited_ += T::menu_delay;
+        if (lobby_waited_ < new_room_wait_) return;
+    }
     core::Transform* b = pick->transform().find("Button");
     if (!b) return;
     ++presses;

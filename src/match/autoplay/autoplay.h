@@ -42,6 +42,7 @@ struct AutoplayTunables {
     static constexpr float no_progress_time = 5.0f;  // s without a metre and a half of way made
     static constexpr float menu_delay = 0.8f;      // s before a menu choice
     static constexpr float end_delay = 3.0f;       // s on the end screen before leaving
+    static constexpr float new_room_wait = 4.0f;   // s, longest wait before opening a new room
 };
 
 class Autoplay : public core::ComponentOf<Autoplay> {
@@ -89,6 +90,7 @@ private:
     float wobble_timer_ = 0;
     glm::vec3 progress_pos_{0.0f};
     float progress_timer_ = 0;
+    float new_room_wait_ = -1, lobby_waited_ = 0;
 };
 
 }  // namespace aranea::match

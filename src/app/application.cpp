@@ -126,7 +126,12 @@ int run(const Options& o) {
         while (!world.quit_requested() && !done) {
             if (!platform.pump(world)) break;  // window closed
             if (o.headless) {
+                const auto began = clock::now();
                 one_step(true);
+                // A room runs in real time: a headless multiplayer match keeps to the wall clock.
+                if (world.scenes().active_scene() == "Juego")
+                    std::this_thread::sleep_until(began + std::chrono::duration_cast<clock::duration>(
+                                                              std::chrono::duration<double>(step)));
                 continue;
             }
             auto now = clock::now();

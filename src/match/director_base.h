@@ -108,6 +108,11 @@ public:
     void buscar_piso();
     // Where the soldier is for the help notices: 1 outside, 2 inside, 0 unknown.
     virtual int soldier_side() const = 0;
+    // What a bot needs of either director: a throw under way, the zone's padlocked doors, the
+    // match decided and ending.
+    virtual bool throwing() const { return false; }
+    virtual std::vector<core::Object*> padlock_doors() const { return {}; }
+    virtual bool ending() const { return false; }
 
     // Placement from the table lists.
     void leertablas(const std::string& text, const std::string& key);

@@ -80,6 +80,9 @@ public:
     void dentro_edificio(int den) override { jugadorDentrofuera = den; }
     int donde_esta() const { return jugadorDentrofuera; }
     int soldier_side() const override { return jugadorDentrofuera; }
+    bool throwing() const override { return swgranada; }
+    std::vector<core::Object*> padlock_doors() const override { return {puerta11.get(), puerta21.get()}; }
+    bool ending() const override { return cambiar || enviar || sw != 0; }
     void pausar();
     // A running match pauses when the window loses focus or the app goes to the background;
     // it stays paused until the player resumes it.

@@ -409,6 +409,7 @@ void SoldierBase::blast() {
         s->play();
     }
     set_renderer(Mygranada, false);
+    if (!blast_counts()) return;
     auto* phys = physics::PhysicsWorld::of(world());
     if (!phys) return;
     phys->sync_transforms();

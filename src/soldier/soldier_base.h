@@ -148,6 +148,8 @@ protected:
     virtual void on_throw_cut() {}
     // Whether a shot meeting this non-spider object shows sparks (other soldiers do not).
     virtual bool shows_sparks(const core::Object&) const { return true; }
+    // Whether this copy's blast hurts and kills (a throw replayed for looks does not).
+    virtual bool blast_counts() const { return true; }
 
     // Shared parts of the physics step.
     void read_stick(float x, float y);

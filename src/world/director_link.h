@@ -19,6 +19,9 @@ public:
     virtual void EndPartida() = 0;
     // The soldier entered an inside (2) or outside (1) volume.
     virtual void dentro_edificio(int den) = 0;
+    // Multiplayer: the own soldier stepped onto (true) or off (false) the open ground; the storm
+    // shows for it alone. Single-player learns it from dentro_edificio.
+    virtual void sobre_terreno_abierto(bool fuera) { (void)fuera; }
 };
 
 // The DirectorLink on the object named "nueva_arana" (or on director), nullptr when absent.

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "match/nueva_arana.h"
 #include "match/nueva_arana1.h"
+#include "multiplayer/item_z.h"
+#include "platform/core/config.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/nav/nav_mesh.h"
@@ -59,18 +62,33 @@ void Autoplay::axes(glm::vec2 stick, glm::vec2 pad) {
 void Autoplay::update() {
     // The bot rides on the director's own object; elsewhere it looks the director up once.
     if (!director_) {
-        director_ = object().get<NuevaArana1>();
-        if (!director_)
-            if (core::Object* o = world().find("nueva_arana")) director_ = o->get<NuevaArana1>();
+        auto find = [](core::Object* o) -> DirectorBase* {
+            if (!o) return nullptr;
+            if (auto* d1 = o->get<NuevaArana1>()) return d1;
+            return o->get<Nueva_Arana>();
+        };
+        DirectorBase* found = find(&object());
+        if (!found) found = find(world().find("nueva_arana"));
+        director_ = found;
     }
-    NuevaArana1* d = director_.get();
+    DirectorBase* d = director_.get();
     if (!d) return;
     const float dt = world().time().unscaled_delta();
-    if (d->PanelAbierto == "MenuCampos" || d->PanelAbierto == "PanelNoActivo") {
+    auto* single = dynamic_cast<NuevaArana1*>(d);
+    auto* multi = dynamic_cast<Nueva_Arana*>(d);
+    if (single && (d->PanelAbierto == "MenuCampos" || d->PanelAbierto == "PanelNoActivo")) {
         menu_timer_ += dt;
         if (menu_timer_ > T::menu_delay) {
             menu_timer_ = 0;
-            menu(*d);
+            menu(*single);
+        }
+        return;
+    }
+    if (multi && !multi->en_partida && d->PanelAbierto != "canvasfin") {
+        menu_timer_ += dt;
+        if (menu_timer_ > T::menu_delay) {
+            menu_timer_ = 0;
+            lobby(*multi);
         }
         return;
     }
@@ -88,7 +106,7 @@ void Autoplay::update() {
         return;
     }
     if (world().time().scale() == 0) press("b_pausa");
-    if (!d->comenzando || d->cambiar || d->enviar || d->sw != 0) {
+    if (!d->comenzando || d->ending()) {
         axes({0, 0}, {0, 0});
         return;
     }
@@ -104,12 +122,67 @@ void Autoplay::menu(NuevaArana1& d) {
     auto& rnd = world().random();
     if (skill_ < 0) skill_ = rnd.range(T::skill_min, 1.0f);
     if (level_ == 0) {
-        level_ = rnd.range(1, 4);
+        level_ = core::Config::current().get_int("autoplay_level", 0);
+        if (level_ < 1 || level_ > 3) level_ = rnd.range(1, 4);
         press("Level" + std::to_string(level_));
         return;
     }
-    if (zone_ == 0) zone_ = (d.sw_activo && rnd.range(0, 2) == 1) ? 2 : 1;
+    if (zone_ == 0) {
+        zone_ = core::Config::current().get_int("autoplay_zone", 0);
+        if (zone_ < 1 || zone_ > 2) zone_ = (d.sw_activo && rnd.range(0, 2) == 1) ? 2 : 1;
+    }
     press(zone_ == 1 ? "Campo01" : "Campo02");
+}
+
+void Autoplay::lobby(Nueva_Arana& d) {
+    auto& rnd = world().random();
+    if (skill_ < 0) skill_ = rnd.range(T::skill_min, 1.0f);
+    const std::string& panel = d.PanelAbierto;
+    if (panel == "CanvasNOconection" || panel == "CanvasNOinternet") {
+        press("Salirerrorconect");
+        return;
+    }
+    if (panel == "PanelNoActivo") {
+        press("SalirNoActivo");
+        zone_ = 1;
+        return;
+    }
+    if (panel == "MenuCampos") {
+        if (zone_ == 0) {
+            zone_ = core::Config::current().get_int("autoplay_zone", 0);
+            if (zone_ < 1 || zone_ > 5) zone_ = rnd.range(1, 6);
+        }
+        press("Campo0" + std::to_string(zone_));
+        return;
+    }
+    if (panel != "PanelZonas") return;
+    // A listed room of the zone with a free place first; the new-room entry heads the list.
+    core::Object* pick = nullptr;
+    bool joining = false;
+    for (auto& e : d.itemsCampo) {
+        auto* z = e ? e->get<multiplayer::ItemZ>() : nullptr;
+        if (!z) continue;
+        if (z->juga >= 1 && z->juga <= 2) {
+            pick = e.get();
+            joining = true;
+            break;
+        }
+        if (z->juga == 0 && !pick) pick = e.get();
+    }
+    if (!pick) return;
+    // Bots started together would each open a room: a new one only after a wait of its own,
+    // in which another's room may appear in the list.
+    if (!joining) {
+        if (new_room_wait_ < 0) new_room_wait_ = rnd.range(0.0f, T::new_room_wait);
+        lobby_waited_ += T::menu_delay;
+        if (lobby_waited_ < new_room_wait_) return;
+    }
+    core::Transform* b = pick->transform().find("Button");
+    if (!b) return;
+    ++presses;
+    ui::UiInput in(world());
+    if (in.available() && in.tap(b->object())) return;
+    if (auto* btn = b->object().get<ui::Button>()) btn->invoke();
 }
 
 core::Object* Autoplay::camera_of(core::Object* player) {
@@ -147,7 +220,7 @@ bool Autoplay::visible(const glm::vec3& eye, core::Object& target) const {
     return false;
 }
 
-glm::vec3 Autoplay::goal_position(NuevaArana1& d) {
+glm::vec3 Autoplay::goal_position(DirectorBase& d) {
     if (d.lavida < T::hurt_health && d.botiquin) {
         goal = "medkit";
         return d.botiquin->transform().position();
@@ -160,7 +233,7 @@ glm::vec3 Autoplay::goal_position(NuevaArana1& d) {
     return d.trofeo ? d.trofeo->transform().position() : glm::vec3(0.0f);
 }
 
-bool Autoplay::follow_path(NuevaArana1& d, const glm::vec3& from, glm::vec2& stick, float& yaw_error) {
+bool Autoplay::follow_path(DirectorBase& d, const glm::vec3& from, glm::vec2& stick, float& yaw_error) {
     const glm::vec3 target = goal_position(d);
     path_timer_ -= T::think_period;
     if (path_timer_ <= 0 || glm::distance(target, path_goal_) > 1.0f || corner_ >= path_.size()) {
@@ -195,7 +268,7 @@ bool Autoplay::follow_path(NuevaArana1& d, const glm::vec3& from, glm::vec2& sti
     return true;
 }
 
-void Autoplay::play(NuevaArana1& d) {
+void Autoplay::play(DirectorBase& d) {
     fire_timer_ -= world().time().delta();
     think_ -= world().time().delta();
     if (think_ > 0) return;
@@ -261,7 +334,7 @@ void Autoplay::play(NuevaArana1& d) {
         const float err = std::abs(wrap180(want_yaw - my_yaw)) + std::abs(want_pitch - my_pitch) * 0.5f;
         shoot = err < T::aim_tolerance * skill + 40.0f / std::max(seen.front().dist, 1.0f);
         // A group: two spiders close together at throwing range.
-        if (seen.size() >= 2 && d.num_granada > 0 && !d.swgranada) {
+        if (seen.size() >= 2 && d.num_granada > 0 && !d.throwing()) {
             float gap = glm::distance(seen[0].o->transform().position(), seen[1].o->transform().position());
             if (gap < 3.0f && seen[0].dist > 4.0f && err < 15.0f) throw_grenade = true;
         }
@@ -270,7 +343,7 @@ void Autoplay::play(NuevaArana1& d) {
     } else {
         // A padlock in the way: shoot it.
         bool aiming_lock = false;
-        for (core::Object* door : {d.puerta11.get(), d.puerta21.get()}) {
+        for (core::Object* door : d.padlock_doors()) {
             if (!door || !door->active_in_hierarchy()) continue;
             auto* pd = door->get<world::PadlockDoor>();
             if (!pd || pd->candadoRoto || !pd->candado1) continue;

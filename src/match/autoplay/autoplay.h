@@ -15,7 +15,9 @@
 
 namespace aranea::match {
 
+class DirectorBase;
 class NuevaArana1;
+class Nueva_Arana;
 
 struct AutoplayTunables {
     static constexpr float think_period = 0.05f;    // s between decisions
@@ -40,6 +42,7 @@ struct AutoplayTunables {
     static constexpr float no_progress_time = 5.0f;  // s without a metre and a half of way made
     static constexpr float menu_delay = 0.8f;      // s before a menu choice
     static constexpr float end_delay = 3.0f;       // s on the end screen before leaving
+    static constexpr float new_room_wait = 4.0f;   // s, longest wait before opening a new room
 };
 
 class Autoplay : public core::ComponentOf<Autoplay> {
@@ -54,19 +57,22 @@ public:
 
 private:
     void menu(NuevaArana1& d);
-    void play(NuevaArana1& d);
+    // The multiplayer lobby: a zone ("autoplay_zone", else by the seed), then a listed room of
+    // it with a free place, else a new one; the error panels lead back to the menu.
+    void lobby(Nueva_Arana& d);
+    void play(DirectorBase& d);
     bool press(const std::string& button);
     void axes(glm::vec2 stick, glm::vec2 pad);
     core::Object* camera_of(core::Object* player);
     bool visible(const glm::vec3& eye, core::Object& target) const;
     bool alive(core::Object& spider) const;
     bool ignored(core::Object* spider);
-    glm::vec3 goal_position(NuevaArana1& d);
-    bool follow_path(NuevaArana1& d, const glm::vec3& from, glm::vec2& stick, float& yaw_error);
+    glm::vec3 goal_position(DirectorBase& d);
+    bool follow_path(DirectorBase& d, const glm::vec3& from, glm::vec2& stick, float& yaw_error);
 
     float menu_timer_ = 0, think_ = 0, fire_timer_ = 0, path_timer_ = 0, stuck_timer_ = 0, end_timer_ = 0;
     float sidestep_ = 0, sidestep_dir_ = 1;
-    core::Ref<NuevaArana1> director_;
+    core::Ref<DirectorBase> director_;
     core::Ref<core::Object> camera_;
     int level_ = 0, zone_ = 0;
     std::vector<glm::vec3> path_;
@@ -84,6 +90,7 @@ private:
     float wobble_timer_ = 0;
     glm::vec3 progress_pos_{0.0f};
     float progress_timer_ = 0;
+    float new_room_wait_ = -1, lobby_waited_ = 0;
 };
 
 }  // namespace aranea::match

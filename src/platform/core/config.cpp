@@ -34,6 +34,8 @@ const std::map<std::string, std::string>& ConfigDefaults::all() {
         {"exit_hook", "AN_Exit"},       // name of the platform exit call
         {"physics_step", "0.02"},
         {"frame_cap", "60"},            // windowed frames a second at most; 0: the display's rate
+        {"autoplay_zone", ""},          // the bot's zone; empty: chosen by the seed
+        {"autoplay_level", ""},         // the bot's single-player level; empty: chosen by the seed
     };
     return d;
 }

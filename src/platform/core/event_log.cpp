@@ -46,6 +46,10 @@ void EventLog::end(bool won, int score) {
     g_outcome = Outcome{won, score};
     emit("end", {{"outcome", won ? "won" : "lost"}, {"score", score}});
 }
+void EventLog::end(bool won, int score, std::string_view winner) {
+    g_outcome = Outcome{won, score};
+    emit("end", {{"outcome", won ? "won" : "lost"}, {"score", score}, {"winner", std::string(winner)}});
+}
 void EventLog::upload(int zone, std::string_view result) {
     emit("upload", {{"zone", zone}, {"result", std::string(result)}});
 }

@@ -26,6 +26,7 @@ public:
     static void pickup(std::string_view item);                      // "pickup" {item}
     static void door(std::string_view door, std::string_view action); // "door" {door, action}
     static void end(bool won, int score);                           // "end" {outcome: "won"|"lost", score}
+    static void end(bool won, int score, std::string_view winner);  // multiplayer: also {winner}
     static void upload(int zone, std::string_view result);          // "upload" {zone, result}
     static void ad(std::string_view kind, bool npa);                // "ad" {kind, npa}
     static void net(std::string_view what);                         // "net" {what}

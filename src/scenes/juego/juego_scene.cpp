@@ -1,43 +1,180 @@
-#include "multiplayer/lobby_shell.h"
+#include <memory>
+
+#include "match/autoplay/autoplay.h"
+#include "match/nueva_arana.h"
+#include "match/relampago1.h"
+#include "multiplayer/changemaster.h"
+#include "multiplayer/chat.h"
+#include "multiplayer/puesto_salida.h"
+#include "multiplayer/sesion_red.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/core/preferences.h"
 #include "platform/core/world.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_system.h"
 #include "platform/render/camera.h"
-#include "platform/render/texture.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/image.h"
-#include "platform/ui/rect_transform.h"
-#include "scenes/menu/menu_widgets.h"
+#include "platform/render/render_settings.h"
+#include "scenes/juego/juego_parts.h"
+#include "scenes/local/local_parts.h"
 #include "scenes/scene_builders.h"
 #include "scenes/scenes.h"
-#include "scenes/ui_build.h"
+#include "soldier/car_controler_single.h"
+#include "soldier/soldier_prefab_red.h"
+#include "spiders/ai_spider1.h"
+#include "spiders/spider_prefab_red.h"
 
 namespace aranea::scenes {
+namespace {
 
-void build_juego(core::SceneBuild& b, const SceneOptions&) {
+std::shared_ptr<audio::AudioClip> clip(const char* path) {
+    auto c = audio::AudioClip::load(path);
+    return c ? c.value() : nullptr;
+}
+
+// The "Juego" table by name; until it ships, the single-player table serves zones 1 and 2.
+std::string juego_table() {
+    if (auto t = core::Package::read("tables/juego.csv")) return *t;
+    core::log_warning("Juego scene", "no level table tables/juego.csv; zones 1 and 2 read tables/local.csv");
+    if (auto t = core::Package::read("tables/local.csv")) return *t;
+    return {};
+}
+
+int spider_index(const std::string& template_name) {
+    for (int i = 1; i <= 6; ++i)
+        if (template_name == multiplayer::plantilla_arana(i)) return i;
+    return 0;
+}
+
+}  // namespace
+
+void build_juego(core::SceneBuild& b, const SceneOptions& options) {
     build_frame_objects(b);
     core::World& w = b.world();
+    render::RenderSettings::reset();
+    render::RenderSettings::set_fog(true);
+    render::RenderSettings::set_fog_color({0.05f, 0.06f, 0.08f, 1});
+    render::RenderSettings::set_fog_density(0.018f);
 
-    core::Object* cam = w.create("Main Camera");
-    cam->set_tag("MainCamera");
+    // The lobby camera until the own soldier exists.
+    core::Object* cam = w.create("micamara");
+    cam->transform().set_position({0, 30, 120});
     auto* camera = cam->add<render::Camera>();
     camera->background = render::Color{0.02f, 0.02f, 0.04f, 1};
 
-    core::Object* director = w.create("nueva_arana");
-    auto* shell = director->add<multiplayer::LobbyShell>();
+    core::Object* nueva = w.create("nueva_arana");
+    nueva->add<audio::AudioSource>();
+    auto* sesion = nueva->add<multiplayer::SesionRed>();
+    auto* d = nueva->add<match::Nueva_Arana>();
+    d->sesion = sesion;
+    d->micamara = cam;
+    d->gameOverganado = clip("sound/win.wav");
+    d->gameOverperdido = clip("sound/loss.wav");
+    d->csvFile = juego_table();
 
-    core::Object* canvas_root = w.create("CanvasLobby");
-    auto* canvas = canvas_root->add<ui::Canvas>();
-    canvas->reference_resolution = {1280, 720};
-    canvas_root->add<ui::RectTransform>();
+    core::Object* cm = w.create("changemaster");
+    cm->add<multiplayer::changemaster>()->sala = sesion;
+    core::Object* chat_obj = w.create("Chat");
+    auto* chat = chat_obj->add<multiplayer::Chat>();
+    chat->sala = sesion;
 
-    core::Object* backdrop = ui_object(w, "fondo", canvas_root);
-    stretch(backdrop);
-    backdrop->add<ui::Image>(render::Sprite::load("art/ui/menu_backdrop.png"));
+    juego::Zonas zonas = juego::build_zonas(w, nueva);
+    for (int z = 0; z < 5; ++z) {
+        d->Campo[z] = zonas.campo[z];
+        d->puerta1[z] = zonas.puerta1[z];
+        d->puerta2[z] = zonas.puerta2[z];
+    }
 
-    core::Object* box = menu::box(w, "PanelLobby", canvas_root, {760, 360});
-    menu::label(w, "titulo", box, "Multiplayer Game", {0.5f, 1.0f}, {0, -60}, {700, 60}, 40);
-    menu::label(w, "aviso", box, "Online rooms are not open yet.\nPlay a One Player Game meanwhile.",
-                {0.5f, 0.5f}, {0, 10}, {680, 110}, 26);
-    menu::button(w, "BotonVolver", box, "Back", {0.5f, 0.0f}, {0, 70}, {260, 70}, [shell] { shell->volver(); });
+    local::Props props = local::build_props(w, nueva);
+    d->trofeo = props.trofeo;
+    d->botiquin = props.botiquin;
+    d->mapa = props.mapa;
+    d->esqueletoprincipal = props.esqueleto;
+    for (core::Object* v : props.variantes) d->esqueletos.push_back(v);
+    d->camaramap = props.camaramap;
+    d->PuntoMuni = props.punto_muni;
+    d->PuntoTrofeo = props.punto_trofeo;
+    // The multiplayer storm takes the single-player storm's place with its settings.
+    if (props.relampago)
+        if (auto* r = props.relampago->get<match::Relampago>()) {
+            auto* r1 = props.relampago->add<match::relampago1>();
+            r1->ajustes_de(*r);
+            r1->sala = sesion;
+            w.destroy(r);
+            d->Relampago_ = props.relampago;
+        }
+
+    core::Ref<core::Object> director_ref(nueva);
+    auto* director = d;
+    d->fabricar = [&w, director_ref, sesion, director](const net::NetObject& o, bool own) -> core::Object* {
+        core::Object* dobj = director_ref.get();
+        if (!dobj) return nullptr;
+        if (int i = spider_index(o.template_name)) {
+            spiders::Spider1Setup s{i, dobj, sesion, o.view};
+            core::Object* made = spiders::build_spider1(w, s);
+            if (made) made->transform().set_rotation(o.rotation);
+            return made;
+        }
+        if (o.template_name != "Jugador1" && o.template_name != "Jugador2" && o.template_name != "Jugador3")
+            return nullptr;
+        soldier::JugadorSetup s{o.template_name, own, dobj, sesion, o.view, director->juego};
+        core::Object* made = soldier::build_jugador(w, s);
+        if (!made) return nullptr;
+        made->transform().set_position(o.position);
+        made->transform().set_rotation(o.rotation);
+        if (own) {
+            auto* c = made->get<soldier::CarControlerSingle>();
+            director->on_bite = [ref = core::Ref<soldier::CarControlerSingle>(c)](float dmg) {
+                if (auto* cc = ref.get()) cc->heridasSi(dmg);
+            };
+            // The map marker, the sky with its bolts and the rain go where this soldier goes.
+            for (auto* f : w.find_components<local::Seguir>())
+                if (!f->target) f->target = made;
+        }
+        return made;
+    };
+    d->area_reader = [](const core::Object& o) {
+        if (auto* c = o.get<soldier::CarControlerSingle>()) return c->El_donde();
+        if (auto* s = o.get<spiders::AiSpider1>()) return s->El_donde();
+        return 1;
+    };
+    d->area_writer = [](core::Object& o, int area) {
+        if (auto* c = o.get<soldier::CarControlerSingle>()) c->A_dentrofuera(area);
+    };
+    d->spider_mover = [](core::Object& o, int area) {
+        auto* s = o.get<spiders::AiSpider1>();
+        if (!s || s->El_donde() == area) return;
+        if (area == 2) s->mover_dentro();
+        else s->mover_fuera();
+    };
+
+    juego::build_ui(w, *d, *chat);
+    for (auto* c : w.find_components<render::Camera>())
+        if (&c->object() != props.camaramap) c->culling_mask &= ~(1u << local::LocalTunables::marker_layer);
+
+    if (options.autoplay) {
+        // A bot without a registered player plays under a name of its own.
+        auto& prefs = core::Preferences::current();
+        if (prefs.get_string("NickName", "").empty())
+            prefs.set_string("NickName", "Bot" + std::to_string(w.random().range(100, 1000)));
+        nueva->add<match::Autoplay>();
+    }
+
+    auto geometry = std::make_shared<nav::NavGeometry>(std::move(zonas.nav));
+    auto mesh = std::make_shared<std::shared_ptr<nav::NavMesh>>();
+    b.background(
+        [geometry, mesh] {
+            nav::NavBuildSettings settings;
+            settings.agent_radius = 0.5f;
+            auto built = nav::NavMesh::load_or_build(*geometry, settings);
+            if (built) *mesh = built.value();
+            else core::log_error("Juego scene", "navigation mesh: " + built.why());
+        },
+        [&w, mesh] {
+            if (auto* navsys = w.system<nav::NavSystem>()) navsys->set_mesh(*mesh);
+        });
 }
 
 }  // namespace aranea::scenes

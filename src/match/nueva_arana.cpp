@@ -1,0 +1,854 @@
+#include "match/nueva_arana.h"
+
+#include "frame/check_internet.h"
+#include "frame/estado_juego.h"
+#include "frame/loading.h"
+#include "match/actor_links.h"
+#include "match/advert_hook.h"
+#include "match/relampago1.h"
+#include "multiplayer/eventos_red.h"
+#include "multiplayer/fin_juego.h"
+#include "multiplayer/item_z.h"
+#include "multiplayer/nickname.h"
+#include "multiplayer/puesto_salida.h"
+#include "platform/anim/clip_player.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/config.h"
+#include "platform/core/device.h"
+#include "platform/core/event_log.h"
+#include "platform/core/log.h"
+#include "platform/core/preferences.h"
+#include "platform/core/world.h"
+#include "platform/input/input_system.h"
+#include "platform/net/embedded_rooms.h"
+#include "platform/render/camera.h"
+#include "platform/render/texture.h"
+#include "platform/ui/image.h"
+#include "platform/ui/scroll_rect.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
+#include "world/puerta_red.h"
+
+namespace aranea::match {
+namespace {
+
+constexpr render::Color kGreen{0.2f, 0.9f, 0.3f, 1.0f};
+constexpr render::Color kRed{0.95f, 0.2f, 0.2f, 1.0f};
+
+void set_sprite(const core::Ref<core::Object>& o, const std::vector<render::SpritePtr>& list, int index) {
+    if (!o || index < 0 || index >= int(list.size())) return;
+    if (auto* i = o->get<ui::Image>()) i->sprite = list[index];
+}
+
+void set_color(const core::Ref<core::Object>& o, render::Color c) {
+    if (o)
+        if (auto* t = o->get<ui::Text>()) t->color = c;
+}
+
+void sonito(int s) {
+    if (frame::EstadoJuego::estadoJuego) frame::EstadoJuego::estadoJuego->sonito(s);
+}
+
+bool siinternet() { return frame::CheckInternet::HayInternet && frame::CheckInternet::HayInternet->siinternet; }
+
+struct Phrases {
+    const char* entrado;
+    const char* salido;
+};
+
+Phrases phrases(const std::string& language) {
+    static const std::map<std::string, Phrases> table = {
+        {"English", {"has joined the game", "has left the game"}},
+        {"Spanish", {"se ha unido al juego", "ha salido del juego"}},
+        {"French", {"a rejoint le jeu", "a quitté la partie"}},
+        {"Italian", {"si è unito al gioco", "ha lasciato il gioco"}},
+        {"Portuguese", {"entrou no jogo", "deixou o jogo"}},
+        {"German", {"hat sich dem Spiel angeschlossen", "hat das Spiel verlassen"}},
+        {"Russian", {"присоединился к игре", "покинул игру"}},
+        {"Estonian", {"on mänguga liitunud", "on mängust lahkunud"}},
+        {"Slovenian", {"se je pridružil igri", "je zapustil igro"}},
+        {"Hungarian", {"csatlakozott a játékhoz", "elhagyta a játékot"}},
+    };
+    auto it = table.find(language);
+    return it != table.end() ? it->second : table.at("English");
+}
+
+}  // namespace
+
+Nueva_Arana* find_nueva_arana(core::World& world) {
+    core::Object* o = world.find("nueva_arana");
+    return o ? o->get<Nueva_Arana>() : nullptr;
+}
+
+std::string direccion_salas() {
+    const std::string configured = core::Config::current().get("rooms_url");
+    if (!configured.empty()) return configured;
+    // The embedded service lives as long as the process once started.
+    static std::unique_ptr<net::EmbeddedRooms> embedded;
+    if (!embedded) {
+        auto r = net::EmbeddedRooms::resolve("");
+        if (!r) {
+            core::log_warning("rooms", "no room service: " + r.why());
+            return net::kDefaultRoomsAddress;
+        }
+        embedded = std::move(r.value());
+    }
+    return embedded->address();
+}
+
+Nueva_Arana::Nueva_Arana() { pun2nivel = 5000; }
+
+// ---- opening -----------------------------------------------------------------------------------
+
+void Nueva_Arana::CambiaLengua() {
+    DirectorBase::CambiaLengua();
+    Phrases p = phrases(lengua);
+    playerentrado = p.entrado;
+    playersalido = p.salido;
+}
+
+void Nueva_Arana::start() {
+    lengua = core::Device::system_language();
+    CambiaLengua();
+    nombres_ = core::Random(uint64_t(world().random().range(1, 1 << 30)));
+    if (!sesion) sesion = object().get<multiplayer::SesionRed>();
+    if (sesion) sesion->oyentes.push_back(this);
+    registrar_mensajes();
+    if (trofeo) posinicialtrofeo = trofeo->transform().position();
+    core::Device::keep_awake(true);
+
+    auto& prefs = core::Preferences::current();
+    m_nombreP = prefs.get_string("NickName", "");
+    if (m_nombreP.empty()) {
+        salirfin();
+        return;
+    }
+    if (!prefs.has_key("Banderas")) prefs.set_int("Banderas", 0);
+    const int flag = prefs.get_int("Banderas", 0);
+    set_sprite(banderin, banderines, flag);
+    NicknameJugar = multiplayer::nickname_jugar(m_nombreP, flag);
+    inicio();
+}
+
+void Nueva_Arana::on_destroy() {
+    if (sesion) std::erase(sesion->oyentes, this);
+    // The entry template outlives scenes unless it goes with its director.
+    if (itemCampo) world().destroy(itemCampo.get());
+}
+
+void Nueva_Arana::registrar_mensajes() {
+    if (!sesion) return;
+    using multiplayer::Llamada;
+    sesion->registrar("RPC_trofeo", [this](const Llamada& c) { RPC_trofeo(multiplayer::arg_int(c.args, 0, -1)); });
+    // Scores and goals name their sender; one naming another player is dropped.
+    sesion->registrar("RPC_puntos", [this](const Llamada& c) {
+        const std::string who = multiplayer::arg_string(c.args, 0);
+        if (nick_de(c.sender) == who) RPC_puntos(who, multiplayer::arg_int(c.args, 1));
+    });
+    sesion->registrar("RPC_juegoterminado", [this](const Llamada& c) {
+        const std::string who = multiplayer::arg_string(c.args, 0);
+        if (nick_de(c.sender) == who) RPC_juegoterminado(who);
+    });
+    sesion->registrar("RPC_candado1", [this](const Llamada&) { Candado1_roto(); });
+    sesion->registrar("RPC_candado2", [this](const Llamada&) { Candado2_roto(); });
+}
+
+std::string Nueva_Arana::nick_de(int actor) const {
+    if (!sesion) return {};
+    if (actor == sesion->actor_local()) return NicknameJugar;
+    for (const auto& p : sesion->jugadores())
+        if (p.actor == actor) return p.nickname;
+    return {};
+}
+
+void Nueva_Arana::inicio() {
+    sonito(6);
+    set_text(tex_granada, "6");
+    set_text(n_nivel, "");
+    set_text(Textcofre, "");
+    set_text(TextBotiquin, "");
+    set_text(textDistancia, "");
+    set_shown(imgBotiquin, false);
+    set_shown(imgAyuda, false);
+    set_shown(nomapa, false);
+    set_shown(AiCerca, false);
+    set_shown(panelsangre, false);
+    set_shown(newPlayer, false);
+    set_shown(tex_newplayer, false);
+    if (camaramap)
+        if (auto* c = camaramap->get<render::Camera>()) c->set_enabled(false);
+    set_shown(canvasmapa, false);
+    for (auto& c : Campo) set_shown(c, false);
+    for (auto& [name, panel] : panels) set_shown(panel, false);
+    PanelAbierto.clear();
+
+    comenzando = false;
+    swcampo = true;
+    num_granada = 6;
+    lavida = maxtime = DirectorTunables::full_health;
+    if (sliderObject)
+        if (auto* s = sliderObject->get<ui::Slider>()) {
+            s->set_range(0, maxtime);
+            s->set_value(lavida, false);
+        }
+    set_text(PorVida, "100");
+    set_text(Text_Record, "0");
+    set_sprite(b_pausa, pausa, 1);
+    sweliminado = true;
+    swyamapa = true;
+    swayuda = swselect = false;
+    sw2 = false;
+    sw = 0;
+    ju_dentrofuera = {};
+    ar_dentrofuera = {};
+
+    activarbotones();
+    Buscar_habita();
+    cambiar_panel("PanelConectar");
+    if (Anima)
+        if (auto* a = Anima->get<anim::ClipPlayer>()) a->play("load");
+    OnClickConnectToMaster();
+}
+
+// ---- lobby ---------------------------------------------------------------------------------------
+
+void Nueva_Arana::OnClickConnectToMaster() {
+    set_color(Texto, kRed);
+    set_text(Texto, "Connecting With Multiplayer Game");
+    // The connectivity check runs in the background: its answer decides, not its starting value.
+    if (frame::CheckInternet::HayInternet && frame::CheckInternet::HayInternet->checking()) {
+        start_sequence(esperar_internet());
+        return;
+    }
+    if (!siinternet()) {
+        cambiar_panel("CanvasNOinternet");
+        return;
+    }
+    if (!sesion) {
+        error_panel();
+        return;
+    }
+    if (sesion->conectado()) {
+        (void)sesion->unirse_lobby();
+        start_sequence(yaconectado());
+        return;
+    }
+    if (core::Status s = sesion->conectar(direccion_salas(), NicknameJugar); !s) {
+        core::log_warning("rooms", "connect: " + s.why());
+        error_panel();
+    }
+}
+
+void Nueva_Arana::al_conectar() {
+    (void)sesion->unirse_lobby();
+    start_sequence(yaconectado());
+}
+
+core::Sequence Nueva_Arana::esperar_internet() {
+    while (frame::CheckInternet::HayInternet && frame::CheckInternet::HayInternet->checking())
+        co_await core::next_frame();
+    OnClickConnectToMaster();
+}
+
+core::Sequence Nueva_Arana::yaconectado() {
+    set_color(Texto, kGreen);
+    set_text(Texto, "Connected To Multiplayer Game");
+    swexito = true;
+    // The room list needs the lobby itself, so that is what is waited for.
+    while (!(sesion && sesion->en_lobby())) {
+        tmp_exito += world().time().unscaled_delta();
+        if (tmp_exito > JuegoTunables::lobby_wait) {
+            swexito = false;
+            break;
+        }
+        co_await core::next_frame();
+    }
+    tmp_exito = 0;
+    if (swexito) {
+        cambiar_panel("MenuCampos");
+        if (auto it = panels.find("MenuCampos"); it != panels.end() && it->second)
+            if (auto* a = it->second->get<anim::ClipPlayer>()) a->play("Campos");
+    } else {
+        if (siinternet() && sesion) sesion->desconectar();
+        salirfin();
+    }
+}
+
+void Nueva_Arana::al_entrar_lobby() {}
+
+void Nueva_Arana::al_salir_lobby() { cachedRoomList.vaciar(); }
+
+void Nueva_Arana::al_lista_salas(const std::vector<net::RoomInfo>& rooms) {
+    cachedRoomList.actualizar(rooms);
+    Menuzonas();
+    Buscar_habita();
+}
+
+void Nueva_Arana::Buscar_habita() {
+    const auto lit = cachedRoomList.zonas_abiertas();
+    for (int z = 0; z < multiplayer::kZonas; ++z) set_sprite(cBoton[z], yboton, lit[z] ? 1 : 0);
+}
+
+void Nueva_Arana::activarbotones() {
+    for (int n = 2; n <= 5; ++n) {
+        bool open = frame::EstadoJuego::estadoJuego && frame::EstadoJuego::estadoJuego->cargarpuntos(n - 1) >= pun2nivel;
+        set_sprite(llave[n - 1], mboton, open ? 0 : 1);
+    }
+}
+
+void Nueva_Arana::Campo0(int zone) {
+    if (zone < 1 || zone > 5) return;
+    juego = zone;
+    zona = multiplayer::prefijo_zona(zone);
+    if (frame::EstadoJuego::estadoJuego) frame::EstadoJuego::estadoJuego->Recibenum_escena(zone);
+    bool open = zone == 1 ||
+                (frame::EstadoJuego::estadoJuego && frame::EstadoJuego::estadoJuego->cargarpuntos(zone - 1) >= pun2nivel);
+    juego_select(zone, open);
+}
+
+void Nueva_Arana::juego_select(int, bool unlocked) {
+    if (!swcampo) return;
+    if (num_click2 >= 2) {
+        AdvertHook::current().show_interstitial();
+        num_click2 = 0;
+        return;
+    }
+    ++num_click2;
+    if (unlocked) {
+        cambiar_panel("PanelZonas");
+        Menuzonas();
+    } else {
+        set_text(TexNoActivo, "Have " + std::to_string(pun2nivel) + " points or more from the previous game zone.");
+        cambiar_panel("PanelNoActivo");
+    }
+}
+
+void Nueva_Arana::SalirNoActivo() { cambiar_panel("MenuCampos"); }
+void Nueva_Arana::salirMenuzona() { cambiar_panel("MenuCampos"); }
+
+void Nueva_Arana::Menuzonas() {
+    for (auto& e : itemsCampo)
+        if (e) world().destroy(e.get());
+    itemsCampo.clear();
+    if (zona.empty()) return;
+    set_sprite(llave_select, mboton, 0);
+    set_sprite(Campo_select, mcampo, juego - 1);
+    if (!itemCampo || !gridCampo) return;
+    for (const auto& entry : cachedRoomList.entradas(zona, nombres_)) {
+        core::Object* o = world().instantiate(*itemCampo, gridCampo.get());
+        if (!o) continue;
+        o->set_name("itemCampo");
+        if (auto* z = o->get<multiplayer::ItemZ>()) {
+            z->mname = entry.mname;
+            z->juga = entry.juga;
+            z->aplicar_aspecto();
+        }
+        itemsCampo.push_back(o);
+    }
+    if (scrollRectCampo)
+        if (auto* s = scrollRectCampo->get<ui::ScrollRect>()) s->set_normalized_position({0, 1});
+}
+
+void Nueva_Arana::jugarAqui(const std::string& habi) {
+    if (habi.empty() || en_partida) return;
+    cambiar_panel("PanelConectar");
+    if (Anima)
+        if (auto* a = Anima->get<anim::ClipPlayer>()) a->play("load");
+    set_color(Texto, kGreen);
+    set_text(Texto, "Starting Game Zone ");
+    habitacion = habi;
+    conecta();
+}
+
+void Nueva_Arana::conecta() {
+    if (!sesion || !sesion->conectado() || !sesion->en_lobby()) {
+        error_panel();
+        return;
+    }
+    if (!habitacion.empty()) conectroom();
+}
+
+void Nueva_Arana::conectroom() {
+    swcampo = false;
+    if (core::Status s = sesion->unirse_o_crear(habitacion); !s) {
+        core::log_warning("rooms", "join: " + s.why());
+        error_panel();
+    }
+}
+
+void Nueva_Arana::error_panel() {
+    CerrarPanel();
+    cambiar_panel("CanvasNOconection");
+}
+
+void Nueva_Arana::al_fallar_union(net::JoinFailure) {
+    swcampo = true;
+    error_panel();
+}
+
+void Nueva_Arana::al_fallar_creacion() {
+    swcampo = true;
+    error_panel();
+}
+
+void Nueva_Arana::al_desconectar(net::DisconnectCause) {
+    if (swtipodesconect) return;
+    error_panel();
+}
+
+void Nueva_Arana::Salirerrorconect() {
+    stop_all_sequences();
+    salirfin();
+}
+
+// ---- the room's match -------------------------------------------------------------------------
+
+void Nueva_Arana::al_unirse_sala() {
+    en_partida = true;
+    jugadores.clear();
+    jugadores.add(NicknameJugar);
+    for (const auto& p : sesion->jugadores())
+        if (p.actor != sesion->actor_local()) jugadores.add(p.nickname);
+    if (sesion->es_master()) {
+        ind_cofre = world().random().range(0, 8);
+        (void)sesion->llamar("RPC_trofeo", net::Target::AllBuffered, {std::int32_t(ind_cofre)});
+        if (Relampago_)
+            if (auto* r = Relampago_->get<relampago1>()) r->iniciarTiempo();
+    }
+    start_sequence(Antes());
+}
+
+core::Sequence Nueva_Arana::Antes() {
+    visualizarMarcador(0);
+    co_await core::wait_seconds(JuegoTunables::before_place);
+    posInicial();
+}
+
+core::Object* Nueva_Arana::soldier_copy(int k) const {
+    return world().find("Jugador" + std::to_string(k));
+}
+
+void Nueva_Arana::buscarJugadores() {
+    if (!player) player = world().find("Player");
+    for (int i = 0; i < 6; ++i) {
+        if (i >= int(aranas.size())) aranas.resize(6);
+        if (!aranas[i]) aranas[i] = world().find("Spider" + std::to_string(i + 1));
+    }
+}
+
+void Nueva_Arana::posInicial() {
+    AdvertHook::current().hide_banner();
+    buscarJugadores();
+    set_shown(Campo[juego - 1], true);
+    leertablas(csvFile, std::to_string(juego));
+    if (trofeo && ind_cofre >= 0 && ind_cofre < int(tabla.pos_cofre.size()))
+        trofeo->transform().set_position(tabla.pos_cofre[ind_cofre]);
+    if (!tabla.pos_esqueleto.empty()) poneresqueleto();
+    if (!tabla.pos_mapa.empty()) ponermapa();
+    if (!tabla.pos_botiquin.empty()) ponerbotiquin();
+
+    const bool master = sesion && sesion->es_master();
+    const glm::quat rot = transform().rotation() * glm::angleAxis(glm::radians(-180.0f), glm::vec3(0, 1, 0));
+    if (master) {
+        static const float xs[6] = {-2, -4, -7, -10, -13, -17};
+        for (int i = 1; i <= 6; ++i) {
+            // A new master of an old room finds the spiders already there.
+            bool exists = false;
+            for (const auto& o : sesion->cliente().objects())
+                if (o.template_name == multiplayer::plantilla_arana(i)) exists = true;
+            if (!exists)
+                (void)sesion->crear(multiplayer::plantilla_arana(i), {xs[i - 1], 0.88f, 149}, transform().rotation(),
+                                    net::Ownership::Room);
+        }
+    }
+    auto puesto = multiplayer::elegir_puesto(master, soldier_copy(2) != nullptr, soldier_copy(3) != nullptr);
+    plantilla_ = puesto.plantilla;
+    pos_soldado = multiplayer::punto_salida(juego, puesto.columna);
+    core::EventLog::zone(juego, 0);
+    if (sesion) {
+        auto made = sesion->crear(puesto.plantilla, pos_soldado, rot, net::Ownership::Player);
+        if (!made) core::log_warning("rooms", "soldier: " + made.why());
+    }
+    start_sequence(Comenzando());
+}
+
+core::Sequence Nueva_Arana::Comenzando() {
+    co_await core::wait_seconds(JuegoTunables::before_place);
+    CerrarPanel();
+    PanelAbierto.clear();
+    cambiar_panel("canvasjuego");
+    comenzando = true;
+    ju_dentrofuera = {};
+    ar_dentrofuera = {};
+    ju_dentrofuera[0] = 1;
+    if (textdistancia1)
+        if (auto* t = textdistancia1->get<ui::Text>()) t->set_enabled(true);
+}
+
+void Nueva_Arana::al_crear_objeto(const net::NetObject& o) {
+    if (!fabricar) return;
+    const bool own = sesion && o.creator == sesion->actor_local() && o.ownership == net::Ownership::Player;
+    core::Object* made = fabricar(o, own);
+    if (!made) return;
+    objetos_[o.view] = made;
+    if (own) {
+        player = made;
+        ju_dentrofuera[0] = 1;
+        if (micamara)
+            if (auto* c = micamara->get<render::Camera>()) c->set_enabled(false);
+        if (rain) rain->transform().set_position(made->transform().position());
+    }
+    buscarJugadores();
+}
+
+void Nueva_Arana::al_borrar_objeto(const net::NetObject& o) {
+    auto it = objetos_.find(o.view);
+    if (it == objetos_.end()) return;
+    if (it->second) world().destroy(it->second.get());
+    objetos_.erase(it);
+}
+
+void Nueva_Arana::al_entrar_jugador(const net::Player& p) {
+    notice(p, playerentrado);
+    jugadores.add(p.nickname);
+    visualizarMarcador(0);
+    multiplayer::eventos::player("joined", multiplayer::nombre_visible(p.nickname));
+}
+
+void Nueva_Arana::al_salir_jugador(const net::Player& p) {
+    notice(p, playersalido);
+    jugadores.remove(p.nickname);
+    visualizarMarcador(0);
+    multiplayer::eventos::player("left", multiplayer::nombre_visible(p.nickname));
+}
+
+void Nueva_Arana::notice(const net::Player& p, const std::string& phrase) {
+    set_shown(newPlayer, true);
+    set_shown(tex_newplayer, true);
+    set_text(tex_newplayer, multiplayer::nombre_visible(p.nickname) + " " + phrase);
+    start_sequence(New_playerGame());
+}
+
+core::Sequence Nueva_Arana::New_playerGame() {
+    co_await core::wait_seconds(JuegoTunables::notice_time);
+    set_shown(newPlayer, false);
+    set_shown(tex_newplayer, false);
+}
+
+void Nueva_Arana::al_cambiar_master(int actor) {
+    std::string name;
+    if (sesion)
+        for (const auto& p : sesion->jugadores())
+            if (p.actor == actor) name = multiplayer::nombre_visible(p.nickname);
+    multiplayer::eventos::master(name);
+}
+
+void Nueva_Arana::visualizarMarcador(int d) {
+    if (d == 0)
+        for (auto& m : marca_player) set_shown(m, false);
+    int k = 0;
+    for (const auto& [nick, points] : jugadores.entries()) {
+        if (k >= 3) break;
+        set_text(mnombre_player[k], multiplayer::nombre_visible(nick));
+        set_sprite(mbande_player[k], banderines, multiplayer::bandera_de(nick));
+        set_text(mpuntos_player[k], std::to_string(points));
+        if (d == 0) set_shown(marca_player[k], true);
+        ++k;
+    }
+}
+
+void Nueva_Arana::RPC_trofeo(int trofe) {
+    if (trofe < 0 || trofe > 7) return;
+    ++trofeos_;
+    ind_cofre = trofe;
+}
+
+void Nueva_Arana::RPC_puntos(const std::string& inombre, int puntos) {
+    if (inombre.empty()) return;
+    jugadores.set(inombre, puntos);
+    visualizarMarcador(1);
+}
+
+void Nueva_Arana::Puntuacion(int puntos) {
+    DirectorBase::Puntuacion(puntos);
+    if (sesion) (void)sesion->llamar("RPC_puntos", net::Target::AllBuffered, {NicknameJugar, std::int32_t(puntuacion)});
+    else RPC_puntos(NicknameJugar, puntuacion);
+}
+
+int Nueva_Arana::area_de(const core::Object& soldier) const {
+    return area_reader ? area_reader(soldier) : 1;
+}
+
+void Nueva_Arana::fuera_dentro() {
+    if (!sesion || !sesion->es_master() || !player) return;
+    bool inside = false, outside = false;
+    for (const char* n : {"Player", "Jugador1", "Jugador2", "Jugador3"})
+        if (core::Object* s = world().find(n)) {
+            const int a = area_de(*s);
+            if (a == 2) inside = true;
+            else outside = true;
+        }
+    ju_dentrofuera[0] = area_de(*player);
+    for (int i = 0; i < int(aranas.size()) && i < 6; ++i) {
+        core::Object* s = aranas[i].get();
+        if (!s || !spider_mover) continue;
+        int want = 1;
+        if (inside && outside) want = i < 3 ? 2 : 1;
+        else if (inside) want = 2;
+        spider_mover(*s, want);
+    }
+}
+
+void Nueva_Arana::dentro_edificio(int den) {
+    ju_dentrofuera[0] = den;
+    if (area_writer && player) area_writer(*player, den);
+}
+
+void Nueva_Arana::sobre_terreno_abierto(bool fuera) {
+    if (!Relampago_ || sw != 0) return;
+    if (auto* r = Relampago_->get<relampago1>()) {
+        if (fuera) r->rayoson();
+        else r->rayosoff();
+    }
+}
+
+// ---- padlocks ----------------------------------------------------------------------------------
+
+void Nueva_Arana::Candado1_roto() {
+    if (juego < 1 || juego > 5 || juego == 2 || !puerta1[juego - 1]) return;
+    if (auto* d = puerta1[juego - 1]->get<world::Puerta1>()) d->CandadoRoto();
+}
+
+void Nueva_Arana::Candado2_roto() {
+    if (juego < 1 || juego > 5 || !puerta2[juego - 1]) return;
+    if (auto* d = puerta2[juego - 1]->get<world::Puerta2>()) d->CandadoRoto2();
+}
+
+std::vector<core::Object*> Nueva_Arana::padlock_doors() const {
+    if (juego < 1 || juego > 5) return {};
+    return {puerta1[juego - 1].get(), puerta2[juego - 1].get()};
+}
+
+void Nueva_Arana::Candado1_rotopri() {
+    Candado1_roto();
+    if (sesion) (void)sesion->llamar("RPC_candado1", net::Target::AllBuffered, {std::int32_t(1)});
+}
+
+void Nueva_Arana::Candado2_rotopri() {
+    Candado2_roto();
+    if (sesion) (void)sesion->llamar("RPC_candado2", net::Target::AllBuffered, {std::int32_t(1)});
+}
+
+// ---- running match -------------------------------------------------------------------------------
+
+void Nueva_Arana::back_key() {
+    if (!core::Device::back_pressed()) return;
+    if (comenzando && sw == 0) {
+        sonito(6);
+        AdvertHook::current().show_banner();
+        cambiar_panel("panelexit");
+    } else {
+        swtipodesconect = true;
+        if (siinternet() && sesion) sesion->desconectar();
+        salirfin();
+    }
+}
+
+void Nueva_Arana::update() {
+    const float dt = world().time().delta();
+    back_key();
+    tmp_dentrofuera += dt;
+    if (tmp_dentrofuera > JuegoTunables::side_period) {
+        tmp_dentrofuera = 0;
+        buscarJugadores();
+        fuera_dentro();
+    }
+    if (!comenzando) return;
+
+    if (auto* in = world().system<input::InputSystem>()) {
+        if (in->key_pressed("Space")) disparo();
+        if (in->key_pressed("G")) Granada();
+        if (in->key_pressed("F")) Lasermostar();
+        if (in->key_pressed("M")) ayuda();
+    }
+    step_map_view();
+    if (player) step_half_second();
+    if (lavida == 0 && sweliminado) {
+        sweliminado = false;
+        FinEliminado();
+    }
+    step_warning_timeout();
+    step_blood_timeout();
+    step_healing();
+    step_medkit_move();
+    if (!swyamapa) return;
+    step_help_check();
+}
+
+void Nueva_Arana::disparo() {
+    if (SoldierLink* s = soldier_of(player.get())) s->eldisparo();
+}
+
+void Nueva_Arana::Granada() {
+    if (num_granada <= 0) return;
+    if (SoldierLink* s = soldier_of(player.get())) {
+        s->Granada();
+        num_granada -= 1;
+        set_text(tex_granada, std::to_string(num_granada));
+    }
+}
+
+void Nueva_Arana::Lasermostar() {
+    if (SoldierLink* s = soldier_of(player.get())) s->Telescopi();
+}
+
+void Nueva_Arana::pausar() {
+    // The room runs in real time; pausing only stops this device's own play.
+    auto& t = world().time();
+    if (t.scale() != 1) {
+        t.set_scale(1);
+        set_sprite(b_pausa, pausa, 1);
+    } else {
+        t.set_scale(0);
+        set_sprite(b_pausa, pausa, 0);
+    }
+}
+
+void Nueva_Arana::noSalir() {
+    sonito(5);
+    AdvertHook::current().hide_banner();
+    cambiar_panel("canvasjuego");
+}
+
+void Nueva_Arana::salirEsc() { salirfin(); }
+
+void Nueva_Arana::salirfin() {
+    if (salir_) return;
+    salir_ = true;
+    swtipodesconect = true;
+    stop_all_sequences();
+    if (sesion && siinternet()) {
+        if (sesion->en_sala()) (void)sesion->salir_sala();
+        if (sesion->conectado()) sesion->desconectar();
+    }
+    if (frame::Loading::Instancia) frame::Loading::Instancia->CargarEscena("Menu");
+}
+
+void Nueva_Arana::heridasNo() {
+    tiemposangre = 0;
+    set_shown(panelsangre, false);
+    swsangre = false;
+}
+
+void Nueva_Arana::mordisco(float damage) {
+    if (on_bite) on_bite(damage);
+    else heridasSi(damage);
+}
+
+void Nueva_Arana::ayuda() {
+    if (swayuda) {
+        map_open(!swselect && world().time().scale() != 0);
+        return;
+    }
+    DirectorBase::ayuda();
+}
+
+// ---- end ---------------------------------------------------------------------------------------------
+
+void Nueva_Arana::EndPartida() {
+    if (sw == 2 && !xnombre.empty()) return;  // the goal counts once per device
+    sw = 2;
+    if (sesion) (void)sesion->llamar("RPC_juegoterminado", net::Target::AllBuffered, {NicknameJugar, std::int32_t(2)});
+    else RPC_juegoterminado(NicknameJugar);
+}
+
+void Nueva_Arana::RPC_juegoterminado(const std::string& cnombre) {
+    if (cnombre.empty()) return;
+    xnombre = cnombre;
+    if (trofeo) trofeo->transform().set_position(posinicialtrofeo);
+    if (cnombre != NicknameJugar) FinEliminado();
+    else PartidaGanada();
+}
+
+void Nueva_Arana::FinEliminado() {
+    if (end_seq_) stop_sequence(end_seq_);
+    end_seq_ = start_sequence(acabado());
+    if (auto* a = object().get<audio::AudioSource>()) {
+        a->set_clip(gameOverperdido);
+        a->play();
+    }
+    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+    sw = 1;
+}
+
+void Nueva_Arana::PartidaGanada() {
+    if (end_seq_) stop_sequence(end_seq_);
+    end_seq_ = start_sequence(acabado());
+    if (auto* a = object().get<audio::AudioSource>()) {
+        a->set_clip(gameOverganado);
+        a->play();
+    }
+    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+    sw = 2;
+}
+
+core::Sequence Nueva_Arana::acabado() {
+    co_await core::wait_seconds(JuegoTunables::end_delay);
+    end_seq_ = 0;
+    for (auto& a : aranas)
+        if (SpiderLink* s = spider_of(a.get())) s->detenerarana();
+    if (Relampago_)
+        if (auto* r = Relampago_->get<relampago1>()) r->rayosoff();
+    if (swselect) map_open(false);
+    setermino();
+}
+
+void Nueva_Arana::setermino() {
+    ++ended_;
+    set_shown(panels["canvasjuego"], false);
+    CerrarPanel();
+    cambiar_panel("canvasfin");
+    sonito(6);
+    AdvertHook::current().show_banner();
+    auto* e = frame::EstadoJuego::estadoJuego;
+    if (sw == 1) {
+        if (e) e->resultadojuego(puntuacion, 0);
+        start_sequence(PonerInter());
+    } else if (sw == 2) {
+        if (e) e->resultadojuego(puntuacion, 1);
+    }
+    actualizarfin();
+    multiplayer::eventos::end(sw == 2, puntuacion, multiplayer::nombre_visible(xnombre));
+}
+
+core::Sequence Nueva_Arana::PonerInter() {
+    co_await core::wait_seconds(DirectorTunables::interstitial_delay);
+    ++inters_;
+    AdvertHook::current().show_interstitial();
+}
+
+void Nueva_Arana::actualizarfin() {
+    int c = 0;
+    if (auto* e = frame::EstadoJuego::estadoJuego) {
+        c = e->cargarpuntos(juego);
+        set_text(Text_Record, std::to_string(c));
+    }
+    for (auto& b : bande) set_shown(b, false);
+    for (auto& b : cofre) set_shown(b, false);
+    for (int k = 1; k < 3; ++k) {
+        set_text(rnombre_player[k], "");
+        set_text(rpuntos_player[k], "");
+    }
+    const auto rows = multiplayer::filas_fin(jugadores, NicknameJugar, puntuacion, xnombre);
+    for (int k = 0; k < 3; ++k) {
+        if (!rows[k].usada) continue;
+        set_sprite(rbande_player[k], banderines, rows[k].bandera);
+        set_shown(bande[k], true);
+        set_text(rnombre_player[k], rows[k].nombre);
+        set_text(rpuntos_player[k], std::to_string(rows[k].puntos));
+        if (rows[k].cofre) set_shown(cofre[k], true);
+    }
+    if (rows[0].usada && puntuacion >= c) set_text(Text_Record, std::to_string(puntuacion));
+}
+
+}  // namespace aranea::match

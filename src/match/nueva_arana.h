@@ -1,0 +1,204 @@
+// The multiplayer match director on "nueva_arana": the lobby (connection, zone menu, room list,
+// join-or-create and its failure panels), the room's match (registry and scoreboard, spawn
+// slots, spiders made once by the master, trophy slot and weather from the master, join and
+// leave notices, side tick), the match messages, and the end for everybody with its screen.
+#pragma once
+#include <array>
+#include <map>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "match/director_base.h"
+#include "platform/core/random.h"
+#include "multiplayer/item_z.h"
+#include "multiplayer/jugadores.h"
+#include "multiplayer/lista_salas.h"
+#include "multiplayer/sesion_red.h"
+
+namespace aranea::render { class Sprite; }
+namespace aranea::audio { class AudioClip; }
+
+namespace aranea::match {
+
+class relampago1;
+
+struct JuegoTunables {
+    static constexpr float lobby_wait = 6.0f;       // s waited for the lobby after connecting
+    static constexpr float before_place = 1.0f;     // s from joining to placing the soldier
+    static constexpr float notice_time = 3.5f;      // s a join or leave notice stays
+    static constexpr float side_period = 4.0f;      // s between side checks
+    static constexpr float end_delay = 1.3f;        // s from the decisive event to the end screen
+    static constexpr float goal_delay = 0.2f;       // s from touching the trophy to the goal message
+};
+
+class Nueva_Arana : public core::ComponentOf<Nueva_Arana, DirectorBase>, public multiplayer::OyenteRed,
+                    public multiplayer::SalaElegida {
+public:
+    Nueva_Arana();
+    Nueva_Arana(const Nueva_Arana&) = default;
+
+    // Settings.
+    std::array<core::Ref<core::Object>, 5> Campo{};       // zone roots 1..5 (missing zones stay empty)
+    std::array<core::Ref<core::Object>, 5> cBoton{};      // zone button images
+    std::array<core::Ref<core::Object>, 5> llave{};       // lock images (index 0 unused)
+    std::vector<std::shared_ptr<render::Sprite>> yboton;  // 0 no open room, 1 open room
+    std::vector<std::shared_ptr<render::Sprite>> mboton;  // 0 unlocked, 1 locked
+    std::vector<std::shared_ptr<render::Sprite>> mcampo;  // zone pictures
+    std::vector<std::shared_ptr<render::Sprite>> banderines;
+    core::Ref<core::Object> Texto, Anima, Campo_select, llave_select, gridCampo, scrollRectCampo, itemCampo;
+    core::Ref<core::Object> TexNoActivo, banderin, micamara, rain, newPlayer, tex_newplayer;
+    std::array<core::Ref<core::Object>, 3> marca_player{}, mnombre_player{}, mpuntos_player{}, mbande_player{};
+    std::array<core::Ref<core::Object>, 3> rnombre_player{}, rpuntos_player{}, rbande_player{}, bande{}, cofre{};
+    core::Ref<core::Object> tex_granada, b_pausa, Relampago_;
+    std::array<core::Ref<core::Object>, 5> puerta1{}, puerta2{};  // padlocked doors by zone
+    std::vector<std::shared_ptr<render::Sprite>> pausa;
+    std::shared_ptr<audio::AudioClip> gameOverperdido, gameOverganado;
+    int pun2nivel = 5000;
+    multiplayer::SesionRed* sesion = nullptr;
+    // Builds the local object of a networked soldier or spider (the scene supplies it).
+    std::function<core::Object*(const net::NetObject&, bool own)> fabricar;
+    // The soldier and spider behaviours live above this layer; the scene wires these to them.
+    std::function<int(const core::Object&)> area_reader;          // a soldier's or spider's area
+    std::function<void(core::Object&, int)> area_writer;         // the own soldier changed area
+    std::function<void(core::Object&, int)> spider_mover;        // send a spider to an area
+
+    // Lobby state.
+    multiplayer::ListaSalas cachedRoomList;
+    std::vector<core::Ref<core::Object>> itemsCampo;
+    std::string NicknameJugar, zona, habitacion, m_nombreP;
+    bool swexito = false, swtipodesconect = false, swcampo = true;
+    float tmp_exito = 0;
+    static inline int num_click2 = 0;  // zone choices since the last interstitial, per run
+
+    // Match state.
+    multiplayer::Jugadores jugadores;
+    std::string playerentrado = "has joined the game", playersalido = "has left the game";
+    std::string xnombre;
+    glm::vec3 pos_soldado{0.0f};
+    std::array<int, 4> ju_dentrofuera{};
+    std::array<int, 6> ar_dentrofuera{};
+    float tmp_dentrofuera = 0;
+    int sw = 0;  // 0 running, 1 lost, 2 won
+    bool en_partida = false;  // the room was joined and the match set up
+    std::vector<net::ViewId> vistas_arana;
+
+    void start() override;
+    void update() override;
+    void on_destroy() override;
+    void CambiaLengua() override;
+
+    // Lobby.
+    void OnClickConnectToMaster();
+    void inicio();
+    void Campo0(int zone);
+    void juego_select(int zone, bool unlocked);
+    void SalirNoActivo();
+    void Menuzonas();
+    void Buscar_habita();
+    void activarbotones();
+    void salirMenuzona();
+    void jugarAqui(const std::string& habi) override;
+    void conecta();
+    void conectroom();
+    void Salirerrorconect();
+
+    // Match flow.
+    void posInicial();
+    void buscarJugadores();
+    void visualizarMarcador(int d);
+    void fuera_dentro();
+    // Area of a soldier object (1 outside, 2 inside) as its copy holds it.
+    int area_de(const core::Object& soldier) const;
+
+    // Messages.
+    void RPC_trofeo(int trofe);
+    void RPC_puntos(const std::string& inombre, int puntos);
+    void RPC_juegoterminado(const std::string& cnombre);
+    void Candado1_roto();
+    void Candado2_roto();
+    void Candado1_rotopri();
+    void Candado2_rotopri();
+
+    // Running match.
+    void disparo();
+    void Granada();
+    void Lasermostar();
+    void pausar();
+    void noSalir();
+    void salirEsc();
+    void salirfin();
+    void heridasNo();
+    // A bite of the own soldier: through its reaction when it listens, else the wound directly.
+    void mordisco(float damage);
+    std::function<void(float)> on_bite;
+    void Puntuacion(int puntos) override;
+    void dentro_edificio(int den) override;
+    // The storm follows this device's own soldier: on over open ground, off under a roof.
+    void sobre_terreno_abierto(bool fuera) override;
+    int soldier_side() const override { return ju_dentrofuera[0]; }
+    std::vector<core::Object*> padlock_doors() const override;
+    bool ending() const override { return sw != 0; }
+    void ayuda() override;
+
+    // End.
+    void EndPartida() override;
+    void FinEliminado();
+    void PartidaGanada();
+    void setermino();
+    void actualizarfin();
+
+    // OyenteRed.
+    void al_conectar() override;
+    void al_desconectar(net::DisconnectCause cause) override;
+    void al_entrar_lobby() override;
+    void al_salir_lobby() override;
+    void al_lista_salas(const std::vector<net::RoomInfo>& rooms) override;
+    void al_unirse_sala() override;
+    void al_fallar_union(net::JoinFailure) override;
+    void al_fallar_creacion() override;
+    void al_entrar_jugador(const net::Player& p) override;
+    void al_salir_jugador(const net::Player& p) override;
+    void al_cambiar_master(int actor) override;
+    void al_crear_objeto(const net::NetObject& o) override;
+    void al_borrar_objeto(const net::NetObject& o) override;
+
+    // Counters for tests.
+    int ended() const { return ended_; }
+    int interstitials_started() const { return inters_; }
+    int trophy_messages() const { return trofeos_; }
+    const std::string& plantilla_elegida() const { return plantilla_; }
+
+private:
+    core::Sequence yaconectado();
+    core::Sequence esperar_internet();  // until the background connectivity check answers
+    core::Sequence Antes();
+    core::Sequence Comenzando();
+    core::Sequence New_playerGame();
+    core::Sequence acabado();
+    core::Sequence PonerInter();
+    core::Sequence goal_message();
+    void notice(const net::Player& p, const std::string& phrase);
+    void back_key();
+    void error_panel();
+    void registrar_mensajes();
+    // The network nickname of a player of the room ("" when not in it).
+    std::string nick_de(int actor) const;
+    core::Object* soldier_copy(int k) const;
+    int ended_ = 0, inters_ = 0, trofeos_ = 0;
+    bool salir_ = false;
+    std::string plantilla_;
+    std::map<net::ViewId, core::Ref<core::Object>> objetos_;
+    uint64_t end_seq_ = 0;
+    // New room names: drawn as list reports arrive, so apart from the game's generator.
+    core::Random nombres_{1};
+};
+
+// The director of the scene, or nullptr.
+Nueva_Arana* find_nueva_arana(core::World& world);
+// The room service address this process plays on: "rooms_url" when set, else the embedded
+// service on loopback (found there or started in this process on first use).
+std::string direccion_salas();
+
+}  // namespace aranea::match

@@ -1,0 +1,15 @@
+// The multiplayer lines of the match event log: "net", "room", "player", "master", "chat".
+#pragma once
+#include <string>
+
+namespace aranea::multiplayer::eventos {
+
+void net(const std::string& what);  // connected / lobby / disconnected / ...
+void room(const std::string& name, int players, bool master);
+void player(const std::string& action, const std::string& name);  // "joined" / "left"
+void master(const std::string& name);
+void chat(const std::string& line);
+// "end" of a multiplayer match: outcome, score and the winner's shown name ("" when none).
+void end(bool won, int score, const std::string& winner);
+
+}  // namespace aranea::multiplayer::eventos

@@ -1,0 +1,351 @@
+#include <cstdio>
+
+#include "match/nueva_arana.h"
+#include "multiplayer/chat.h"
+#include "multiplayer/item_z.h"
+#include "platform/anim/clip_player.h"
+#include "platform/core/preferences.h"
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
+#include "platform/render/texture.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/raw_image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
+#include "platform/ui/slider.h"
+#include "platform/ui/text.h"
+#include "scenes/juego/juego_parts.h"
+#include "scenes/local/local_parts.h"
+#include "scenes/menu/menu_widgets.h"
+#include "scenes/ui_build.h"
+
+namespace aranea::scenes::juego {
+namespace {
+
+using ui::Color;
+using D = match::Nueva_Arana;
+
+constexpr Color kInk{0.93f, 0.91f, 0.86f, 1};
+constexpr Color kPanel{0.05f, 0.06f, 0.08f, 0.86f};
+constexpr Color kAccent{0.85f, 0.55f, 0.1f, 1};
+
+struct Ui {
+    core::World& w;
+    D& d;
+    core::Ref<D> ref;
+    render::SpritePtr button = render::Sprite::load("art/ui/button.png");
+    render::SpritePtr panel = render::Sprite::load("art/ui/panel.png");
+
+    core::Object* obj(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size) {
+        core::Object* o = ui_object(w, name, parent);
+        anchored(o, anchor, at, size);
+        return o;
+    }
+    core::Object* text(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size,
+                       const std::string& s, float font, ui::TextAnchor align = ui::TextAnchor::middle_center,
+                       Color c = kInk) {
+        core::Object* o = obj(name, parent, anchor, at, size);
+        auto* t = o->add<ui::Text>(s, font);
+        t->alignment = align;
+        t->color = c;
+        t->shadow = true;
+        return o;
+    }
+    core::Object* image(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size,
+                        render::SpritePtr s, Color c = {1, 1, 1, 1}) {
+        core::Object* o = obj(name, parent, anchor, at, size);
+        auto* i = o->add<ui::Image>(std::move(s), c);
+        i->preserve_aspect = true;
+        return o;
+    }
+    core::Object* button_of(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at,
+                            glm::vec2 size, const std::string& label, std::function<void(D&)> fn,
+                            render::SpritePtr look = nullptr, float font = 30) {
+        core::Object* o = obj(name, parent, anchor, at, size);
+        o->add<ui::Image>(look ? look : button);
+        auto r = ref;
+        o->add<ui::Button>([r, fn] {
+            if (auto* dd = r.get()) fn(*dd);
+        });
+        if (!label.empty()) text(name + "_texto", o, {0.5f, 0.5f}, {0, 0}, size, label, font)->get<ui::Text>()->bold = true;
+        return o;
+    }
+    core::Object* panel_of(const std::string& name, core::Object* parent, bool backdrop) {
+        core::Object* p = ui_object(w, name, parent);
+        stretch(p);
+        if (backdrop) p->add<ui::Image>(nullptr, kPanel);
+        d.panels[name] = p;
+        return p;
+    }
+};
+
+render::SpritePtr picture(const char* pattern, int index) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, index);
+    return render::Sprite::load(name);
+}
+
+// Every flag may appear on the scoreboards; each is loaded once when first drawn.
+void flag_sprites(D& d) {
+    d.banderines.assign(204, nullptr);
+    for (int i = 0; i < 204; ++i) d.banderines[i] = picture("art/flags/flag_%03d.png", i);
+}
+
+void connect_panel(Ui& u, core::Object* root) {
+    core::Object* p = u.panel_of("PanelConectar", root, true);
+    u.d.Texto = u.text("Texto", p, {0.5f, 0.5f}, {0, 60}, {900, 80}, "", 40);
+    core::Object* anima = u.obj("Anima", p, {0.5f, 0.5f}, {0, -40}, {200, 60});
+    auto* a = anima->add<anim::ClipPlayer>();
+    anim::Clip c;
+    c.name = "load";
+    c.wrap = anim::WrapMode::loop;
+    c.scale("", {{0.0f, glm::vec3(1.0f)}, {0.5f, glm::vec3(1.15f)}, {1.0f, glm::vec3(1.0f)}});
+    a->add_clip(c);
+    anima->add<ui::Image>(nullptr, Color{0.85f, 0.55f, 0.1f, 0.8f})->corner_radius = 30;
+    u.d.Anima = anima;
+}
+
+void error_panels(Ui& u, core::Object* root) {
+    core::Object* ni = u.panel_of("CanvasNOinternet", root, true);
+    u.text("texto_noint", ni, {0.5f, 0.5f}, {0, 60}, {900, 120}, "No internet connection.", 40);
+    u.button_of("salir_noint", ni, {0.5f, 0.5f}, {0, -80}, {300, 90}, "Menu", [](D& d) { d.Salirerrorconect(); });
+    core::Object* nc = u.panel_of("CanvasNOconection", root, true);
+    u.text("texto_nocon", nc, {0.5f, 0.5f}, {0, 60}, {900, 120}, "The connection to the game was lost.", 40);
+    u.button_of("Salirerrorconect", nc, {0.5f, 0.5f}, {0, -80}, {300, 90}, "Menu", [](D& d) { d.Salirerrorconect(); });
+}
+
+void zone_menu(Ui& u, core::Object* root) {
+    D& d = u.d;
+    core::Object* p = u.panel_of("MenuCampos", root, false);
+    p->add<ui::Image>(render::Sprite::load("art/ui/menu_backdrop.png"));
+    auto* anim = p->add<anim::ClipPlayer>();
+    anim::Clip c;
+    c.name = "Campos";
+    c.wrap = anim::WrapMode::clamp;
+    c.scale("", {{0.0f, glm::vec3(0.9f)}, {0.25f, glm::vec3(1.0f)}});
+    anim->add_clip(c);
+    u.text("titulo", p, {0.5f, 1}, {0, -70}, {900, 80}, "Multiplayer Game", 54)->get<ui::Text>()->bold = true;
+    d.yboton = {render::Sprite::load("art/ui/button.png"), render::Sprite::load("art/ui/button_pressed.png")};
+    d.mboton = {render::Sprite::load("art/ui/unlock.png"), render::Sprite::load("art/ui/lock.png")};
+    for (int z = 1; z <= 5; ++z) d.mcampo.push_back(picture("art/zones/zone_%d.png", z));
+    for (int z = 1; z <= 5; ++z) {
+        const float x = -480.0f + 240.0f * float(z - 1);
+        core::Object* b = u.button_of("Campo0" + std::to_string(z), p, {0.5f, 0.5f}, {x, 20}, {220, 150},
+                                      "Zone " + std::to_string(z), [z](D& dd) { dd.Campo0(z); }, d.mcampo[z - 1], 34);
+        d.cBoton[z - 1] = u.image("cBoton" + std::to_string(z), b, {0.5f, 0}, {0, -30}, {200, 30}, d.yboton[0]);
+        d.cBoton[z - 1]->get<ui::Image>()->preserve_aspect = false;
+        if (z >= 2) d.llave[z - 1] = u.image("llave" + std::to_string(z), b, {1, 1}, {-30, -30}, {50, 50}, d.mboton[1]);
+    }
+    u.button_of("volver_menu", p, {0, 0}, {140, 60}, {220, 80}, "Menu", [](D& dd) { dd.salirfin(); });
+}
+
+void room_list(Ui& u, core::Object* root) {
+    D& d = u.d;
+    core::Object* p = u.panel_of("PanelZonas", root, true);
+    d.Campo_select = u.image("Campo_select", p, {0, 1}, {170, -110}, {260, 170}, nullptr);
+    d.llave_select = u.image("llave_select", p, {0, 1}, {270, -60}, {50, 50}, nullptr);
+    core::Object* content = nullptr;
+    auto* scroll = menu::scroll_list(u.w, "scrollRectCampo", p, {0.5f, 0.5f}, {120, -20}, {760, 520}, content);
+    d.scrollRectCampo = &scroll->object();
+    d.gridCampo = content;
+    u.button_of("salirMenuzona", p, {0, 0}, {140, 60}, {220, 80}, "Back", [](D& dd) { dd.salirMenuzona(); });
+
+    // The entry template: never live, copied for each room.
+    core::Object* t = u.w.create_template("itemCampo");
+    t->add<ui::RectTransform>()->size_delta = {740, 90};
+    t->add<ui::Image>(nullptr, Color{0.1f, 0.1f, 0.14f, 0.9f});
+    t->add<multiplayer::ItemZ>();
+    core::Object* b = ui_object(u.w, "Button", t);
+    anchored(b, {1, 0.5f}, {-100, 0}, {170, 70});
+    b->add<ui::Image>(u.button);
+    b->add<ui::Button>();
+    core::Object* bt = ui_object(u.w, "Text", b);
+    stretch(bt);
+    bt->add<ui::Text>("", 28)->bold = true;
+    core::Object* num = ui_object(u.w, "Tex_num", t);
+    anchored(num, {0, 0.5f}, {130, 0}, {220, 60});
+    num->add<ui::Text>("", 28);
+    core::Object* nw = ui_object(u.w, "Tex_New", t);
+    anchored(nw, {0.5f, 0.5f}, {-20, 0}, {220, 60});
+    nw->add<ui::Text>("", 28);
+    d.itemCampo = t;
+}
+
+void locked_panel(Ui& u, core::Object* root) {
+    core::Object* p = u.panel_of("PanelNoActivo", root, true);
+    core::Object* box = u.image("caja", p, {0.5f, 0.5f}, {0, 0}, {760, 360}, u.panel);
+    box->get<ui::Image>()->preserve_aspect = false;
+    u.d.TexNoActivo = u.text("TexNoActivo", box, {0.5f, 0.5f}, {0, 50}, {660, 200}, "", 32);
+    u.button_of("SalirNoActivo", box, {0.5f, 0}, {0, 70}, {240, 84}, "OK", [](D& d) { d.SalirNoActivo(); });
+}
+
+void match_panel(Ui& u, core::Object* root, multiplayer::Chat& chat) {
+    D& d = u.d;
+    core::Object* p = u.panel_of("canvasjuego", root, false);
+    d.banderin = u.image("banderin", p, {0, 1}, {50, -35}, {60, 40}, nullptr);
+    d.puntos_player1 = u.text("puntos_player1", p, {0, 1}, {200, -35}, {200, 44}, "0", 34, ui::TextAnchor::middle_left, kAccent);
+    core::Object* bar = u.obj("sliderObject", p, {0, 1}, {250, -85}, {400, 26});
+    auto* sl = bar->add<ui::Slider>();
+    sl->set_range(0, 100);
+    sl->set_value(100, false);
+    sl->interactable = false;
+    sl->fill_color = {0.8f, 0.12f, 0.1f, 1};
+    d.sliderObject = bar;
+    d.PorVida = u.text("PorVida", p, {0, 1}, {490, -85}, {80, 40}, "100", 28);
+    // The scoreboard of the room, below the health.
+    core::Object* board = u.obj("Paneljugadores", p, {0, 1}, {170, -200}, {320, 150});
+    for (int k = 0; k < 3; ++k) {
+        core::Object* row = u.obj("marca_player" + std::to_string(k + 1), board, {0, 1}, {160, -25.0f - 48.0f * k}, {320, 44});
+        row->add<ui::Image>(nullptr, Color{0, 0, 0, 0.4f});
+        d.marca_player[k] = row;
+        d.mbande_player[k] = u.image("bande_player" + std::to_string(k + 1), row, {0, 0.5f}, {30, 0}, {48, 32}, nullptr);
+        d.mnombre_player[k] = u.text("nombre_player" + std::to_string(k + 1), row, {0, 0.5f}, {150, 0}, {180, 40}, "", 24, ui::TextAnchor::middle_left);
+        d.mpuntos_player[k] = u.text("puntos_player" + std::to_string(k + 1), row, {1, 0.5f}, {-40, 0}, {80, 40}, "0", 24, ui::TextAnchor::middle_right, kAccent);
+    }
+    d.pausa = {render::Sprite::load("art/ui/play.png"), render::Sprite::load("art/ui/pause.png")};
+    d.b_pausa = u.button_of("b_pausa", p, {1, 1}, {-60, -55}, {84, 84}, "", [](D& dd) { dd.pausar(); }, d.pausa[1]);
+    core::Object* mapb = u.button_of("b_mapa", p, {1, 1}, {-160, -55}, {84, 84}, "Map", [](D& dd) { dd.ayuda(); }, nullptr, 24);
+    d.BNoMapa = u.image("BNoMapa", mapb, {0.5f, 0.5f}, {0, 0}, {84, 84}, nullptr, {0.8f, 0.1f, 0.1f, 0.35f});
+    d.textdistancia1 = u.text("textdistancia1", p, {1, 1}, {-160, -120}, {120, 36}, "", 26, ui::TextAnchor::middle_center, kAccent);
+    d.textdistancia2 = u.text("textdistancia2", p, {1, 1}, {-160, -150}, {120, 30}, "", 20);
+    d.textdistancia2->get<ui::Text>()->set_enabled(false);
+    auto cref = core::Ref<multiplayer::Chat>(&chat);
+    core::Object* cb = u.obj("boton_chat", p, {1, 1}, {-260, -55}, {84, 84});
+    cb->add<ui::Image>(u.button);
+    cb->add<ui::Button>([cref] { if (auto* c = cref.get()) c->Ver_chat(); });
+    u.text("boton_chat_texto", cb, {0.5f, 0.5f}, {0, 0}, {84, 84}, "Chat", 24);
+    chat.boton_chat = cb;
+    chat.Paneljugadores = board;
+    u.button_of("b_disparo", p, {1, 0}, {-140, 150}, {190, 190}, "FIRE", [](D& dd) { dd.disparo(); }, nullptr, 36);
+    core::Object* gb = u.button_of("b_granada", p, {1, 0}, {-330, 90}, {120, 120}, "", [](D& dd) { dd.Granada(); },
+                                   render::Sprite::load("art/ui/grenade_on.png"));
+    d.tex_granada = u.text("tex_granada", gb, {1, 1}, {-10, -10}, {50, 40}, "6", 30, ui::TextAnchor::middle_center, kAccent);
+    u.button_of("b_mira", p, {1, 0}, {-140, 330}, {120, 120}, "SCOPE", [](D& dd) { dd.Lasermostar(); }, nullptr, 24);
+    d.imgBotiquin = u.image("imgBotiquin", p, {0.5f, 1}, {-40, -60}, {64, 64}, render::Sprite::load("art/markers/marker_medkit.png"));
+    d.textDistancia = u.text("textDistancia", p, {0.5f, 1}, {30, -60}, {80, 50}, "", 30, ui::TextAnchor::middle_left);
+    d.AiCerca = u.text("AiCerca", p, {0.5f, 1}, {0, -215}, {520, 60}, "SPIDER NEAR!", 40, ui::TextAnchor::middle_center,
+                       {1, 0.25f, 0.2f, 1});
+    d.newPlayer = u.image("newPlayer", p, {0.5f, 1}, {0, -140}, {620, 60}, nullptr, Color{0, 0, 0, 0.55f});
+    d.tex_newplayer = u.text("tex_newplayer", p, {0.5f, 1}, {0, -140}, {600, 56}, "", 28);
+    d.imgAyuda = u.obj("imgAyuda", p, {0.5f, 0.5f}, {0, 60}, {620, 200});
+    d.imgAyuda->add<ui::Image>(u.panel);
+    u.text("ayuda_texto", d.imgAyuda.get(), {0.5f, 0.5f}, {0, 20}, {560, 140},
+           "Find the map: the number by the Map button tells how far it is.", 28);
+    u.button_of("cerrar_ayuda", d.imgAyuda.get(), {1, 1}, {-20, -20}, {56, 56}, "X", [](D& dd) { dd.salirtextoayuda(); }, nullptr, 26);
+    d.nomapa = u.obj("nomapa", p, {0.5f, 0.5f}, {0, 60}, {620, 200});
+    d.nomapa->add<ui::Image>(u.panel);
+    d.textonomapa = u.text("textonomapa", d.nomapa.get(), {0.5f, 0.5f}, {0, 20}, {560, 140}, "", 28);
+    u.button_of("cerrar_nomapa", d.nomapa.get(), {1, 1}, {-20, -20}, {56, 56}, "X", [](D& dd) { dd.salirtextoayuda(); }, nullptr, 26);
+
+    // The chat panel: six lines, a text field and its send button.
+    core::Object* cp = u.obj("PanelChat", p, {0, 1}, {330, -330}, {620, 380});
+    cp->add<ui::Image>(nullptr, kPanel);
+    chat.PanelChat = cp;
+    chat.Texto = u.text("TextoChat", cp, {0.5f, 1}, {0, -140}, {580, 260}, "", 24, ui::TextAnchor::upper_left);
+    auto* field = menu::input_field(u.w, "mensaje", cp, {0, 0}, {230, 45}, {420, 60}, "Message", 60);
+    chat.mensaje = &field->object();
+    core::Object* send = u.obj("enviar_chat", cp, {1, 0}, {-80, 45}, {130, 60});
+    send->add<ui::Image>(u.button);
+    send->add<ui::Button>([cref] { if (auto* c = cref.get()) c->chatenvia(); });
+    u.text("enviar_texto", send, {0.5f, 0.5f}, {0, 0}, {130, 60}, "Send", 26);
+}
+
+void map_view(Ui& u, core::Object* root, multiplayer::Chat& chat) {
+    D& d = u.d;
+    core::Object* m = u.obj("canvasmapa", root, {0, 0.5f}, {210, 0}, {330, 370});
+    m->add<ui::Image>(nullptr, Color{0, 0, 0, 0.6f})->raycast_target = false;
+    core::Object* view = u.obj("vista", m, {0.5f, 0.5f}, {0, 22}, {310, 310});
+    auto* raw = view->add<ui::RawImage>();
+    raw->raycast_target = false;
+    if (d.camaramap)
+        if (auto* c = d.camaramap->get<render::Camera>()) raw->texture = c->target;
+    d.canvasmapa = m;
+    chat.PanelRadar = m;
+    chat.CamaraRadar = d.camaramap;
+    core::Object* labels = u.obj("pisos", m, {0.5f, 0}, {0, 30}, {330, 60});
+    struct Col { const char* name; const char* caption; float x; core::Ref<core::Object>* field; };
+    for (Col c : {Col{"n_nivel", "You", -105, &d.n_nivel}, Col{"Textcofre", "Trophy", 0, &d.Textcofre},
+                  Col{"TextBotiquin", "Medkit", 105, &d.TextBotiquin}}) {
+        u.text(std::string(c.name) + "_rotulo", labels, {0.5f, 0.5f}, {c.x, 12}, {100, 26}, c.caption, 19);
+        *c.field = u.text(c.name, labels, {0.5f, 0.5f}, {c.x, -14}, {100, 28}, "", 21, ui::TextAnchor::middle_center, kAccent);
+    }
+}
+
+void exit_panel(Ui& u, core::Object* root) {
+    core::Object* p = u.panel_of("panelexit", root, true);
+    u.text("pregunta", p, {0.5f, 0.5f}, {0, 90}, {800, 80}, "Leave the match?", 44);
+    u.button_of("salirEsc", p, {0.5f, 0.5f}, {-170, -40}, {280, 100}, "Leave", [](D& d) { d.salirEsc(); });
+    u.button_of("noSalir", p, {0.5f, 0.5f}, {170, -40}, {280, 100}, "Stay", [](D& d) { d.noSalir(); });
+}
+
+void end_panel(Ui& u, core::Object* root) {
+    D& d = u.d;
+    core::Object* p = u.panel_of("canvasfin", root, false);
+    p->add<ui::Image>(render::Sprite::load("art/ui/menu_backdrop.png"));
+    u.text("fin_titulo", p, {0.5f, 1}, {0, -70}, {900, 80}, "End of the match", 50)->get<ui::Text>()->bold = true;
+    const auto trophy = render::Sprite::load("art/markers/marker_trophy.png");
+    for (int k = 0; k < 3; ++k) {
+        const float y = 170.0f - 90.0f * k;
+        const std::string n = std::to_string(k + 1);
+        d.bande[k] = u.obj("bande" + n, p, {0.5f, 0.5f}, {0, y}, {900, 80});
+        d.bande[k]->add<ui::Image>(nullptr, Color{0, 0, 0, 0.45f});
+        d.rbande_player[k] = u.image("rbande_player" + n, p, {0.5f, 0.5f}, {-380, y}, {72, 48}, nullptr);
+        d.rnombre_player[k] = u.text("rnombre_player" + n, p, {0.5f, 0.5f}, {-120, y}, {380, 60}, "", 34, ui::TextAnchor::middle_left);
+        d.rpuntos_player[k] = u.text("rpuntos_player" + n, p, {0.5f, 0.5f}, {200, y}, {200, 60}, "", 40, ui::TextAnchor::middle_left, kAccent);
+        d.cofre[k] = u.image("cofre" + n, p, {0.5f, 0.5f}, {380, y}, {70, 70}, trophy);
+    }
+    u.text("record_rotulo", p, {0.5f, 0.5f}, {-180, -140}, {300, 60}, "Record", 34, ui::TextAnchor::middle_right);
+    d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {60, -140}, {240, 70}, "0", 52, ui::TextAnchor::middle_left);
+    u.button_of("salirfin", p, {0.5f, 0}, {0, 80}, {300, 100}, "Continue", [](D& dd) { dd.salirfin(); });
+}
+
+void touch_controls(Ui& u, core::Object* match) {
+    core::Object* layer = ui_object(u.w, "mandos", match);
+    stretch(layer);
+    auto* view = layer->add<local::MandosVista>();
+    core::Object* base = u.obj("mando_base", layer, {0, 0}, {0, 0}, {180, 180});
+    auto* b = base->add<ui::Image>(nullptr, Color{1, 1, 1, 0.18f});
+    b->corner_radius = 90;
+    b->raycast_target = false;
+    core::Object* knob = u.obj("mando_pomo", layer, {0, 0}, {0, 0}, {80, 80});
+    auto* k = knob->add<ui::Image>(nullptr, Color{1, 1, 1, 0.45f});
+    k->corner_radius = 40;
+    k->raycast_target = false;
+    view->base = base;
+    view->knob = knob;
+}
+
+}  // namespace
+
+void build_ui(core::World& w, match::Nueva_Arana& d, multiplayer::Chat& chat) {
+    flag_sprites(d);
+    core::Object* root = w.create("CanvasJuego");
+    auto* canvas = root->add<ui::Canvas>();
+    canvas->reference_resolution = {1280, 720};
+    canvas->match_width_or_height = 1.0f;
+    root->add<ui::RectTransform>();
+    Ui u{w, d, core::Ref<D>(&d)};
+
+    core::Object* sangre = ui_object(w, "panelsangre", root);
+    stretch(sangre);
+    auto* blood = sangre->add<ui::Image>(render::Sprite::load("art/overlay/blood_flash.png"), Color{1, 0.1f, 0.1f, 0.55f});
+    blood->raycast_target = false;
+    d.panelsangre = sangre;
+
+    match_panel(u, root, chat);
+    touch_controls(u, d.panels["canvasjuego"].get());
+    map_view(u, root, chat);
+    zone_menu(u, root);
+    room_list(u, root);
+    locked_panel(u, root);
+    exit_panel(u, root);
+    end_panel(u, root);
+    connect_panel(u, root);
+    error_panels(u, root);
+}
+
+}  // namespace aranea::scenes::juego

@@ -1,0 +1,187 @@
+// The lobby of the "Juego" scene against a real room shard: connection and its failure
+// panels, the zone lights, the room list and join-or-create.
+#include "juego_fixture.h"
+
+#include "multiplayer/lista_salas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+
+using namespace aranea;
+using namespace aranea::testing_juego;
+
+namespace {
+
+std::vector<std::pair<std::string, int>> entries(Device& dv) {
+    std::vector<std::pair<std::string, int>> out;
+    for (auto& e : dv.d->itemsCampo)
+        if (auto* z = e ? e->get<multiplayer::ItemZ>() : nullptr) out.emplace_back(z->mname, z->juga);
+    return out;
+}
+
+std::string child_text(core::Object* entry, const char* child) {
+    core::Transform* t = entry->transform().find(child);
+    auto* text = t ? t->object().get<ui::Text>() : nullptr;
+    return text ? text->text : "?";
+}
+
+bool lit(Device& dv, int zone) {
+    auto* i = dv.d->cBoton[zone - 1]->get<ui::Image>();
+    return i && !dv.d->yboton.empty() && i->sprite == dv.d->yboton[1];
+}
+
+class Lobby : public JuegoRoom {};
+
+TEST_F(Lobby, ConnectsAsNicknameWithFlagDigitsAndOpensTheZoneMenu) {
+    Device& a = device("Ana", 7);
+    EXPECT_EQ(a.d->NicknameJugar, "Ana007");
+    EXPECT_EQ(a.d->PanelAbierto, "PanelConectar");
+    ASSERT_TRUE(in_lobby(a));
+    EXPECT_EQ(a.d->Texto->get<ui::Text>()->text, "Connected To Multiplayer Game");
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(run_until([&] { return a.d->sesion->en_sala(); })) << a.d->PanelAbierto << " " << int(a.d->sesion->cliente().state());
+    ASSERT_EQ(a.d->sesion->jugadores().size(), 1u);
+    EXPECT_EQ(a.d->sesion->jugadores()[0].nickname, "Ana007");
+}
+
+TEST_F(Lobby, FailuresShowTheirPanels) {
+    {
+        Device& a = device("Ana", 1, /*internet=*/false);
+        EXPECT_EQ(a.d->PanelAbierto, "CanvasNOinternet");
+        remove(a);
+    }
+    {
+        // A room chosen while not in the lobby: the connection panel, nothing joined.
+        Device& b = device("Bob");
+        ASSERT_TRUE(in_lobby(b));
+        b.d->sesion->desconectar();
+        ASSERT_TRUE(run_until([&] { return !b.d->sesion->conectado(); }));
+        EXPECT_EQ(b.d->PanelAbierto, "CanvasNOconection") << "a dropped connection shows the panel";
+        b.d->jugarAqui("Zone1_1234");
+        EXPECT_EQ(b.d->PanelAbierto, "CanvasNOconection");
+        EXPECT_FALSE(b.d->sesion->en_sala());
+        remove(b);
+    }
+    {
+        // Nobody listens: the handshake fails and the panel comes, not a hang.
+        core::Config::current().set("rooms_url", "127.0.0.1:9");
+        Device& c = device("Cid");
+        EXPECT_TRUE(run_until([&] { return c.d->PanelAbierto == "CanvasNOconection" || c.d->PanelAbierto == "CanvasNOinternet"; }, 20));
+        EXPECT_EQ(c.d->PanelAbierto, "CanvasNOconection");
+    }
+}
+
+TEST_F(Lobby, RoomListLightsAndEntries) {
+    Device& a = device("Ana");
+    Device& b = device("Bob");
+    Device& c = device("Cid");
+    Device& e = device("Eve");
+    for (Device* dv : {&a, &b, &c, &e}) ASSERT_TRUE(in_lobby(*dv));
+    unlock_all();
+    // One zone-3 room with one player, another zone-3 room filled with three.
+    ASSERT_TRUE(join(a, 3));
+    ASSERT_TRUE(run_until([&] { return a.d->sesion->en_sala(); }));
+    const std::string one = a.d->habitacion;
+    EXPECT_EQ(one.substr(0, 6), "Zone3_");
+    ASSERT_TRUE(join(b, 3));
+    ASSERT_TRUE(run_until([&] { return b.d->sesion->en_sala(); }));
+    const std::string full = b.d->habitacion;
+    ASSERT_NE(full, one) << "a new room's name is never a listed room's";
+    ASSERT_TRUE(run_until([&] {
+        return c.d->cachedRoomList.salas().size() == 2u;
+    }));
+    ASSERT_TRUE(join(c, 3, full));
+    ASSERT_TRUE(run_until([&] { return c.d->sesion->en_sala(); }));
+    Device& f = device("Fay");
+    ASSERT_TRUE(in_lobby(f));
+    ASSERT_TRUE(join(f, 3, full));
+    ASSERT_TRUE(run_until([&] { return f.d->sesion->en_sala(); }));
+
+    // Eve looks at zone 3: lit by the room of one, the full room lights nothing.
+    ASSERT_TRUE(run_until([&] {
+        for (auto& s : e.d->cachedRoomList.salas())
+            if (s.mname == full && s.juga == 3) return true;
+        return false;
+    }));
+    EXPECT_TRUE(lit(e, 3));
+    EXPECT_FALSE(lit(e, 1));
+    match::Nueva_Arana::num_click2 = 0;
+    e.d->Campo0(3);
+    auto list = entries(e);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].second, 0);
+    EXPECT_EQ(list[0].first.substr(0, 6), "Zone3_");
+    EXPECT_NE(list[0].first, one);
+    EXPECT_NE(list[0].first, full);
+    std::map<std::string, int> rooms(list.begin() + 1, list.end());
+    EXPECT_EQ(rooms[one], 1);
+    EXPECT_EQ(rooms[full], 3);
+    for (auto& entry : e.d->itemsCampo) {
+        auto* z = entry->get<multiplayer::ItemZ>();
+        if (z->mname == one) {
+            EXPECT_EQ(child_text(entry.get(), "Button/Text"), "Join");
+        }
+        if (z->mname == full) {
+            EXPECT_EQ(child_text(entry.get(), "Tex_num"), "Full Game");
+        }
+        if (z->juga == 0) {
+            EXPECT_EQ(child_text(entry.get(), "Tex_New"), "New Game");
+        }
+    }
+    // Clicking the full entry does nothing; another zone's list holds only the new-room entry.
+    for (auto& entry : e.d->itemsCampo) {
+        if (entry->get<multiplayer::ItemZ>()->mname == full) entry->get<multiplayer::ItemZ>()->OnClick();
+    }
+    EXPECT_EQ(e.d->PanelAbierto, "PanelZonas");
+    e.d->salirMenuzona();
+    e.d->Campo0(1);
+    EXPECT_EQ(entries(e).size(), 1u);
+
+    // A room that fills up between the list and the click ends in the connection panel.
+    e.d->jugarAqui(full);
+    ASSERT_TRUE(run_until([&] { return e.d->PanelAbierto == "CanvasNOconection"; }));
+    EXPECT_FALSE(e.d->sesion->en_sala());
+}
+
+TEST_F(Lobby, NoNicknameLeavesForTheMenu) {
+    Device& a = device("");
+    EXPECT_TRUE(run_until([&] { return a.world->scenes().active_scene() == "Menu"; }, 10));
+}
+
+TEST_F(Lobby, BackKeyInTheLobbyLeavesTheServiceAndTheScene) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    a.world->system<input::InputSystem>()->inject_back();
+    EXPECT_TRUE(run_until([&] { return a.world->scenes().active_scene() == "Menu"; }, 10));
+    ASSERT_TRUE(run_until([&] { return shard_.service().stats().connections == 0; }))
+        << "the connection is closed, not left to time out";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Lobby, BackKeyInAMatchAsksFirstAndLeavingLeavesTheRoom) {
+    // Bob's device comes first: the scene loader it leaves through is the process's one.
+    Device& b = device("Bob");
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(in_lobby(b));
+    ASSERT_TRUE(join(b, 1, a.d->habitacion));
+    ASSERT_TRUE(playing(b));
+    auto* in = b.world->system<input::InputSystem>();
+    in->inject_back();
+    ASSERT_TRUE(run_until([&] { return b.d->PanelAbierto == "panelexit"; }));
+    b.d->noSalir();
+    EXPECT_EQ(b.d->PanelAbierto, "canvasjuego");
+    EXPECT_TRUE(b.d->sesion->en_sala()) << "staying keeps the room";
+    in->inject_back();
+    ASSERT_TRUE(run_until([&] { return b.d->PanelAbierto == "panelexit"; }));
+    b.d->salirEsc();
+    ASSERT_TRUE(run_until([&] { return a.d->jugadores.size() == 1u; }));
+    EXPECT_FALSE(a.find("Jugador2")) << "the leaver's soldier left with it";
+    EXPECT_TRUE(run_until([&] { return b.world->scenes().active_scene() == "Menu"; }));
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Three headless autoplay games and the room service as separate processes play one room to
+// its end; then the same with the master's process killed mid-match.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/rooms/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using aranea::test::Program;
+
+std::vector<nlohmann::json> events(const fs::path& log) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_discarded()) out.push_back(j);
+    }
+    return out;
+}
+
+std::vector<nlohmann::json> of(const std::vector<nlohmann::json>& ev, const std::string& name) {
+    std::vector<nlohmann::json> out;
+    for (auto& e : ev)
+        if (e.value("event", "") == name) out.push_back(e);
+    return out;
+}
+
+class Processes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("aranea-juego-proc-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        // Short peer time-outs: a killed game leaves its room within two seconds.
+        rooms_ = std::make_unique<Program>(ARANEA_ROOMS_EXE, std::vector<std::string>{
+                                               "--listen", "127.0.0.1:0", "--peer-timeout-ms", "2000",
+                                               "--stats-interval", "0"});
+        std::string line = rooms_->wait_line("listening on");
+        ASSERT_FALSE(line.empty()) << "the room service did not start";
+        auto at = line.find("listening on ");
+        address_ = line.substr(at + 13);
+        address_ = address_.substr(0, address_.find_first_of(" \n"));
+    }
+    void TearDown() override {
+        games_.clear();
+        rooms_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path log(int k) const { return dir_ / ("game" + std::to_string(k)) / "events.jsonl"; }
+    // Starts game k and waits until it is in a room.
+    bool start_game(int k, int seed) {
+        fs::create_directories(dir_ / ("game" + std::to_string(k)));
+        games_.push_back(std::make_unique<Program>(
+            ARANEA_EXE, std::vector<std::string>{
+                            "--headless", "--scene", "Juego", "--autoplay", "--print-outcome",
+                            "--seed", std::to_string(seed), "--quit-after", "100",
+                            "--data-dir", (dir_ / ("game" + std::to_string(k))).string(),
+                            "--event-log", log(k).string(), "--set", "rooms_url=" + address_,
+                            "--set", "autoplay_zone=1", "--set", "net_peer_timeout_ms=2000"}));
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            if (!of(events(log(k)), "room").empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    fs::path dir_;
+    std::string address_;
+    std::unique_ptr<Program> rooms_;
+    std::vector<std::unique_ptr<Program>> games_;
+};
+
+TEST_F(Processes, ThreeGamesPlayOneRoomToItsEnd) {
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(start_game(k, 31 + k)) << "game " << k << " found no room";
+    std::string room;
+    for (int k = 0; k < 3; ++k) {
+        auto r = of(events(log(k)), "room");
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0]["players"], k + 1) << "each joins the room the first made";
+        EXPECT_EQ(r[0]["master"], k == 0);
+        if (k == 0) room = r[0]["name"];
+        EXPECT_EQ(r[0]["name"], room);
+    }
+    std::string winner;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not end";
+        EXPECT_EQ(games_[k]->wait_exit(10), 0);
+        auto end = of(events(log(k)), "end");
+        ASSERT_FALSE(end.empty()) << "game " << k;
+        const std::string w = end.back()["winner"];
+        if (!w.empty() && winner.empty()) winner = w;
+        if (!w.empty()) { EXPECT_EQ(w, winner) << "one winner for everybody"; }
+        EXPECT_FALSE(of(events(log(k)), "kill").empty()) << "spiders die on every device";
+    }
+}
+
+TEST_F(Processes, ANewMasterTakesTheSpidersOnWhenTheMasterIsKilled) {
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(start_game(k, 41 + k)) << "game " << k << " found no room";
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    games_[0]->signal(SIGKILL);
+    (void)games_[0]->wait_exit(5);
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not go on to the end";
+        auto ev = events(log(k));
+        auto left = of(ev, "player");
+        bool saw_leave = false;
+        for (auto& p : left) saw_leave |= p["action"] == "left";
+        EXPECT_TRUE(saw_leave) << "game " << k << " heard the master leave";
+        EXPECT_FALSE(of(ev, "master").empty()) << "game " << k << " heard of a new master";
+        EXPECT_FALSE(of(ev, "end").empty());
+    }
+    // The new master is one of the two left, and both name the same one.
+    auto m1 = of(events(log(1)), "master");
+    auto m2 = of(events(log(2)), "master");
+    ASSERT_FALSE(m1.empty());
+    ASSERT_FALSE(m2.empty());
+    EXPECT_EQ(m1.front()["name"], m2.front()["name"]);
+}
+
+}  // namespace

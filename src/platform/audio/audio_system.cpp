@@ -37,6 +37,7 @@ struct AudioSystem::Impl {
         float volume = 1.0f;
         double started_at = 0;                    // world unscaled clock
         int channel = -1;                         // mixer channel, -1 without one
+        bool music = false;                       // holds the mixer's music stream
     };
 
     AudioBackend backend = AudioBackend::none;
@@ -54,6 +55,45 @@ struct AudioSystem::Impl {
     std::unordered_map<uint64_t, Chunk> chunks;
     std::vector<int> channel_owner_gen;  // per channel: generation of the voice that holds it
     uint64_t frame_count = 0;
+    Mix_Music* music = nullptr;  // the one streamed clip sounding, owned by the voice with music set
+
+    void stop_music() {
+        if (!music) return;
+        Mix_HaltMusic();
+        Mix_FreeMusic(music);
+        music = nullptr;
+    }
+
+    // A streamed clip plays on the mixer's single music channel, read from its file as it goes;
+    // a new stream takes the channel from the one before.
+    void start_music(Voice& v, bool loop) {
+        for (auto& o : voices)
+            o.music = false;
+        stop_music();
+        SDL_RWops* rw = SDL_RWFromFile(v.clip->stream_path().c_str(), "rb");
+        if (!rw) {
+            core::log_warning("audio", v.clip->name() + ": cannot open the stream: " + SDL_GetError());
+            return;
+        }
+        music = Mix_LoadMUS_RW(rw, 1);
+        if (!music) {
+            core::log_warning("audio", v.clip->name() + ": the mixer cannot stream it: " + Mix_GetError());
+            return;
+        }
+        apply_music(v);
+        if (Mix_PlayMusic(music, loop ? -1 : 0) != 0) {
+            core::log_warning("audio", v.clip->name() + ": cannot play: " + Mix_GetError());
+            stop_music();
+            return;
+        }
+        v.music = true;
+        if (paused) Mix_PauseMusic();
+    }
+
+    void apply_music(const Voice& v) {
+        float vol = master * (v.source ? v.source->volume() : v.volume);
+        Mix_VolumeMusic(int(std::lround(std::clamp(vol, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    }
 
     Mix_Chunk* chunk_for(const std::shared_ptr<AudioClip>& clip) {
         auto it = chunks.find(clip->id());
@@ -133,6 +173,8 @@ struct AudioSystem::Impl {
     void release(Voice& v) {
         if (v.channel >= 0 && mixing()) Mix_HaltChannel(v.channel);
         v.channel = -1;
+        if (v.music) stop_music();
+        v.music = false;
     }
 
     int free_channel() {
@@ -155,6 +197,10 @@ struct AudioSystem::Impl {
 
     void start(Voice& v, bool loop) {
         if (!mixing()) return;
+        if (v.clip->streamed()) {
+            start_music(v, loop);
+            return;
+        }
         Mix_Chunk* chunk = chunk_for(v.clip);
         if (!chunk) return;
         int ch = free_channel();
@@ -240,6 +286,7 @@ AudioSystem::~AudioSystem() {
     Impl& m = *impl_;
     if (m.mixing()) {
         Mix_HaltChannel(-1);
+        m.stop_music();
         m.free_chunks();
         Mix_CloseAudio();
         g_mixer_taken = false;
@@ -275,15 +322,21 @@ int AudioSystem::one_shots_playing() const {
 bool AudioSystem::mixer_playing(const AudioSource& source) const {
     if (!impl_->mixing()) return false;
     for (auto& v : impl_->voices)
-        if (v.source == &source && v.channel >= 0) return Mix_Playing(v.channel) != 0;
+        if (v.source == &source && v.music) return Mix_PlayingMusic() != 0;
+        else if (v.source == &source && v.channel >= 0) return Mix_Playing(v.channel) != 0;
     return false;
 }
 
 void AudioSystem::set_paused(bool paused) {
     impl_->paused = paused;
     if (!impl_->mixing()) return;
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 void AudioSystem::source_started(AudioSource& source) {
@@ -327,10 +380,12 @@ void AudioSystem::frame(core::World& world) {
         if (m.voice_over(*it)) {
             // A clip that ran its length frees its channel; the mixer has all but finished it.
             it->channel = -1;
+            if (it->music) m.stop_music();
             it = m.voices.erase(it);
             continue;
         }
         if (it->channel >= 0 && m.mixing()) m.apply(*it, it->channel);
+        if (it->music) m.apply_music(*it);
         ++it;
     }
     if (m.mixing() && (++m.frame_count % 120) == 0) m.purge_chunks();

@@ -75,8 +75,8 @@ void build_frame_objects(core::SceneBuild& b) {
     music->set_music(true);
     music->set_volume(0.6f);
     auto* ej = estado->add<frame::EstadoJuego>();
-    ej->fondo05 = clip("sound/music_match.wav");
-    ej->fondo06 = clip("sound/music_menu.wav");
+    ej->fondo05 = clip("sound/music_match.ogg");
+    ej->fondo06 = clip("sound/music_menu.ogg");
 
     w.create("EstadoJuego1")->add<frame::EstadoJuego1>();
     w.create("CheckInternet")->add<frame::CheckInternet>();

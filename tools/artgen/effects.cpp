@@ -419,10 +419,10 @@ void make_effects(Output& out) {
         out.sound("spider_attacks", i, name, spider_attack(i), R, false);
     }
     for (int i = 0; i < 4; ++i) {
-        std::snprintf(name, sizeof name, "sound/thunder_%d.wav", i);
+        std::snprintf(name, sizeof name, "sound/thunder_%d.ogg", i);
         out.sound("thunders", i, name, thunder(i), R, false);
     }
-    out.sound("rain", 0, "sound/rain_loop.wav", rain(), R, true);
+    out.sound("rain", 0, "sound/rain_loop.ogg", rain(), R, true);
     out.sound("shot", 0, "sound/shot.wav", shot(), R, false);
     out.sound("grenade_blast", 0, "sound/grenade_blast.wav", blast(), R, false);
     out.sound("warning", 0, "sound/warning.wav", warning(), R, false);

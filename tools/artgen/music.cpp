@@ -219,8 +219,8 @@ Buffer match_theme() {
 }  // namespace
 
 void make_music(Output& out) {
-    out.sound("music_menu", 0, "sound/music_menu.wav", menu_theme(), MR, true);
-    out.sound("music_match", 0, "sound/music_match.wav", match_theme(), MR, true);
+    out.sound("music_menu", 0, "sound/music_menu.ogg", menu_theme(), MR, true);
+    out.sound("music_match", 0, "sound/music_match.ogg", match_theme(), MR, true);
 }
 
 }  // namespace artgen

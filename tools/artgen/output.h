@@ -24,7 +24,8 @@ public:
     explicit Output(std::string root) : root_(std::move(root)) {}
     // Saves the picture as <root>/<relative> and lists it; false on a write failure.
     bool image(const std::string& group, int index, const std::string& relative, const Image& img);
-    // Saves mono samples (-1..1) as 16-bit WAV and lists them.
+    // Saves mono samples (-1..1) as Ogg Vorbis when relative ends in ".ogg", else as 16-bit
+    // WAV, and lists them.
     bool sound(const std::string& group, int index, const std::string& relative, const std::vector<float>& mono,
                int rate, bool loop);
     // Writes <root>/manifest.json.

@@ -86,7 +86,7 @@ core::Status decode_ogg(std::string_view bytes, std::vector<int16_t>& out, int& 
     int ch = 0, rate = 0;
     int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
                                           int(bytes.size()), &ch, &rate, &pcm);
-    if (frames < 0 || !pcm || ch < 1 || rate <= 0) {
+    if (frames <= 0 || !pcm || ch < 1 || rate <= 0) {
         std::free(pcm);
         return core::Status::fail("bad OGG data: the stream does not decode");
     }
@@ -97,7 +97,80 @@ core::Status decode_ogg(std::string_view bytes, std::vector<int16_t>& out, int& 
     return core::Status::ok();
 }
 
+uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Channels and rate from the identification header, which opens the first page.
+bool ogg_ident(const std::string& head, int& channels, int& rate) {
+    if (head.size() < 27 || head.compare(0, 4, "OggS") != 0) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+    const size_t segments = p[26];
+    const size_t body = 27 + segments;
+    if (head.size() < body + 16 || head.compare(body, 7, "\x01vorbis") != 0) return false;
+    channels = p[body + 11];
+    rate = int(le32(p + body + 12));
+    return channels > 0 && rate > 0;
+}
+
+// The granule position of the last page in tail: the stream's length in frames, or -1.
+int64_t ogg_last_granule(const std::string& tail) {
+    for (size_t at = tail.rfind("OggS"); at != std::string::npos; at = at == 0 ? std::string::npos : tail.rfind("OggS", at - 1)) {
+        if (tail.size() < at + 27) continue;
+        const auto* p = reinterpret_cast<const unsigned char*>(tail.data() + at);
+        if (p[4] != 0) continue;  // not a page header, just the bytes "OggS" in a packet
+        const size_t segments = p[26];
+        if (tail.size() < at + 27 + segments) continue;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += p[27 + i];
+        if (tail.size() < at + 27 + segments + body) continue;  // a page cut short
+        uint64_t g = 0;
+        for (int i = 7; i >= 0; --i) g = g << 8 | p[6 + i];
+        if (g == ~uint64_t(0)) continue;  // a page where no packet ends
+        return int64_t(g);
+    }
+    return -1;
+}
+
+std::string read_at(SDL_RWops* rw, Sint64 offset, size_t n) {
+    std::string out(n, '\0');
+    if (SDL_RWseek(rw, offset, RW_SEEK_SET) < 0) return {};
+    size_t got = 0;
+    while (got < n) {
+        size_t r = SDL_RWread(rw, out.data() + got, 1, n - got);
+        if (r == 0) break;
+        got += r;
+    }
+    out.resize(got);
+    return out;
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
 }  // namespace
+
+core::Result<std::shared_ptr<AudioClip>> AudioClip::open_stream(std::string path, std::string name) {
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return core::Status::fail(name + ": cannot open the file: " + SDL_GetError());
+    const Sint64 size = SDL_RWsize(rw);
+    // A page is at most 65307 bytes, so the last whole page lies in the last 64 KiB and some.
+    constexpr Sint64 kTail = 70000;
+    const std::string head = read_at(rw, 0, 4096);
+    const std::string tail = size > 0 ? read_at(rw, std::max<Sint64>(0, size - kTail), size_t(std::min(size, kTail))) : std::string();
+    SDL_RWclose(rw);
+    int channels = 0, rate = 0;
+    if (!ogg_ident(head, channels, rate)) return core::Status::fail(name + ": not an OGG Vorbis stream");
+    const int64_t frames = ogg_last_granule(tail);
+    if (frames <= 0) return core::Status::fail(name + ": the OGG stream has no length");
+    std::shared_ptr<AudioClip> c(new AudioClip());
+    c->name_ = std::move(name);
+    c->channels_ = channels;
+    c->frequency_ = rate;
+    c->stream_path_ = std::move(path);
+    c->stream_frames_ = frames;
+    c->id_ = g_next_clip_id++;
+    return c;
+}
 
 core::Result<std::shared_ptr<AudioClip>> AudioClip::from_bytes(std::string_view bytes, std::string name) {
     std::vector<int16_t> samples;
@@ -128,6 +201,15 @@ core::Result<std::shared_ptr<AudioClip>> AudioClip::load(std::string_view packag
     {
         std::lock_guard lock(m);
         if (auto it = decoded.find(key); it != decoded.end()) return it->second;
+    }
+    if (ends_with(package_relative, ".ogg")) {
+        auto stream = open_stream(core::Package::full_path(package_relative), std::string(package_relative));
+        if (stream && stream.value()->length() >= kStreamSeconds) {
+            std::lock_guard lock(m);
+            decoded.emplace(key, stream.value());
+            return stream;
+        }
+        // A short or unreadable stream decodes whole below, which tells why it fails.
     }
     auto bytes = core::Package::read(package_relative);
     if (!bytes) return core::Status::fail(std::string(package_relative) + ": cannot read the file");

@@ -37,6 +37,7 @@ struct AudioSystem::Impl {
         float volume = 1.0f;
         double started_at = 0;                    // world unscaled clock
         int channel = -1;                         // mixer channel, -1 without one
+        bool music = false;                       // holds the mixer's music stream
     };
 
     AudioBackend backend = AudioBackend::none;
@@ -45,7 +46,7 @@ struct AudioSystem::Impl {
     Uint16 mix_format = 0;
     int channel_count = 0;
     float master = 1.0f;
-    float music = 1.0f, effects = 1.0f;
+    float music_gain = 1.0f, effects_gain = 1.0f;  // the player's two volume settings
     bool paused = false;
     double now = 0;
     glm::vec3 listener_pos{0.0f};
@@ -55,6 +56,45 @@ struct AudioSystem::Impl {
     std::unordered_map<uint64_t, Chunk> chunks;
     std::vector<int> channel_owner_gen;  // per channel: generation of the voice that holds it
     uint64_t frame_count = 0;
+    Mix_Music* music = nullptr;  // the one streamed clip sounding, owned by the voice with music set
+
+    void stop_music() {
+        if (!music) return;
+        Mix_HaltMusic();
+        Mix_FreeMusic(music);
+        music = nullptr;
+    }
+
+    // A streamed clip plays on the mixer's single music channel, read from its file as it goes;
+    // a new stream takes the channel from the one before.
+    void start_music(Voice& v, bool loop) {
+        for (auto& o : voices)
+            o.music = false;
+        stop_music();
+        SDL_RWops* rw = SDL_RWFromFile(v.clip->stream_path().c_str(), "rb");
+        if (!rw) {
+            core::log_warning("audio", v.clip->name() + ": cannot open the stream: " + SDL_GetError());
+            return;
+        }
+        music = Mix_LoadMUS_RW(rw, 1);
+        if (!music) {
+            core::log_warning("audio", v.clip->name() + ": the mixer cannot stream it: " + Mix_GetError());
+            return;
+        }
+        apply_music(v);
+        if (Mix_PlayMusic(music, loop ? -1 : 0) != 0) {
+            core::log_warning("audio", v.clip->name() + ": cannot play: " + Mix_GetError());
+            stop_music();
+            return;
+        }
+        v.music = true;
+        if (paused) Mix_PauseMusic();
+    }
+
+    void apply_music(const Voice& v) {
+        float vol = master * music_gain * (v.source ? v.source->volume() : v.volume);
+        Mix_VolumeMusic(int(std::lround(std::clamp(vol, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    }
 
     Mix_Chunk* chunk_for(const std::shared_ptr<AudioClip>& clip) {
         auto it = chunks.find(clip->id());
@@ -134,6 +174,8 @@ struct AudioSystem::Impl {
     void release(Voice& v) {
         if (v.channel >= 0 && mixing()) Mix_HaltChannel(v.channel);
         v.channel = -1;
+        if (v.music) stop_music();
+        v.music = false;
     }
 
     int free_channel() {
@@ -156,6 +198,10 @@ struct AudioSystem::Impl {
 
     void start(Voice& v, bool loop) {
         if (!mixing()) return;
+        if (v.clip->streamed()) {
+            start_music(v, loop);
+            return;
+        }
         Mix_Chunk* chunk = chunk_for(v.clip);
         if (!chunk) return;
         int ch = free_channel();
@@ -178,12 +224,12 @@ struct AudioSystem::Impl {
         float blend = 0.0f, max_d = 40.0f;
         glm::vec3 pos = v.position;
         if (v.source) {
-            vol *= v.source->volume() * (v.source->music() ? music : effects);
+            vol *= v.source->volume() * (v.source->music() ? music_gain : effects_gain);
             blend = v.source->spatial_blend();
             max_d = v.source->max_distance();
             pos = v.source->transform().position();
         } else {
-            vol *= v.volume * effects;
+            vol *= v.volume * effects_gain;
             blend = 1.0f;
         }
         float pan = 0.0f;
@@ -241,6 +287,7 @@ AudioSystem::~AudioSystem() {
     Impl& m = *impl_;
     if (m.mixing()) {
         Mix_HaltChannel(-1);
+        m.stop_music();
         m.free_chunks();
         Mix_CloseAudio();
         g_mixer_taken = false;
@@ -252,10 +299,10 @@ AudioSystem::~AudioSystem() {
 AudioBackend AudioSystem::backend() const { return impl_->backend; }
 
 void AudioSystem::set_master_volume(float v) { impl_->master = std::clamp(v, 0.0f, 1.0f); }
-void AudioSystem::set_music_volume(float v) { impl_->music = std::clamp(v, 0.0f, 1.0f); }
-float AudioSystem::music_volume() const { return impl_->music; }
-void AudioSystem::set_effects_volume(float v) { impl_->effects = std::clamp(v, 0.0f, 1.0f); }
-float AudioSystem::effects_volume() const { return impl_->effects; }
+void AudioSystem::set_music_volume(float v) { impl_->music_gain = std::clamp(v, 0.0f, 1.0f); }
+float AudioSystem::music_volume() const { return impl_->music_gain; }
+void AudioSystem::set_effects_volume(float v) { impl_->effects_gain = std::clamp(v, 0.0f, 1.0f); }
+float AudioSystem::effects_volume() const { return impl_->effects_gain; }
 
 float AudioSystem::master_volume() const { return impl_->master; }
 
@@ -280,15 +327,21 @@ int AudioSystem::one_shots_playing() const {
 bool AudioSystem::mixer_playing(const AudioSource& source) const {
     if (!impl_->mixing()) return false;
     for (auto& v : impl_->voices)
-        if (v.source == &source && v.channel >= 0) return Mix_Playing(v.channel) != 0;
+        if (v.source == &source && v.music) return Mix_PlayingMusic() != 0;
+        else if (v.source == &source && v.channel >= 0) return Mix_Playing(v.channel) != 0;
     return false;
 }
 
 void AudioSystem::set_paused(bool paused) {
     impl_->paused = paused;
     if (!impl_->mixing()) return;
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 void AudioSystem::source_started(AudioSource& source) {
@@ -332,10 +385,12 @@ void AudioSystem::frame(core::World& world) {
         if (m.voice_over(*it)) {
             // A clip that ran its length frees its channel; the mixer has all but finished it.
             it->channel = -1;
+            if (it->music) m.stop_music();
             it = m.voices.erase(it);
             continue;
         }
         if (it->channel >= 0 && m.mixing()) m.apply(*it, it->channel);
+        if (it->music) m.apply_music(*it);
         ++it;
     }
     if (m.mixing() && (++m.frame_count % 120) == 0) m.purge_chunks();

@@ -160,10 +160,10 @@ core::Object* build_weather(core::World& w) {
     rain->transform().set_local_position({0, 14, 0});
     auto* rain_sound = rain->add<audio::AudioSource>();
     rain_sound->set_loop(true);
-    rain_sound->set_clip(clip("sound/rain_loop.wav"));
+    rain_sound->set_clip(clip("sound/rain_loop.ogg"));
     match::WeatherBase::shape_rain(*rain->add<render::ParticleSystem>());
     rel->Mylluvia = rain;
-    for (int i = 0; i < 4; ++i) rel->s_truenos.push_back(clip("sound/thunder_" + std::to_string(i) + ".wav"));
+    for (int i = 0; i < 4; ++i) rel->s_truenos.push_back(clip("sound/thunder_" + std::to_string(i) + ".ogg"));
     return r;
 }
 

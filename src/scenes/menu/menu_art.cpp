@@ -64,7 +64,7 @@ std::vector<render::SpritePtr> medals() {
 std::vector<render::SpritePtr> zone_icons() { return list(5, 1, "art/zones/zone_%d.png", sprite); }
 // A tab not chosen looks pressed in; the chosen one stands out.
 std::vector<render::SpritePtr> tab_looks() { return {sprite("art/ui/button_pressed.png"), sprite("art/ui/button.png")}; }
-std::vector<std::shared_ptr<audio::AudioClip>> thunder() { return list(4, 0, "sound/thunder_%d.wav", sound); }
+std::vector<std::shared_ptr<audio::AudioClip>> thunder() { return list(4, 0, "sound/thunder_%d.ogg", sound); }
 render::SpritePtr backdrop() { return sprite("art/ui/menu_backdrop.png"); }
 render::SpritePtr button_skin() { return sprite("art/ui/button.png"); }
 render::SpritePtr panel_skin() { return sprite("art/ui/panel.png"); }

@@ -124,6 +124,102 @@ TEST(AudioClip, MissingPackageFileFails) {
     EXPECT_FALSE(lines.empty());
 }
 
+namespace {
+// The generated package's sounds: a long theme that streams and a thunder that decodes.
+const std::string kAssets = ARANEA_ASSET_BUILD;
+constexpr const char* kTheme = "sound/music_match.ogg";
+constexpr const char* kThunder = "sound/thunder_0.ogg";
+
+struct PackageRoot {
+    explicit PackageRoot(const std::string& dir) : old(core::Package::root()) { core::Package::set_root(dir); }
+    ~PackageRoot() { core::Package::set_root(old); }
+    std::string old;
+};
+}  // namespace
+
+// A long OGG is not decoded at load: its length comes from the stream's last page and matches
+// what a whole decode gives, so timing by clip length is the same either way.
+TEST(AudioClip, LongOggStreamsShortOggDecodes) {
+    PackageRoot root(kAssets);
+    for (const char* path : {kTheme, kThunder}) {
+        auto loaded = AudioClip::load(path);
+        ASSERT_TRUE(loaded.is_ok()) << path << ": " << loaded.why();
+        auto whole = AudioClip::from_bytes(*core::read_file(kAssets + "/" + path), path);
+        ASSERT_TRUE(whole.is_ok()) << whole.why();
+        const bool long_one = std::string(path) == kTheme;
+        EXPECT_EQ(loaded.value()->streamed(), long_one) << path;
+        EXPECT_EQ(loaded.value()->samples().empty(), long_one) << path;
+        if (long_one) {
+            EXPECT_EQ(loaded.value()->frames(), whole.value()->frames()) << path;
+            EXPECT_GE(loaded.value()->length(), AudioClip::kStreamSeconds);
+        } else {
+            EXPECT_NEAR(loaded.value()->length(), whole.value()->length(), 1e-3) << path;
+            EXPECT_LT(loaded.value()->length(), AudioClip::kStreamSeconds);
+        }
+    }
+}
+
+// A damaged stream is refused when it is opened, with the file named, not when it plays.
+TEST(AudioClip, DamagedOggFailsAtLoad) {
+    const auto dir = std::filesystem::temp_directory_path() / ("aranea-ogg-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "sound");
+    const std::string theme = *core::read_file(kAssets + "/" + kTheme);
+    const std::pair<const char*, std::string> cases[] = {
+        {"sound/cut_in_headers.ogg", theme.substr(0, 200)},
+        {"sound/noise.ogg", "OggS" + std::string(5000, '\x5a')},
+        {"sound/empty.ogg", ""},
+    };
+    for (const auto& [path, bytes] : cases)
+        ASSERT_TRUE(core::write_file_atomic((dir / path).string(), bytes));
+    auto old = core::set_log_sink([](core::LogLevel, std::string_view, std::string_view) {});
+    {
+        PackageRoot root(dir.string());
+        for (const auto& [path, bytes] : cases) {
+            auto clip = AudioClip::load(path);
+            EXPECT_FALSE(clip.is_ok()) << path;
+            EXPECT_NE(clip.why().find(path), std::string::npos) << clip.why();
+            EXPECT_FALSE(AudioClip::open_stream((dir / path).string(), path).is_ok()) << path;
+        }
+    }
+    core::set_log_sink(old);
+    std::filesystem::remove_all(dir);
+}
+
+// A streamed clip keeps the timing contract and sounds on the mixer's one music channel; a
+// second stream takes that channel from the first.
+TEST(AudioSystem, StreamedClipsShareTheMusicChannel) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    core::World world;
+    auto* sys = world.add_system<AudioSystem>(audio::AudioOptions{AudioBackend::dummy, 44100, 4});
+    ASSERT_EQ(sys->backend(), AudioBackend::dummy);
+    std::shared_ptr<AudioClip> theme, menu;
+    {
+        PackageRoot root(kAssets);
+        theme = AudioClip::load(kTheme).value();
+        menu = AudioClip::load("sound/music_menu.ogg").value();
+    }
+    ASSERT_TRUE(theme->streamed() && menu->streamed());
+    auto* a = world.create("a")->add<AudioSource>();
+    auto* b = world.create("b")->add<AudioSource>();
+    a->set_clip(theme);
+    b->set_clip(menu);
+    world.tick(0.0f);
+    a->play();
+    EXPECT_TRUE(a->is_playing());
+    EXPECT_TRUE(sys->mixer_playing(*a));
+    for (int i = 0; i < 30; ++i) world.tick(0.1f);
+    EXPECT_TRUE(sys->mixer_playing(*a)) << "the stream stopped early";
+    b->play();
+    EXPECT_TRUE(sys->mixer_playing(*b));
+    EXPECT_FALSE(sys->mixer_playing(*a));
+    b->stop();
+    EXPECT_FALSE(sys->mixer_playing(*b));
+    // Timing needs no mixer: the unplayed stream still ends at its length.
+    EXPECT_TRUE(a->is_playing());
+    for (float t = 3.0f; t < theme->length() + 0.05f; t += 0.1f) world.tick(0.1f);
+    EXPECT_FALSE(a->is_playing());
+}
+
 // The timing contract holds with the silent dummy device and with no mixer at all.
 class SourceTiming : public ::testing::TestWithParam<AudioBackend> {
 protected:

@@ -71,6 +71,9 @@ core::Object* build_one(core::World& w, const char* asset, core::Object* directo
         return nullptr;
     }
     zone::ZoneBuild& zb = built.value();
+    if (core::Transform* roof = zb.root->transform().find("geometry/" + model->name + "_roof"))
+        roof->object().set_layer(LocalTunables::roof_layer);
+    build_map_outline(w, zb.root, model.value());
     out.nav.append(zb.nav_geometry);
     auto open_clip = clip("sound/door_open.wav");
     auto close_clip = clip("sound/door_close.wav");

@@ -125,6 +125,25 @@ TEST_F(MatchScreen, TheMapsFloorLabelsAndTheSpiderWarningEachReadClearOfTheMapPi
     }
 }
 
+TEST_F(MatchScreen, OnlyTheMapCameraDrawsTheOutlinesAndOnlyItSkipsTheRoofs) {
+    start_match(1, 1);
+    core::Object* walls = find("mapa_muros");
+    core::Object* doors = find("mapa_puertas");
+    core::Object* roof = find("campo1_roof_vista");
+    ASSERT_TRUE(walls && doors && roof);
+    ASSERT_TRUE(walls->active_in_hierarchy()) << "the chosen zone's outline shows";
+    auto draws = [](const render::Camera& c, const core::Object* o) { return (c.culling_mask >> o->layer()) & 1u; };
+    render::Camera* map = d_->camaramap->get<render::Camera>();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(draws(*map, walls) && draws(*map, doors));
+    EXPECT_FALSE(draws(*map, roof));
+    auto* eye = player()->get_in_children<render::Camera>();
+    ASSERT_NE(eye, nullptr);
+    EXPECT_FALSE(draws(*eye, walls) || draws(*eye, doors)) << "the soldier would see the map's ink over the roofs";
+    EXPECT_TRUE(draws(*eye, roof));
+    EXPECT_NE(roof->layer(), 0) << "the roof's picture is apart from its collider";
+}
+
 TEST_F(MatchScreen, ButtonsOfTheScreensWithTheBannerLieClearOfIt) {
     core::Object* canvas = find("CanvasLocal");
     for (const char* screen : {"canvasfin", "panelexit"})

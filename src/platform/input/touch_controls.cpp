@@ -17,20 +17,33 @@ void TouchControls::set_screen(int width, int height) {
     h_ = std::max(1, height);
 }
 
-glm::vec2 TouchControls::stick_center() const {
-    const float off = (TouchTunables::stick_margin + TouchTunables::stick_radius) * float(h_);
-    return {mirrored_ ? float(w_) - off : off, float(h_) - off};
+ScreenRect TouchControls::area() const {
+    const float w = float(w_), h = float(h_);
+    if (aspect_ <= 0) return {0, 0, w, h};
+    if (w / h > aspect_) return {(w - h * aspect_) / 2, 0, h * aspect_, h};
+    return {0, (h - w / aspect_) / 2, w, w / aspect_};
 }
 
+glm::vec2 TouchControls::stick_center() const {
+    const ScreenRect a = area();
+    const float off = (TouchTunables::stick_margin + TouchTunables::stick_radius) * a.h;
+    return {mirrored_ ? a.x + a.w - off : a.x + off, a.y + a.h - off};
+}
+
+// The zones reach out to the screen's edges so the bars around the area are not dead.
 ScreenRect TouchControls::stick_zone() const {
-    const float top = TouchTunables::stick_zone_top * float(h_);
-    const float width = TouchTunables::stick_zone_width * float(w_);
-    return {mirrored_ ? float(w_) - width : 0.0f, top, width, float(h_) - top};
+    const ScreenRect a = area();
+    const float top = a.y + TouchTunables::stick_zone_top * a.h;
+    const float inner = TouchTunables::stick_zone_width * a.w;
+    const float width = a.x + inner;
+    return {mirrored_ ? a.x + a.w - inner : 0.0f, top, width, float(h_) - top};
 }
 
 ScreenRect TouchControls::touchpad_rect() const {
-    const float left = TouchTunables::pad_left * float(w_);
-    return {mirrored_ ? 0.0f : left, 0.0f, float(w_) - left, float(h_)};
+    const ScreenRect a = area();
+    const float inner = (1 - TouchTunables::pad_left) * a.w;
+    const float width = a.x + inner;
+    return {mirrored_ ? 0.0f : a.x + a.w - inner, 0.0f, width, float(h_)};
 }
 
 glm::vec2 TouchControls::knob_position() const {

@@ -11,12 +11,12 @@
 namespace aranea::input {
 
 struct TouchTunables {
-    static constexpr float stick_radius = 0.13f;     // screen heights: knob travel for a full axis
-    static constexpr float stick_margin = 0.07f;     // screen heights: base edge to the screen's left and bottom
-    static constexpr float knob_radius = 0.055f;     // screen heights: drawn knob
-    static constexpr float stick_zone_width = 0.4f;  // screen widths: a touch starting left of this...
-    static constexpr float stick_zone_top = 0.35f;   // screen heights: ...and below this takes the stick
-    static constexpr float pad_left = 0.5f;          // screen widths: the look pad spans from here rightwards
+    static constexpr float stick_radius = 0.13f;     // area heights: knob travel for a full axis
+    static constexpr float stick_margin = 0.07f;     // area heights: base edge to the area's left and bottom
+    static constexpr float knob_radius = 0.055f;     // area heights: drawn knob
+    static constexpr float stick_zone_width = 0.4f;  // area widths: a touch starting left of this...
+    static constexpr float stick_zone_top = 0.35f;   // area heights: ...and below this takes the stick
+    static constexpr float pad_left = 0.5f;          // area widths: the look pad spans from here rightwards
     static constexpr float pad_full_speed = 1.5f;    // screen heights per second of finger travel for axis 1
     static constexpr float mouse_full_speed = 1.0f;  // screen heights per second of mouse travel for axis 1
     static constexpr float min_frame = 1.0f / 240;   // s: shortest frame a speed is measured over
@@ -35,6 +35,12 @@ public:
 
     // Screen size in pixels; the layout follows it.
     void set_screen(int width, int height);
+    // The controls lie inside the largest centred area of this width/height shape, where the
+    // match screen is drawn; 0 lays them out over the whole screen. A touch in a bar beside or
+    // under the area still reaches the control next to it.
+    void set_fitted_aspect(float aspect) { aspect_ = aspect > 0 ? aspect : 0; }
+    // The area the controls are laid out in, in screen pixels.
+    ScreenRect area() const;
     // Left-handed layout: the stick on the right, the look pad on the left.
     void set_mirrored(bool on) { mirrored_ = on; }
     bool mirrored() const { return mirrored_; }
@@ -71,8 +77,8 @@ public:
 
     // Drawing data for the UI layer, in screen pixels.
     glm::vec2 stick_center() const;
-    float stick_radius() const { return TouchTunables::stick_radius * float(h_); }
-    float knob_radius() const { return TouchTunables::knob_radius * float(h_); }
+    float stick_radius() const { return TouchTunables::stick_radius * area().h; }
+    float knob_radius() const { return TouchTunables::knob_radius * area().h; }
     glm::vec2 knob_position() const;  // follows the stick axis
     bool stick_held() const { return stick_finger_set_; }
     ScreenRect stick_zone() const;
@@ -81,6 +87,7 @@ public:
 
 private:
     int w_ = 1280, h_ = 720;
+    float aspect_ = 0;
     bool mirrored_ = false;
     std::function<bool(glm::vec2)> blocker_;
     bool stick_finger_set_ = false, pad_finger_set_ = false;

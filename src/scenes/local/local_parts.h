@@ -13,11 +13,13 @@
 
 namespace aranea::core { class World; class SceneBuild; }
 namespace aranea::match { class NuevaArana1; }
+namespace aranea::zone { struct ZoneModel; }
 
 namespace aranea::scenes::local {
 
 struct LocalTunables {
     static constexpr int marker_layer = 12;        // map markers: only the map camera draws it
+    static constexpr int roof_layer = 13;          // roofs: every camera but the map's draws it
     static constexpr float map_camera_height = 45;  // m above the ground (less fog on the map)
     static constexpr float map_camera_size = 28;    // half the map view's height in metres
     static constexpr int map_texture = 512;         // px, square
@@ -55,6 +57,9 @@ struct Zones {
 
 // Both zones, hidden, with their doors, volumes and side trackers wired to director.
 Zones build_zones(core::World& w, core::Object* director);
+// The map's picture of a zone: its walls cut at the entrance floor in a light ink and its
+// doorways in orange, drawn only for the map camera, over roofs the map camera does not draw.
+void build_map_outline(core::World& w, core::Object* zone_root, const zone::ZoneModel& model);
 // The trophy, medkit, map item, skeleton with its four variants, the weather with bolts and
 // rain, the map camera with its markers.
 struct Props {

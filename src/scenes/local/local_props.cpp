@@ -196,7 +196,9 @@ Props build_props(core::World& w, core::Object* director) {
     c->background = {0.03f, 0.04f, 0.05f, 1};
     c->far_clip = 200;
     c->fog = false;        // from above the fog would hide the whole zone
-    c->exposure = 2.5f;    // a night zone seen from above still shows its roofs
+    c->exposure = 2.5f;    // a night zone seen from above still shows its floors
+    // Roofs hidden: the map shows each building's rooms and doorways, not its lid.
+    c->culling_mask &= ~(1u << LocalTunables::roof_layer);
     c->target = render::Texture::render_target(LocalTunables::map_texture, LocalTunables::map_texture);
     c->set_enabled(false);
     p.camaramap = cam;

@@ -71,9 +71,10 @@ void build_local(core::SceneBuild& b, const SceneOptions& options) {
     // The soldier's view keeps 16:9 with bars, like the match screen over it.
     if (auto* eye = actors.player->get_in_children<render::Camera>()) eye->object().add<frontend::AspectRatio>();
 
-    // Only the map camera draws the markers.
-    for (auto* cam : w.find_components<render::Camera>())
-        if (&cam->object() != props.camaramap)
+    // Only the map camera draws the markers and the map's outlines; the soldier waits inactive
+    // for the match, so every object's camera is looked at, not only the active ones.
+    for (auto& o : w.objects())
+        if (auto* cam = o->get<render::Camera>(); cam && o.get() != props.camaramap)
             cam->culling_mask &= ~(1u << local::LocalTunables::marker_layer);
 
     if (options.autoplay) nueva->add<match::Autoplay>();

@@ -172,8 +172,6 @@ void match_panel(Ui& u, core::Object* root) {
     d.imgBotiquin = u.image("imgBotiquin", p, {0.5f, 1}, {-40, -60}, {64, 64}, render::Sprite::load("art/markers/marker_medkit.png"));
     d.textDistancia = u.text("textDistancia", p, {0.5f, 1}, {30, -60}, {80, 50}, "", 30, ui::TextAnchor::middle_left);
     touch_controls(u, p);
-    d.AiCerca = u.text("AiCerca", p, {0.5f, 1}, {0, -215}, {520, 60}, "SPIDER NEAR!", 40, ui::TextAnchor::middle_center,
-                       {1, 0.25f, 0.2f, 1});
     // Notices with their close button.
     d.imgAyuda = u.obj("imgAyuda", p, {0.5f, 0.5f}, {0, 60}, {620, 200});
     d.imgAyuda->add<ui::Image>(u.panel);
@@ -188,21 +186,24 @@ void match_panel(Ui& u, core::Object* root) {
 
 void map_view(Ui& u, core::Object* root) {
     match::NuevaArana1& d = u.d;
-    // Left of centre, above the stick; it lets touches through to the stick and the pad.
-    core::Object* m = u.obj("canvasmapa", root, {0, 0.5f}, {210, 0}, {330, 370});
+    // Under the health bar and above the stick, the picture on the left and the floor labels in
+    // a column beside it, so no label covers the map; it lets touches through to the stick and
+    // the pad.
+    constexpr float kPic = 300, kGap = 10, kColumn = 130;
+    core::Object* m = u.obj("canvasmapa", root, {0, 1}, {16, -156}, {kGap + kPic + kGap + kColumn, kPic + 2 * kGap});
     m->add<ui::Image>(nullptr, Color{0, 0, 0, 0.6f})->raycast_target = false;
-    core::Object* view = u.obj("vista", m, {0.5f, 0.5f}, {0, 22}, {310, 310});
+    core::Object* view = u.obj("vista", m, {0, 0.5f}, {kGap, 0}, {kPic, kPic});
     auto* raw = view->add<ui::RawImage>();
     raw->raycast_target = false;
     if (d.camaramap)
         if (auto* c = d.camaramap->get<render::Camera>()) raw->texture = c->target;
     d.canvasmapa = m;
-    core::Object* labels = u.obj("pisos", m, {0.5f, 0}, {0, 30}, {330, 60});
-    struct Col { const char* name; const char* caption; float x; core::Ref<core::Object>* field; };
-    for (Col c : {Col{"n_nivel", "You", -105, &d.n_nivel}, Col{"Textcofre", "Trophy", 0, &d.Textcofre},
-                  Col{"TextBotiquin", "Medkit", 105, &d.TextBotiquin}}) {
-        u.text(std::string(c.name) + "_rotulo", labels, {0.5f, 0.5f}, {c.x, 12}, {100, 26}, c.caption, 19);
-        *c.field = u.text(c.name, labels, {0.5f, 0.5f}, {c.x, -14}, {100, 28}, "", 21, ui::TextAnchor::middle_center, kAccent);
+    core::Object* labels = u.obj("pisos", m, {1, 0.5f}, {-kGap, 0}, {kColumn, kPic});
+    struct Col { const char* name; const char* caption; float y; core::Ref<core::Object>* field; };
+    for (Col c : {Col{"n_nivel", "You", 95, &d.n_nivel}, Col{"Textcofre", "Trophy", 0, &d.Textcofre},
+                  Col{"TextBotiquin", "Medkit", -95, &d.TextBotiquin}}) {
+        u.text(std::string(c.name) + "_rotulo", labels, {0.5f, 0.5f}, {0, c.y + 17}, {kColumn, 30}, c.caption, 22);
+        *c.field = u.text(c.name, labels, {0.5f, 0.5f}, {0, c.y - 17}, {kColumn, 34}, "", 26, ui::TextAnchor::middle_center, kAccent);
     }
 }
 
@@ -256,7 +257,10 @@ void touch_controls(Ui& u, core::Object* match) {
 void MandosVista::awake() {
     auto* in = world().system<input::InputSystem>();
     auto* ui = ui::UiSystem::of(world());
-    if (!in || !ui) return;
+    if (!in) return;
+    // The stick sits in the 16:9 area with the rest of the match screen, not in a bar.
+    in->controls().set_fitted_aspect(16.0f / 9.0f);
+    if (!ui) return;
     // Touch positions come with y down; the UI hit test takes y up.
     in->controls().set_blocker([ui](glm::vec2 p) {
         return ui->over_ui({p.x, float(core::Device::screen_height()) - p.y});
@@ -264,7 +268,10 @@ void MandosVista::awake() {
 }
 
 void MandosVista::on_destroy() {
-    if (auto* in = world().system<input::InputSystem>()) in->controls().set_blocker(nullptr);
+    if (auto* in = world().system<input::InputSystem>()) {
+        in->controls().set_blocker(nullptr);
+        in->controls().set_fitted_aspect(0);
+    }
 }
 
 void MandosVista::late_update() {
@@ -306,6 +313,9 @@ void build_ui(core::World& w, match::NuevaArana1& d) {
 
     match_panel(u, root);
     map_view(u, root);
+    // Over the map view and right of it: a spider near must read even while the map is open.
+    d.AiCerca = u.text("AiCerca", root, {0.5f, 1}, {60, -215}, {400, 60}, "SPIDER NEAR!", 40,
+                       ui::TextAnchor::middle_center, {1, 0.25f, 0.2f, 1});
     menu_panel(u, root);
     locked_panel(u, root);
     exit_panel(u, root);

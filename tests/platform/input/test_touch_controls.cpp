@@ -197,4 +197,55 @@ TEST_F(Touch, LayoutFollowsTheScreen) {
     EXPECT_GE(pad.x, z.x + z.w);  // the two areas never overlap
 }
 
+TEST_F(Touch, AFittedAreaHoldsTheStickAndTheBarsStillSense) {
+    struct Shape { int w, h; bool mirrored; };
+    for (Shape sh : {Shape{1024, 768, false}, Shape{1024, 768, true}, Shape{2400, 1080, false},
+                     Shape{2400, 1080, true}, Shape{1280, 720, false}}) {
+        SCOPED_TRACE(std::to_string(sh.w) + "x" + std::to_string(sh.h) + (sh.mirrored ? " mirrored" : ""));
+        core::Device::set_screen_size(sh.w, sh.h);
+        tc().set_mirrored(sh.mirrored);
+        tc().set_fitted_aspect(16.0f / 9.0f);
+        frame();
+        const input::ScreenRect a = tc().area();
+        EXPECT_NEAR(a.w / a.h, 16.0f / 9.0f, 0.01f);
+        EXPECT_TRUE(a.w == float(sh.w) || a.h == float(sh.h)) << "the largest such area";
+        EXPECT_NEAR(a.x * 2 + a.w, float(sh.w), 0.5f) << "centred";
+        EXPECT_NEAR(a.y * 2 + a.h, float(sh.h), 0.5f) << "centred";
+        // The base disc lies wholly inside the area, none of it in a bar.
+        const glm::vec2 c = tc().stick_center();
+        const float r = tc().stick_radius();
+        EXPECT_GE(c.x - r, a.x);
+        EXPECT_LE(c.x + r, a.x + a.w);
+        EXPECT_GE(c.y - r, a.y);
+        EXPECT_LE(c.y + r, a.y + a.h);
+        EXPECT_NEAR(r, input::TouchTunables::stick_radius * a.h, 0.01f);
+        // The zones reach the screen's edges: a thumb in the bar beside or under the area still
+        // takes the stick, the other bar still turns the view, and the two never overlap.
+        const input::ScreenRect z = tc().stick_zone(), pad = tc().touchpad_rect();
+        const float stick_edge = sh.mirrored ? float(sh.w) - 1 : 0.0f;
+        const float pad_edge = sh.mirrored ? 0.0f : float(sh.w) - 1;
+        EXPECT_TRUE(z.contains({stick_edge, float(sh.h) - 1}));
+        EXPECT_TRUE(pad.contains({pad_edge, 0}));
+        EXPECT_TRUE(z.contains(c));
+        if (sh.mirrored) EXPECT_LE(pad.x + pad.w, z.x);
+        else EXPECT_GE(pad.x, z.x + z.w);
+        // A finger on the drawn centre stands still; on the drawn rim it is full tilt.
+        tc().touch_down(7, c.x, c.y);
+        frame();
+        EXPECT_NEAR(glm::length(tc().joystick()), 0.0f, 1e-4f);
+        tc().touch_move(7, c.x + r, c.y);
+        frame();
+        EXPECT_NEAR(tc().joystick().x, 1.0f, 1e-4f);
+        tc().touch_up(7, c.x + r, c.y);
+        frame();
+    }
+    // Without a fitted shape the whole screen is the area, as in the menus.
+    tc().set_mirrored(false);
+    tc().set_fitted_aspect(0);
+    core::Device::set_screen_size(1024, 768);
+    frame();
+    EXPECT_FLOAT_EQ(tc().area().h, 768.0f);
+    EXPECT_FLOAT_EQ(tc().area().w, 1024.0f);
+}
+
 }  // namespace

@@ -38,6 +38,9 @@ TEST_P(StickOnScreen, DrawnWhereSensedAndAThumbOnItsCentreStandsStill) {
     EXPECT_NEAR(centre.y, tc.stick_center().y, 1.0f);
     EXPECT_NEAR(drawn_radius("mando_base"), tc.stick_radius(), 1.0f);
     EXPECT_NEAR(glm::distance(drawn_centre("mando_pomo"), centre), 0.0f, 1.0f) << "the knob rests on the centre";
+    // The whole base lies in the fitted area with the rest of the match screen, not in a bar.
+    const render::Rect area = find("CanvasLocal")->get<ui::RectTransform>()->screen_rect();
+    EXPECT_TRUE(test_layout::inside(find("mando_base")->get<ui::RectTransform>()->screen_rect(), area, 1.0f));
 
     // A thumb on the drawn centre: no walk.
     const glm::vec3 before = player()->transform().position();
@@ -88,6 +91,57 @@ TEST_F(MatchScreen, TheSoldiersViewAndTheMatchScreenShareOneFittedArea) {
         for (const auto& b : test_layout::buttons_on_screen(*canvas, *canvas, c.w, c.h))
             EXPECT_TRUE(test_layout::inside(b.rect, ui)) << b.name << " is cut off";
     }
+}
+
+TEST_F(MatchScreen, TheMapsFloorLabelsAndTheSpiderWarningEachReadClearOfTheMapPicture) {
+    start_match(1, 1);
+    calm_spiders();
+    d_->tienemapa();  // the map found: its view opens
+    d_->dist_aviso();
+    tick(2);
+    ASSERT_TRUE(find("canvasmapa")->active_in_hierarchy());
+    ASSERT_TRUE(find("AiCerca")->active_in_hierarchy());
+    auto rect = [&](const char* name) { return find(name)->get<ui::RectTransform>()->screen_rect(); };
+    for (ScreenCase c : {ScreenCase{1280, 720}, ScreenCase{2400, 1080}, ScreenCase{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        core::Device::set_screen_size(c.w, c.h);
+        tick(2);
+        const render::Rect area = rect("CanvasLocal"), map = rect("canvasmapa"), picture = rect("vista");
+        EXPECT_TRUE(test_layout::inside(map, area));
+        EXPECT_TRUE(test_layout::inside(picture, map));
+        EXPECT_GT(picture.width, 0.35f * area.height) << "a map big enough to read";
+        for (const char* label : {"n_nivel", "n_nivel_rotulo", "Textcofre", "Textcofre_rotulo", "TextBotiquin",
+                                  "TextBotiquin_rotulo"}) {
+            EXPECT_FALSE(test_layout::overlaps(rect(label), picture)) << label << " covers the map";
+            EXPECT_TRUE(test_layout::inside(rect(label), map)) << label << " leaves the map's backdrop";
+            EXPECT_GT(rect(label).width, 0.12f * area.height) << label;
+        }
+        const render::Rect warning = rect("AiCerca");
+        EXPECT_FALSE(test_layout::overlaps(warning, map)) << "the warning hides behind the map";
+        EXPECT_TRUE(test_layout::inside(warning, area));
+        // The health bar and the stick stay uncovered by the open map.
+        EXPECT_FALSE(test_layout::overlaps(rect("sliderObject"), map));
+        EXPECT_FALSE(test_layout::overlaps(rect("mando_base"), map));
+    }
+}
+
+TEST_F(MatchScreen, OnlyTheMapCameraDrawsTheOutlinesAndOnlyItSkipsTheRoofs) {
+    start_match(1, 1);
+    core::Object* walls = find("mapa_muros");
+    core::Object* doors = find("mapa_puertas");
+    core::Object* roof = find("campo1_roof_vista");
+    ASSERT_TRUE(walls && doors && roof);
+    ASSERT_TRUE(walls->active_in_hierarchy()) << "the chosen zone's outline shows";
+    auto draws = [](const render::Camera& c, const core::Object* o) { return (c.culling_mask >> o->layer()) & 1u; };
+    render::Camera* map = d_->camaramap->get<render::Camera>();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(draws(*map, walls) && draws(*map, doors));
+    EXPECT_FALSE(draws(*map, roof));
+    auto* eye = player()->get_in_children<render::Camera>();
+    ASSERT_NE(eye, nullptr);
+    EXPECT_FALSE(draws(*eye, walls) || draws(*eye, doors)) << "the soldier would see the map's ink over the roofs";
+    EXPECT_TRUE(draws(*eye, roof));
+    EXPECT_NE(roof->layer(), 0) << "the roof's picture is apart from its collider";
 }
 
 TEST_F(MatchScreen, ButtonsOfTheScreensWithTheBannerLieClearOfIt) {

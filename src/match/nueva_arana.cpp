@@ -1,6 +1,7 @@
 #include "match/nueva_arana.h"
 
 #include "frame/check_internet.h"
+#include "platform/ui/ui_system.h"
 #include "frame/estado_juego.h"
 #include "frame/loading.h"
 #include "match/actor_links.h"
@@ -643,6 +644,11 @@ void Nueva_Arana::Candado2_rotopri() {
 
 void Nueva_Arana::back_key() {
     if (!core::Device::back_pressed()) return;
+    // While typing a chat line, the back key only leaves the field.
+    if (auto* ui = ui::UiSystem::of(world()); ui && ui->focused_field()) {
+        ui->set_focus(nullptr);
+        return;
+    }
     if (comenzando && sw == 0) {
         sonito(6);
         AdvertHook::current().show_banner();

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "frontend/aspect/aspect_ratio.h"
 #include "match/autoplay/autoplay.h"
 #include "match/nueva_arana.h"
 #include "match/relampago1.h"
@@ -125,6 +126,8 @@ void build_juego(core::SceneBuild& b, const SceneOptions& options) {
         made->transform().set_position(o.position);
         made->transform().set_rotation(o.rotation);
         if (own) {
+            // The soldier's view keeps 16:9 with bars, like the match screen over it.
+            if (auto* eye = made->get_in_children<render::Camera>()) eye->object().add<frontend::AspectRatio>();
             auto* c = made->get<soldier::CarControlerSingle>();
             director->on_bite = [ref = core::Ref<soldier::CarControlerSingle>(c)](float dmg) {
                 if (auto* cc = ref.get()) cc->heridasSi(dmg);

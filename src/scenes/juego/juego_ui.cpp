@@ -327,6 +327,7 @@ void build_ui(core::World& w, match::Nueva_Arana& d, multiplayer::Chat& chat) {
     auto* canvas = root->add<ui::Canvas>();
     canvas->reference_resolution = {1280, 720};
     canvas->match_width_or_height = 1.0f;
+    canvas->fixed_aspect = 16.0f / 9.0f;  // the same area as the soldier's fitted view and the stick
     root->add<ui::RectTransform>();
     Ui u{w, d, core::Ref<D>(&d)};
 

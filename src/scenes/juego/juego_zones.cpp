@@ -4,6 +4,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "scenes/juego/juego_parts.h"
+#include "scenes/local/local_parts.h"
 #include "scenes/zone/zone_builder.h"
 #include "scenes/zone/zone_geometry.h"
 #include "scenes/zone/zone_loader.h"
@@ -67,6 +68,7 @@ void build_one(core::World& w, int n, core::Object* director, Zonas& out) {
         return;
     }
     zone::ZoneBuild& zb = built.value();
+    local::map_view_of_zone(w, zb, model.value());
     out.nav.append(zb.nav_geometry);
     auto open_clip = clip("sound/door_open.wav");
     auto close_clip = clip("sound/door_close.wav");

@@ -4,6 +4,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "scenes/local/local_parts.h"
+#include "scenes/zone/zone_builder.h"
 #include "scenes/zone/zone_geometry.h"
 
 namespace aranea::scenes::local {
@@ -41,6 +42,19 @@ core::Object* flat(core::World& w, core::Object* parent, const char* name, const
 }
 
 }  // namespace
+
+void map_view_of_zone(core::World& w, zone::ZoneBuild& zb, const zone::ZoneModel& model) {
+    // The roof's picture moves to a child on the roof layer; its collider stays where rain,
+    // shots and sight lines look for it.
+    if (core::Transform* roof = zb.root->transform().find("geometry/" + model.name + "_roof"))
+        if (auto* r = roof->object().get<render::MeshRenderer>()) {
+            core::Object* look = w.create(model.name + "_roof_vista", &roof->object());
+            look->set_layer(LocalTunables::roof_layer);
+            look->add<render::MeshRenderer>(r->mesh, r->material);
+            r->set_enabled(false);
+        }
+    build_map_outline(w, zb.root, model);
+}
 
 void build_map_outline(core::World& w, core::Object* zone_root, const zone::ZoneModel& model) {
     if (!zone_root) return;

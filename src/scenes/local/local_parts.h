@@ -13,7 +13,7 @@
 
 namespace aranea::core { class World; class SceneBuild; }
 namespace aranea::match { class NuevaArana1; }
-namespace aranea::zone { struct ZoneModel; }
+namespace aranea::zone { struct ZoneModel; struct ZoneBuild; }
 
 namespace aranea::scenes::local {
 
@@ -60,6 +60,8 @@ Zones build_zones(core::World& w, core::Object* director);
 // The map's picture of a zone: its walls cut at the entrance floor in a light ink and its
 // doorways in orange, drawn only for the map camera, over roofs the map camera does not draw.
 void build_map_outline(core::World& w, core::Object* zone_root, const zone::ZoneModel& model);
+// The zone as the map camera sees it: roofs on the roof layer, then the outline above.
+void map_view_of_zone(core::World& w, zone::ZoneBuild& zb, const zone::ZoneModel& model);
 // The trophy, medkit, map item, skeleton with its four variants, the weather with bolts and
 // rain, the map camera with its markers.
 struct Props {

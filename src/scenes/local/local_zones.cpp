@@ -72,16 +72,7 @@ core::Object* build_one(core::World& w, const char* asset, core::Object* directo
         return nullptr;
     }
     zone::ZoneBuild& zb = built.value();
-    // The roof's picture moves to a child on the roof layer; its collider stays where rain,
-    // shots and sight lines look for it.
-    if (core::Transform* roof = zb.root->transform().find("geometry/" + model->name + "_roof"))
-        if (auto* r = roof->object().get<render::MeshRenderer>()) {
-            core::Object* look = w.create(model->name + "_roof_vista", &roof->object());
-            look->set_layer(LocalTunables::roof_layer);
-            look->add<render::MeshRenderer>(r->mesh, r->material);
-            r->set_enabled(false);
-        }
-    build_map_outline(w, zb.root, model.value());
+    map_view_of_zone(w, zb, model.value());
     out.nav.append(zb.nav_geometry);
     auto open_clip = clip("sound/door_open.wav");
     auto close_clip = clip("sound/door_close.wav");

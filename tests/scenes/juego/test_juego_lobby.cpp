@@ -4,7 +4,9 @@
 
 #include "multiplayer/lista_salas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 
 using namespace aranea;
 using namespace aranea::testing_juego;
@@ -182,6 +184,26 @@ TEST_F(Lobby, BackKeyInAMatchAsksFirstAndLeavingLeavesTheRoom) {
     ASSERT_TRUE(run_until([&] { return a.d->jugadores.size() == 1u; }));
     EXPECT_FALSE(a.find("Jugador2")) << "the leaver's soldier left with it";
     EXPECT_TRUE(run_until([&] { return b.world->scenes().active_scene() == "Menu"; }));
+}
+
+TEST_F(Lobby, BackKeyWhileTypingAChatLineOnlyLeavesTheField) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    ASSERT_NE(a.chat(), nullptr);
+    auto* field = a.chat()->mensaje ? a.chat()->mensaje->get<ui::InputField>() : nullptr;
+    ASSERT_NE(field, nullptr);
+    ui::UiSystem::of(*a.world)->set_focus(field);
+    ASSERT_TRUE(field->focused());
+    auto* in = a.world->system<input::InputSystem>();
+    in->inject_back();
+    run_for(0.3);
+    EXPECT_FALSE(field->focused());
+    EXPECT_EQ(a.d->PanelAbierto, "canvasjuego") << "typing is left, the match is not";
+    EXPECT_TRUE(a.d->sesion->en_sala());
+    in->inject_back();
+    EXPECT_TRUE(run_until([&] { return a.d->PanelAbierto == "panelexit"; })) << "outside a field it asks as before";
 }
 
 }  // namespace

@@ -227,8 +227,6 @@ void match_panel(Ui& u, core::Object* root, multiplayer::Chat& chat) {
     u.button_of("b_mira", p, {1, 0}, {-140, 330}, {120, 120}, "SCOPE", [](D& dd) { dd.Lasermostar(); }, nullptr, 24);
     d.imgBotiquin = u.image("imgBotiquin", p, {0.5f, 1}, {-40, -60}, {64, 64}, render::Sprite::load("art/markers/marker_medkit.png"));
     d.textDistancia = u.text("textDistancia", p, {0.5f, 1}, {30, -60}, {80, 50}, "", 30, ui::TextAnchor::middle_left);
-    d.AiCerca = u.text("AiCerca", p, {0.5f, 1}, {0, -215}, {520, 60}, "SPIDER NEAR!", 40, ui::TextAnchor::middle_center,
-                       {1, 0.25f, 0.2f, 1});
     d.newPlayer = u.image("newPlayer", p, {0.5f, 1}, {0, -140}, {620, 60}, nullptr, Color{0, 0, 0, 0.55f});
     d.tex_newplayer = u.text("tex_newplayer", p, {0.5f, 1}, {0, -140}, {600, 56}, "", 28);
     d.imgAyuda = u.obj("imgAyuda", p, {0.5f, 0.5f}, {0, 60}, {620, 200});
@@ -256,9 +254,12 @@ void match_panel(Ui& u, core::Object* root, multiplayer::Chat& chat) {
 
 void map_view(Ui& u, core::Object* root, multiplayer::Chat& chat) {
     D& d = u.d;
-    core::Object* m = u.obj("canvasmapa", root, {0, 0.5f}, {210, 0}, {330, 370});
+    // Under the health bar and above the stick, the picture on the left and the floor labels in
+    // a column beside it, so no label covers the map; it lets touches through.
+    constexpr float kPic = 300, kGap = 10, kColumn = 130;
+    core::Object* m = u.obj("canvasmapa", root, {0, 1}, {16, -156}, {kGap + kPic + kGap + kColumn, kPic + 2 * kGap});
     m->add<ui::Image>(nullptr, Color{0, 0, 0, 0.6f})->raycast_target = false;
-    core::Object* view = u.obj("vista", m, {0.5f, 0.5f}, {0, 22}, {310, 310});
+    core::Object* view = u.obj("vista", m, {0, 0.5f}, {kGap, 0}, {kPic, kPic});
     auto* raw = view->add<ui::RawImage>();
     raw->raycast_target = false;
     if (d.camaramap)
@@ -266,12 +267,12 @@ void map_view(Ui& u, core::Object* root, multiplayer::Chat& chat) {
     d.canvasmapa = m;
     chat.PanelRadar = m;
     chat.CamaraRadar = d.camaramap;
-    core::Object* labels = u.obj("pisos", m, {0.5f, 0}, {0, 30}, {330, 60});
-    struct Col { const char* name; const char* caption; float x; core::Ref<core::Object>* field; };
-    for (Col c : {Col{"n_nivel", "You", -105, &d.n_nivel}, Col{"Textcofre", "Trophy", 0, &d.Textcofre},
-                  Col{"TextBotiquin", "Medkit", 105, &d.TextBotiquin}}) {
-        u.text(std::string(c.name) + "_rotulo", labels, {0.5f, 0.5f}, {c.x, 12}, {100, 26}, c.caption, 19);
-        *c.field = u.text(c.name, labels, {0.5f, 0.5f}, {c.x, -14}, {100, 28}, "", 21, ui::TextAnchor::middle_center, kAccent);
+    core::Object* labels = u.obj("pisos", m, {1, 0.5f}, {-kGap, 0}, {kColumn, kPic});
+    struct Col { const char* name; const char* caption; float y; core::Ref<core::Object>* field; };
+    for (Col c : {Col{"n_nivel", "You", 95, &d.n_nivel}, Col{"Textcofre", "Trophy", 0, &d.Textcofre},
+                  Col{"TextBotiquin", "Medkit", -95, &d.TextBotiquin}}) {
+        u.text(std::string(c.name) + "_rotulo", labels, {0.5f, 0.5f}, {0, c.y + 17}, {kColumn, 30}, c.caption, 22);
+        *c.field = u.text(c.name, labels, {0.5f, 0.5f}, {0, c.y - 17}, {kColumn, 34}, "", 26, ui::TextAnchor::middle_center, kAccent);
     }
 }
 
@@ -340,6 +341,9 @@ void build_ui(core::World& w, match::Nueva_Arana& d, multiplayer::Chat& chat) {
     match_panel(u, root, chat);
     touch_controls(u, d.panels["canvasjuego"].get());
     map_view(u, root, chat);
+    // Over the map view and right of it: a spider near must read even while the map is open.
+    d.AiCerca = u.text("AiCerca", root, {0.5f, 1}, {60, -215}, {400, 60}, "SPIDER NEAR!", 40,
+                       ui::TextAnchor::middle_center, {1, 0.25f, 0.2f, 1});
     zone_menu(u, root);
     room_list(u, root);
     locked_panel(u, root);

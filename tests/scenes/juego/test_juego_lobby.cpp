@@ -186,6 +186,19 @@ TEST_F(Lobby, BackKeyInAMatchAsksFirstAndLeavingLeavesTheRoom) {
     EXPECT_TRUE(run_until([&] { return b.world->scenes().active_scene() == "Menu"; }));
 }
 
+TEST_F(Lobby, MapMarkersAreSizedToTheMapCamerasView) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    core::Object* trophy = a.find("PuntoTrofeo");
+    core::Object* soldier = a.find("PuntoMuni");
+    ASSERT_TRUE(trophy && soldier);
+    // Drawn whole, a 70 m trophy marker covers the map; sized, it is a fifth of the soldier's scale.
+    const float t = trophy->transform().local_scale().x, s = soldier->transform().local_scale().x;
+    EXPECT_GT(t, 0.0f);
+    EXPECT_LT(t, 0.5f);
+    EXPECT_NEAR(t * 5.0f, s, 1e-4f);
+}
+
 TEST_F(Lobby, BackKeyWhileTypingAChatLineOnlyLeavesTheField) {
     Device& a = device("Ana");
     ASSERT_TRUE(in_lobby(a));

@@ -1,10 +1,12 @@
 #include "match/director_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "match/floor_labels.h"
 #include "platform/anim/clip_player.h"
+#include "platform/core/device.h"
 #include "platform/core/event_log.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
@@ -389,6 +391,17 @@ void DirectorBase::step_help_check() {
     if (soldier_side() == 2) mapanoposible();
     if (soldier_side() == 1) mapabuscar();
     tmp_nomapa = 0;
+}
+
+void DirectorBase::size_map_markers() {
+    if (!camaramap) return;
+    auto* cam = camaramap->get<render::Camera>();
+    if (!cam) return;
+    const float W = float(std::max(1, core::Device::screen_width()));
+    const float H = float(std::max(1, core::Device::screen_height()));
+    const float k = 2.0f * cam->orthographic_size * H / W;
+    if (PuntoMuni) PuntoMuni->transform().set_local_scale(glm::vec3(k / 150.0f));
+    if (PuntoTrofeo) PuntoTrofeo->transform().set_local_scale(glm::vec3(k / 750.0f));
 }
 
 }  // namespace aranea::match

@@ -133,6 +133,8 @@ public:
     int notices_started() const { return notices_; }
 
 protected:
+    // Sizes the soldier's and the trophy's map markers to the map camera's view of this screen.
+    void size_map_markers();
     core::Sequence tiempoayudamapa();
     void start_notice();
     void show_health_rounded();

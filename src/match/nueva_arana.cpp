@@ -112,15 +112,7 @@ void Nueva_Arana::start() {
     lengua = core::Device::system_language();
     CambiaLengua();
     nombres_ = core::Random(uint64_t(world().random().range(1, 1 << 30)));
-    // Map markers sized to the map camera's view, as in the single-player match.
-    if (camaramap)
-        if (auto* cam = camaramap->get<render::Camera>()) {
-            const float W = float(std::max(1, core::Device::screen_width()));
-            const float H = float(std::max(1, core::Device::screen_height()));
-            const float k = 2.0f * cam->orthographic_size * H / W;
-            if (PuntoMuni) PuntoMuni->transform().set_local_scale(glm::vec3(k / 150.0f));
-            if (PuntoTrofeo) PuntoTrofeo->transform().set_local_scale(glm::vec3(k / 750.0f));
-        }
+    size_map_markers();
     if (!sesion) sesion = object().get<multiplayer::SesionRed>();
     if (sesion) sesion->oyentes.push_back(this);
     registrar_mensajes();

@@ -62,14 +62,7 @@ void NuevaArana1::start() {
     lengua = core::Device::system_language();
     CambiaLengua();
 
-    if (camaramap)
-        if (auto* cam = camaramap->get<render::Camera>()) {
-            const float W = float(std::max(1, core::Device::screen_width()));
-            const float H = float(std::max(1, core::Device::screen_height()));
-            const float k = 2.0f * cam->orthographic_size * H / W;
-            if (PuntoMuni) PuntoMuni->transform().set_local_scale(glm::vec3(k / 150.0f));
-            if (PuntoTrofeo) PuntoTrofeo->transform().set_local_scale(glm::vec3(k / 750.0f));
-        }
+    size_map_markers();
     if (trofeo) posinicialtrofeo = trofeo->transform().position();
     core::Device::keep_awake(true);
 

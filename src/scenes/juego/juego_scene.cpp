@@ -14,8 +14,6 @@
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
-#include "platform/nav/nav_mesh.h"
-#include "platform/nav/nav_system.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_settings.h"
 #include "scenes/juego/juego_parts.h"
@@ -123,6 +121,8 @@ void build_juego(core::SceneBuild& b, const SceneOptions& options) {
         soldier::JugadorSetup s{o.template_name, own, dobj, sesion, o.view, director->juego};
         core::Object* made = soldier::build_jugador(w, s);
         if (!made) return nullptr;
+        // Made after the scene was built: its cameras must skip the map's markers too.
+        local::keep_markers_to_map(*made, director->camaramap.get());
         made->transform().set_position(o.position);
         made->transform().set_rotation(o.rotation);
         if (own) {
@@ -154,8 +154,7 @@ void build_juego(core::SceneBuild& b, const SceneOptions& options) {
     };
 
     juego::build_ui(w, *d, *chat);
-    for (auto* c : w.find_components<render::Camera>())
-        if (&c->object() != props.camaramap) c->culling_mask &= ~(1u << local::LocalTunables::marker_layer);
+    local::keep_markers_to_map(w, props.camaramap);
 
     if (options.autoplay) {
         // A bot without a registered player plays under a name of its own.
@@ -165,19 +164,7 @@ void build_juego(core::SceneBuild& b, const SceneOptions& options) {
         nueva->add<match::Autoplay>();
     }
 
-    auto geometry = std::make_shared<nav::NavGeometry>(std::move(zonas.nav));
-    auto mesh = std::make_shared<std::shared_ptr<nav::NavMesh>>();
-    b.background(
-        [geometry, mesh] {
-            nav::NavBuildSettings settings;
-            settings.agent_radius = 0.5f;
-            auto built = nav::NavMesh::load_or_build(*geometry, settings);
-            if (built) *mesh = built.value();
-            else core::log_error("Juego scene", "navigation mesh: " + built.why());
-        },
-        [&w, mesh] {
-            if (auto* navsys = w.system<nav::NavSystem>()) navsys->set_mesh(*mesh);
-        });
+    local::build_nav_in_background(b, std::move(zonas.nav), "Juego scene");
 }
 
 }  // namespace aranea::scenes

@@ -1,6 +1,11 @@
 #include <algorithm>
 
+#include "platform/core/log.h"
+#include "platform/core/scene_manager.h"
 #include "platform/core/world.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_system.h"
+#include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "scenes/local/local_parts.h"
@@ -42,6 +47,37 @@ core::Object* flat(core::World& w, core::Object* parent, const char* name, const
 }
 
 }  // namespace
+
+void keep_markers_to_map(core::Object& root, const core::Object* map_camera) {
+    if (&root != map_camera)
+        if (auto* cam = root.get<render::Camera>()) cam->culling_mask &= ~(1u << LocalTunables::marker_layer);
+    for (core::Transform* ch : root.transform().children()) keep_markers_to_map(ch->object(), map_camera);
+}
+
+void keep_markers_to_map(core::World& w, const core::Object* map_camera) {
+    for (auto& o : w.objects())
+        if (&*o != map_camera)
+            if (auto* cam = o->get<render::Camera>()) cam->culling_mask &= ~(1u << LocalTunables::marker_layer);
+}
+
+void build_nav_in_background(core::SceneBuild& b, nav::NavGeometry geometry, const char* who) {
+    auto shared = std::make_shared<nav::NavGeometry>(std::move(geometry));
+    auto mesh = std::make_shared<std::shared_ptr<nav::NavMesh>>();
+    core::World& w = b.world();
+    std::string where = who;
+    b.background(
+        [shared, mesh, where] {
+            // A little more clearance than the soldier's capsule, so paths never graze a jamb.
+            nav::NavBuildSettings settings;
+            settings.agent_radius = 0.5f;
+            auto built = nav::NavMesh::load_or_build(*shared, settings);
+            if (built) *mesh = built.value();
+            else core::log_error(where, "navigation mesh: " + built.why());
+        },
+        [&w, mesh] {
+            if (auto* navsys = w.system<nav::NavSystem>()) navsys->set_mesh(*mesh);
+        });
+}
 
 void map_view_of_zone(core::World& w, zone::ZoneBuild& zb, const zone::ZoneModel& model) {
     // The roof's picture moves to a child on the roof layer; its collider stays where rain,

@@ -62,6 +62,14 @@ Zones build_zones(core::World& w, core::Object* director);
 void build_map_outline(core::World& w, core::Object* zone_root, const zone::ZoneModel& model);
 // The zone as the map camera sees it: roofs on the roof layer, then the outline above.
 void map_view_of_zone(core::World& w, zone::ZoneBuild& zb, const zone::ZoneModel& model);
+// Only the map camera draws markers and outlines: every other camera on `root` and below it,
+// active or not, stops drawing their layer.
+void keep_markers_to_map(core::Object& root, const core::Object* map_camera);
+// The same for every object of the world (scene build time: it walks them all).
+void keep_markers_to_map(core::World& w, const core::Object* map_camera);
+// The scene's navigation mesh, built (or read from its cache) off the main thread; `who` names
+// the scene in a failure.
+void build_nav_in_background(core::SceneBuild& b, nav::NavGeometry geometry, const char* who);
 // The trophy, medkit, map item, skeleton with its four variants, the weather with bolts and
 // rain, the map camera with its markers.
 struct Props {

@@ -8,8 +8,6 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
-#include "platform/nav/nav_mesh.h"
-#include "platform/nav/nav_system.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_settings.h"
 #include "scenes/local/local_parts.h"
@@ -71,29 +69,12 @@ void build_local(core::SceneBuild& b, const SceneOptions& options) {
     // The soldier's view keeps 16:9 with bars, like the match screen over it.
     if (auto* eye = actors.player->get_in_children<render::Camera>()) eye->object().add<frontend::AspectRatio>();
 
-    // Only the map camera draws the markers and the map's outlines; the soldier waits inactive
-    // for the match, so every object's camera is looked at, not only the active ones.
-    for (auto& o : w.objects())
-        if (auto* cam = o->get<render::Camera>(); cam && o.get() != props.camaramap)
-            cam->culling_mask &= ~(1u << local::LocalTunables::marker_layer);
+    // The soldier waits inactive for the match, so every object's camera is looked at.
+    local::keep_markers_to_map(w, props.camaramap);
 
     if (options.autoplay) nueva->add<match::Autoplay>();
 
-    // The navigation mesh of both zones: built (or read from its cache) off the main thread.
-    auto geometry = std::make_shared<nav::NavGeometry>(std::move(zones.nav));
-    auto mesh = std::make_shared<std::shared_ptr<nav::NavMesh>>();
-    b.background(
-        [geometry, mesh] {
-            // A little more clearance than the soldier's capsule, so paths never graze a jamb.
-            nav::NavBuildSettings settings;
-            settings.agent_radius = 0.5f;
-            auto built = nav::NavMesh::load_or_build(*geometry, settings);
-            if (built) *mesh = built.value();
-            else core::log_error("Local scene", "navigation mesh: " + built.why());
-        },
-        [&w, mesh] {
-            if (auto* navsys = w.system<nav::NavSystem>()) navsys->set_mesh(*mesh);
-        });
+    local::build_nav_in_background(b, std::move(zones.nav), "Local scene");
 }
 
 }  // namespace aranea::scenes

@@ -1,12 +1,16 @@
 // The lobby of the "Juego" scene against a real room shard: connection and its failure
 // panels, the zone lights, the room list and join-or-create.
+#include <functional>
+
 #include "juego_fixture.h"
 
 #include "multiplayer/lista_salas.h"
+#include "platform/render/camera.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
+#include "scenes/local/local_parts.h"
 
 using namespace aranea;
 using namespace aranea::testing_juego;
@@ -197,6 +201,28 @@ TEST_F(Lobby, MapMarkersAreSizedToTheMapCamerasView) {
     EXPECT_GT(t, 0.0f);
     EXPECT_LT(t, 0.5f);
     EXPECT_NEAR(t * 5.0f, s, 1e-4f);
+}
+
+TEST_F(Lobby, OnlyTheMapCameraDrawsMarkersEvenForASoldierMadeInTheMatch) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(in_lobby(a));
+    ASSERT_TRUE(join(a, 1));
+    ASSERT_TRUE(playing(a));
+    core::Object* soldier = a.find("Player");
+    ASSERT_NE(soldier, nullptr);
+    const uint32_t marker = 1u << scenes::local::LocalTunables::marker_layer;
+    int cameras = 0;
+    std::function<void(core::Object&)> walk = [&](core::Object& o) {
+        if (auto* cam = o.get<render::Camera>()) {
+            ++cameras;
+            EXPECT_EQ(cam->culling_mask & marker, 0u) << o.name() << " draws the map's markers";
+        }
+        for (core::Transform* ch : o.transform().children()) walk(ch->object());
+    };
+    walk(*soldier);
+    EXPECT_GT(cameras, 0) << "the soldier has an eye";
+    auto* map = a.find("camaramap")->get<render::Camera>();
+    EXPECT_NE(map->culling_mask & marker, 0u) << "the map camera still draws them";
 }
 
 TEST_F(Lobby, BackKeyWhileTypingAChatLineOnlyLeavesTheField) {

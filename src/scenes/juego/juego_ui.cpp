@@ -252,30 +252,6 @@ void match_panel(Ui& u, core::Object* root, multiplayer::Chat& chat) {
     u.text("enviar_texto", send, {0.5f, 0.5f}, {0, 0}, {130, 60}, "Send", 26);
 }
 
-void map_view(Ui& u, core::Object* root, multiplayer::Chat& chat) {
-    D& d = u.d;
-    // Under the health bar and above the stick, the picture on the left and the floor labels in
-    // a column beside it, so no label covers the map; it lets touches through.
-    constexpr float kPic = 300, kGap = 10, kColumn = 130;
-    core::Object* m = u.obj("canvasmapa", root, {0, 1}, {16, -156}, {kGap + kPic + kGap + kColumn, kPic + 2 * kGap});
-    m->add<ui::Image>(nullptr, Color{0, 0, 0, 0.6f})->raycast_target = false;
-    core::Object* view = u.obj("vista", m, {0, 0.5f}, {kGap, 0}, {kPic, kPic});
-    auto* raw = view->add<ui::RawImage>();
-    raw->raycast_target = false;
-    if (d.camaramap)
-        if (auto* c = d.camaramap->get<render::Camera>()) raw->texture = c->target;
-    d.canvasmapa = m;
-    chat.PanelRadar = m;
-    chat.CamaraRadar = d.camaramap;
-    core::Object* labels = u.obj("pisos", m, {1, 0.5f}, {-kGap, 0}, {kColumn, kPic});
-    struct Col { const char* name; const char* caption; float y; core::Ref<core::Object>* field; };
-    for (Col c : {Col{"n_nivel", "You", 95, &d.n_nivel}, Col{"Textcofre", "Trophy", 0, &d.Textcofre},
-                  Col{"TextBotiquin", "Medkit", -95, &d.TextBotiquin}}) {
-        u.text(std::string(c.name) + "_rotulo", labels, {0.5f, 0.5f}, {0, c.y + 17}, {kColumn, 30}, c.caption, 22);
-        *c.field = u.text(c.name, labels, {0.5f, 0.5f}, {0, c.y - 17}, {kColumn, 34}, "", 26, ui::TextAnchor::middle_center, kAccent);
-    }
-}
-
 void exit_panel(Ui& u, core::Object* root) {
     core::Object* p = u.panel_of("panelexit", root, true);
     u.text("pregunta", p, {0.5f, 0.5f}, {0, 90}, {800, 80}, "Leave the match?", 44);
@@ -340,10 +316,9 @@ void build_ui(core::World& w, match::Nueva_Arana& d, multiplayer::Chat& chat) {
 
     match_panel(u, root, chat);
     touch_controls(u, d.panels["canvasjuego"].get());
-    map_view(u, root, chat);
-    // Over the map view and right of it: a spider near must read even while the map is open.
-    d.AiCerca = u.text("AiCerca", root, {0.5f, 1}, {60, -215}, {400, 60}, "SPIDER NEAR!", 40,
-                       ui::TextAnchor::middle_center, {1, 0.25f, 0.2f, 1});
+    local::build_map_view(w, d, root);
+    chat.PanelRadar = d.canvasmapa;
+    chat.CamaraRadar = d.camaramap;
     zone_menu(u, root);
     room_list(u, root);
     locked_panel(u, root);

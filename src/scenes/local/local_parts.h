@@ -12,7 +12,7 @@
 #include "platform/nav/nav_geometry.h"
 
 namespace aranea::core { class World; class SceneBuild; }
-namespace aranea::match { class NuevaArana1; }
+namespace aranea::match { class NuevaArana1; class DirectorBase; }
 namespace aranea::zone { struct ZoneModel; struct ZoneBuild; }
 
 namespace aranea::scenes::local {
@@ -67,6 +67,9 @@ void map_view_of_zone(core::World& w, zone::ZoneBuild& zb, const zone::ZoneModel
 void keep_markers_to_map(core::Object& root, const core::Object* map_camera);
 // The same for every object of the world (scene build time: it walks them all).
 void keep_markers_to_map(core::World& w, const core::Object* map_camera);
+// The map view (picture and floor labels) and the spider warning over it, as both match screens
+// show them; fills the director's references to them.
+void build_map_view(core::World& w, match::DirectorBase& d, core::Object* root);
 // The scene's navigation mesh, built (or read from its cache) off the main thread; `who` names
 // the scene in a failure.
 void build_nav_in_background(core::SceneBuild& b, nav::NavGeometry geometry, const char* who);

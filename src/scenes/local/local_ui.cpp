@@ -184,29 +184,6 @@ void match_panel(Ui& u, core::Object* root) {
     u.button_of("cerrar_nomapa", d.nomapa.get(), {1, 1}, {-20, -20}, {56, 56}, "X", &match::NuevaArana1::salirtextoayuda, nullptr, 26);
 }
 
-void map_view(Ui& u, core::Object* root) {
-    match::NuevaArana1& d = u.d;
-    // Under the health bar and above the stick, the picture on the left and the floor labels in
-    // a column beside it, so no label covers the map; it lets touches through to the stick and
-    // the pad.
-    constexpr float kPic = 300, kGap = 10, kColumn = 130;
-    core::Object* m = u.obj("canvasmapa", root, {0, 1}, {16, -156}, {kGap + kPic + kGap + kColumn, kPic + 2 * kGap});
-    m->add<ui::Image>(nullptr, Color{0, 0, 0, 0.6f})->raycast_target = false;
-    core::Object* view = u.obj("vista", m, {0, 0.5f}, {kGap, 0}, {kPic, kPic});
-    auto* raw = view->add<ui::RawImage>();
-    raw->raycast_target = false;
-    if (d.camaramap)
-        if (auto* c = d.camaramap->get<render::Camera>()) raw->texture = c->target;
-    d.canvasmapa = m;
-    core::Object* labels = u.obj("pisos", m, {1, 0.5f}, {-kGap, 0}, {kColumn, kPic});
-    struct Col { const char* name; const char* caption; float y; core::Ref<core::Object>* field; };
-    for (Col c : {Col{"n_nivel", "You", 95, &d.n_nivel}, Col{"Textcofre", "Trophy", 0, &d.Textcofre},
-                  Col{"TextBotiquin", "Medkit", -95, &d.TextBotiquin}}) {
-        u.text(std::string(c.name) + "_rotulo", labels, {0.5f, 0.5f}, {0, c.y + 17}, {kColumn, 30}, c.caption, 22);
-        *c.field = u.text(c.name, labels, {0.5f, 0.5f}, {0, c.y - 17}, {kColumn, 34}, "", 26, ui::TextAnchor::middle_center, kAccent);
-    }
-}
-
 void exit_panel(Ui& u, core::Object* root) {
     core::Object* p = u.panel_of("panelexit", root, true);
     u.text("pregunta", p, {0.5f, 0.5f}, {0, 90}, {800, 80}, "Leave the match?", 44);
@@ -252,7 +229,45 @@ void touch_controls(Ui& u, core::Object* match) {
     view->knob = knob;
 }
 
+core::Object* label(core::World& w, const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at,
+                    glm::vec2 size, const std::string& s, float font, Color c = kInk) {
+    core::Object* o = ui_object(w, name, parent);
+    anchored(o, anchor, at, size);
+    auto* t = o->add<ui::Text>(s, font);
+    t->alignment = ui::TextAnchor::middle_center;
+    t->color = c;
+    t->shadow = true;
+    return o;
+}
+
 }  // namespace
+
+void build_map_view(core::World& w, match::DirectorBase& d, core::Object* root) {
+    // Under the health bar and above the stick, the picture on the left and the floor labels in
+    // a column beside it, so no label covers the map; it lets touches through to the stick and
+    // the pad.
+    constexpr float kPic = 300, kGap = 10, kColumn = 130;
+    core::Object* m = ui_object(w, "canvasmapa", root);
+    anchored(m, {0, 1}, {16, -156}, {kGap + kPic + kGap + kColumn, kPic + 2 * kGap});
+    m->add<ui::Image>(nullptr, Color{0, 0, 0, 0.6f})->raycast_target = false;
+    core::Object* view = ui_object(w, "vista", m);
+    anchored(view, {0, 0.5f}, {kGap, 0}, {kPic, kPic});
+    auto* raw = view->add<ui::RawImage>();
+    raw->raycast_target = false;
+    if (d.camaramap)
+        if (auto* c = d.camaramap->get<render::Camera>()) raw->texture = c->target;
+    d.canvasmapa = m;
+    core::Object* labels = ui_object(w, "pisos", m);
+    anchored(labels, {1, 0.5f}, {-kGap, 0}, {kColumn, kPic});
+    struct Col { const char* name; const char* caption; float y; core::Ref<core::Object>* field; };
+    for (Col c : {Col{"n_nivel", "You", 95, &d.n_nivel}, Col{"Textcofre", "Trophy", 0, &d.Textcofre},
+                  Col{"TextBotiquin", "Medkit", -95, &d.TextBotiquin}}) {
+        label(w, std::string(c.name) + "_rotulo", labels, {0.5f, 0.5f}, {0, c.y + 17}, {kColumn, 30}, c.caption, 22);
+        *c.field = label(w, c.name, labels, {0.5f, 0.5f}, {0, c.y - 17}, {kColumn, 34}, "", 26, kAccent);
+    }
+    // Over the map view and right of it: a spider near must read even while the map is open.
+    d.AiCerca = label(w, "AiCerca", root, {0.5f, 1}, {60, -215}, {400, 60}, "SPIDER NEAR!", 40, {1, 0.25f, 0.2f, 1});
+}
 
 void MandosVista::awake() {
     auto* in = world().system<input::InputSystem>();
@@ -312,10 +327,7 @@ void build_ui(core::World& w, match::NuevaArana1& d) {
     d.panelsangre = sangre;
 
     match_panel(u, root);
-    map_view(u, root);
-    // Over the map view and right of it: a spider near must read even while the map is open.
-    d.AiCerca = u.text("AiCerca", root, {0.5f, 1}, {60, -215}, {400, 60}, "SPIDER NEAR!", 40,
-                       ui::TextAnchor::middle_center, {1, 0.25f, 0.2f, 1});
+    build_map_view(w, d, root);
     menu_panel(u, root);
     locked_panel(u, root);
     exit_panel(u, root);

@@ -250,25 +250,6 @@ void AiSpider1::follow_stream(float dt) {
     transform().set_rotation(glm::normalize(glm::lerp(transform().rotation(), trueRot, float(f))));
 }
 
-void AiSpider1::death_check(float dt) {
-    if (tiros == 3) {
-        swfinarana = true;
-        tiros = 0;
-    }
-    if (!swfinarana) return;
-    tiempofinarana += dt;
-    if (tiempofinarana <= death_delay) return;
-    tiempofinarana = 0;
-    swfinarana = false;
-    death_effects();
-    set_body_shown(false);
-    if (physics::Collider* c = CoArana.get()) c->set_enabled(false);
-    if (nav::NavAgent* a = agent.get()) a->set_enabled(false);
-    swnuevaArana = true;
-    ++deaths_;
-    core::EventLog::kill(object().name());
-}
-
 void AiSpider1::fixed_update() {
     if (!swempezar) return;
     const float dt = world().time().fixed_delta();

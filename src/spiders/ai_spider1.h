@@ -19,7 +19,6 @@ public:
     static constexpr float far_speed = 2.5f;         // m/s beyond the far range
     static constexpr float target_min = 12;          // s, least time between target choices
     static constexpr float target_max = 20;          // s, most time between target choices
-    static constexpr float death_delay = 0.03f;      // s from the killing hit to the death
 
     // Settings (set by the director when it makes the copy).
     core::Ref<core::Object> NuevaArana;
@@ -31,8 +30,7 @@ public:
     // State.
     core::Ref<core::Object> jugador_seguir;  // the soldier the owner chases
     int e_donde = 1;
-    bool swnuevaArana = false, swfinarana = false;
-    float tiempofinarana = 0, tmp_objetivo = 0, t_cambiar = target_min;
+    float tmp_objetivo = 0, t_cambiar = target_min;
     bool swnavmesh = false;
     glm::vec3 trueLoc{0.0f};
     glm::quat trueRot{1, 0, 0, 0};
@@ -63,18 +61,14 @@ public:
     void fixed_update() override;
     void on_destroy() override;
 
-    int deaths() const { return deaths_; }
-
 private:
     void mover(int area);
     void owner_steer(float dt);
     void follow_stream(float dt);
-    void death_check(float dt);
     core::Object* nearest_soldier(float* dist) const;
     void choose_target();
     // A soldier of the spider's side, one it sees first, drawn at random among equals.
     core::Object* jugadorCerca();
-    int deaths_ = 0;
 };
 
 }  // namespace aranea::spiders

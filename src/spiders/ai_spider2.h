@@ -30,14 +30,10 @@ public:
 
     // State.
     int nivel = 0;
-    bool swnuevaArana = false;   // dead, waiting to respawn
-    bool swfinarana = false;     // death pending
-    float tiempofinarana = 0;
     float speed1 = 0, speed2 = 0, tmp_herida = 0;
     int sidentrofuera = 0;       // own area: 1 outside, 2 inside, 0 before the first placement
     int dondejugador = 0;        // the soldier's area as last read
 
-    static constexpr float death_delay = 0.03f;  // s from the killing hit to the death
     static constexpr float stuck_time = 4.0f;    // s without headway before it comes back elsewhere
     static constexpr float stuck_move = 0.3f;    // m that count as headway
     static constexpr float stuck_range = 3.0f;   // m, nearer the soldier waiting is no stall (crowding)
@@ -58,17 +54,12 @@ public:
     void start() override;
     void fixed_update() override;
 
-    // Deaths so far (tests and the event log).
-    int deaths() const { return deaths_; }
-
 private:
     void area_following();
-    void death_check(float dt);
     void set_agent_speed();
     void stall_check(float dt);
     // busca_posicion, skipping a candidate where the spider stands (here, when given).
     glm::vec3 busca_posicion_fuera_de(const glm::vec3* here);
-    int deaths_ = 0;
     float tmp_quieto_ = 0;
     glm::vec3 pos_quieto_{0.0f};
 };

@@ -6,6 +6,7 @@
 
 #include "match/tables/level_table.h"
 #include "platform/anim/clip_player.h"
+#include "platform/core/event_log.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/collider.h"
@@ -202,6 +203,25 @@ float reach_distance(const glm::vec3& soldier_pivot, const glm::vec3& spider, fl
     float up = d.y;
     if (up > pivot_height && up < pivot_height + SpiderTunables::flight_reach) up = pivot_height;
     return std::sqrt(d.x * d.x + d.z * d.z + up * up);
+}
+
+void SpiderBase::death_check(float dt) {
+    if (tiros == 3) {
+        swfinarana = true;
+        tiros = 0;
+    }
+    if (!swfinarana) return;
+    tiempofinarana += dt;
+    if (tiempofinarana <= death_delay) return;
+    tiempofinarana = 0;
+    swfinarana = false;
+    death_effects();
+    set_body_shown(false);
+    if (physics::Collider* c = CoArana.get()) c->set_enabled(false);
+    if (nav::NavAgent* a = agent.get()) a->set_enabled(false);
+    swnuevaArana = true;
+    ++deaths_;
+    core::EventLog::kill(object().name());
 }
 
 }  // namespace aranea::spiders

@@ -85,6 +85,13 @@ public:
     bool swjugadorvisible = false;
     float timer2 = 0;
     int tiros = 0;       // hit count received; 3 kills
+    bool swnuevaArana = false;   // dead, waiting to respawn
+    bool swfinarana = false;     // death pending
+    float tiempofinarana = 0;
+    static constexpr float death_delay = 0.03f;  // s from the killing hit to the death
+
+    // Deaths so far (tests and the event log).
+    int deaths() const { return deaths_; }
     int tipo = 0;        // colour 0..4
     float tiempo = 0;
     int tipoataque = 0, tipoataque_ant = 0, tipoataque1 = 0;
@@ -114,6 +121,10 @@ public:
     void face_toward(const glm::vec3& aim, float dt);
     // Death effects: posmuerta, clips stopped, blood pool and legs (in the dying colour) started.
     void death_effects();
+    // The third hit arms the death; after death_delay the spider dies: effects, body, collider
+    // and agent off, swnuevaArana set for its owner to bring it back, the kill logged.
+    void death_check(float dt);
+    int deaths_ = 0;
     // Whether a line from `from` to `target`'s position, ignoring the sight layer, first meets a
     // collider whose object has one of the names.
     bool line_meets(const glm::vec3& from, core::Object* target,

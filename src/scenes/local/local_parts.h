@@ -13,7 +13,9 @@
 
 namespace aranea::core { class World; class SceneBuild; }
 namespace aranea::match { class NuevaArana1; class DirectorBase; }
-namespace aranea::zone { struct ZoneModel; struct ZoneBuild; }
+namespace aranea::zone { struct ZoneModel; struct ZoneBuild; struct ZoneDoor; }
+namespace aranea::world { class PadlockDoor; class ClosingZone; }
+namespace aranea::audio { class AudioClip; }
 
 namespace aranea::scenes::local {
 
@@ -67,6 +69,16 @@ void map_view_of_zone(core::World& w, zone::ZoneBuild& zb, const zone::ZoneModel
 void keep_markers_to_map(core::Object& root, const core::Object* map_camera);
 // The same for every object of the world (scene build time: it walks them all).
 void keep_markers_to_map(core::World& w, const core::Object* map_camera);
+// Open and close clips sliding a leaf into the wall on its hinge side (it never sweeps the
+// doorway, so it cannot shove the soldier who opened it), with the door's sound source.
+void add_door_clips(core::Object& door, const zone::ZoneDoor& d, const char* open, const char* close);
+// The padlock's or chain's break clip: the broken part shrinks away (scale only).
+void add_break_clip(core::Object* part, const char* name);
+// The parts of a padlocked door both match scenes wire alike: leaf clips, padlock and chain,
+// hinge, sounds and its closing zone (`zone` on `zone_object`; both may be null).
+void wire_padlock_door(core::Object& door, const zone::ZoneDoor& d, world::PadlockDoor& pd,
+                       core::Object* zone_object, world::ClosingZone* zone,
+                       std::shared_ptr<audio::AudioClip> open_clip, std::shared_ptr<audio::AudioClip> close_clip);
 // The map view (picture and floor labels) and the spider warning over it, as both match screens
 // show them; fills the director's references to them.
 void build_map_view(core::World& w, match::DirectorBase& d, core::Object* root);

@@ -26,6 +26,55 @@ std::shared_ptr<audio::AudioClip> clip(const char* path) {
     return c ? c.value() : nullptr;
 }
 
+
+core::Object* build_one(core::World& w, const char* asset, core::Object* director, Zones& out, bool first) {
+    auto model = zone::load_zone_asset(asset);
+    if (!model) {
+        core::log_error("Local scene", std::string("zone ") + asset + ": " + model.why());
+        return nullptr;
+    }
+    auto built = zone::build_zone(w, model.value());
+    if (!built) {
+        core::log_error("Local scene", std::string("zone ") + asset + ": " + built.why());
+        return nullptr;
+    }
+    zone::ZoneBuild& zb = built.value();
+    map_view_of_zone(w, zb, model.value());
+    out.nav.append(zb.nav_geometry);
+    auto open_clip = clip("sound/door_open.wav");
+    auto close_clip = clip("sound/door_close.wav");
+    for (const zone::ZoneBuilding& b : model->buildings) {
+        if (core::Object* v = zb.find(b.inside_volume)) v->add<world::Activos_dentro1>()->NuevaArana = director;
+        for (const zone::ZoneDoor& d : b.doors) {
+            core::Object* door = zb.find(d.name);
+            if (!door) continue;
+            if (d.kind == zone::DoorKind::padlocked) {
+                const bool second = d.padlock_tag == "Candado2";
+                world::PadlockDoor* pd = second ? static_cast<world::PadlockDoor*>(door->add<world::Puerta22>())
+                                                : static_cast<world::PadlockDoor*>(door->add<world::Puerta11>());
+                core::Object* cz = zb.find(d.closing_zone);
+                world::ClosingZone* z = !cz ? nullptr
+                                        : second ? static_cast<world::ClosingZone*>(cz->add<world::Controlpuerta22>())
+                                                 : static_cast<world::ClosingZone*>(cz->add<world::Controlpuerta11>());
+                wire_padlock_door(*door, d, *pd, cz, z, open_clip, close_clip);
+                if (first && !second) out.puerta11 = door;
+                if (first && second) out.puerta21 = door;
+            } else {
+                // Leafs without a padlock swing open while the soldier stands at them.
+                add_door_clips(*door, d, "entrada_open", "entrada_close");
+                auto* f = door->add<world::PuertaFalsaOpen1>();
+                f->door = door;
+                f->otrosonido2 = open_clip;
+            }
+        }
+    }
+    if (core::Object* out_v = zb.find(model->outside_volume)) out_v->add<world::Activos_fuera1>()->NuevaArana = director;
+    zb.root->set_active(false);
+    return zb.root;
+}
+
+}  // namespace
+
 // Open and close clips sliding the leaf into the wall on its hinge side. A sliding leaf never
 // sweeps across the doorway, so it cannot shove the soldier who opened it.
 void add_door_clips(core::Object& door, const zone::ZoneDoor& d, const char* open, const char* close) {
@@ -60,65 +109,26 @@ void add_break_clip(core::Object* part, const char* name) {
     p->add_clip(c);
 }
 
-core::Object* build_one(core::World& w, const char* asset, core::Object* director, Zones& out, bool first) {
-    auto model = zone::load_zone_asset(asset);
-    if (!model) {
-        core::log_error("Local scene", std::string("zone ") + asset + ": " + model.why());
-        return nullptr;
+void wire_padlock_door(core::Object& door, const zone::ZoneDoor& d, world::PadlockDoor& pd,
+                       core::Object* zone_object, world::ClosingZone* zone,
+                       std::shared_ptr<audio::AudioClip> open_clip, std::shared_ptr<audio::AudioClip> close_clip) {
+    const bool second = d.padlock_tag == "Candado2";
+    add_door_clips(door, d, second ? "abrir1" : "abrirporton", second ? "cerrar1" : "cerrarporton");
+    core::Transform* hinge = door.transform().find(d.hinge);
+    core::Transform* pad = door.transform().find(d.padlock);
+    core::Transform* chain = door.transform().find(d.chain);
+    pd.candado1 = pad ? &pad->object() : nullptr;
+    pd.candado2 = chain ? &chain->object() : nullptr;
+    add_break_clip(pad ? &pad->object() : nullptr, "candado3");
+    add_break_clip(chain ? &chain->object() : nullptr, "cadena3");
+    pd.porton = hinge ? &hinge->object() : nullptr;
+    pd.otrosonido1 = std::move(open_clip);
+    pd.otrosonido2 = std::move(close_clip);
+    if (zone && zone_object) {
+        zone->puerta = &door;
+        pd.controlPuerta = zone_object;
     }
-    auto built = zone::build_zone(w, model.value());
-    if (!built) {
-        core::log_error("Local scene", std::string("zone ") + asset + ": " + built.why());
-        return nullptr;
-    }
-    zone::ZoneBuild& zb = built.value();
-    map_view_of_zone(w, zb, model.value());
-    out.nav.append(zb.nav_geometry);
-    auto open_clip = clip("sound/door_open.wav");
-    auto close_clip = clip("sound/door_close.wav");
-    for (const zone::ZoneBuilding& b : model->buildings) {
-        if (core::Object* v = zb.find(b.inside_volume)) v->add<world::Activos_dentro1>()->NuevaArana = director;
-        for (const zone::ZoneDoor& d : b.doors) {
-            core::Object* door = zb.find(d.name);
-            if (!door) continue;
-            core::Object* hinge = door->transform().find(d.hinge) ? &door->transform().find(d.hinge)->object() : nullptr;
-            if (d.kind == zone::DoorKind::padlocked) {
-                const bool second = d.padlock_tag == "Candado2";
-                add_door_clips(*door, d, second ? "abrir1" : "abrirporton", second ? "cerrar1" : "cerrarporton");
-                world::PadlockDoor* pd = second ? static_cast<world::PadlockDoor*>(door->add<world::Puerta22>())
-                                                : static_cast<world::PadlockDoor*>(door->add<world::Puerta11>());
-                core::Transform* pad = door->transform().find(d.padlock);
-                core::Transform* chain = door->transform().find(d.chain);
-                pd->candado1 = pad ? &pad->object() : nullptr;
-                pd->candado2 = chain ? &chain->object() : nullptr;
-                add_break_clip(pad ? &pad->object() : nullptr, "candado3");
-                add_break_clip(chain ? &chain->object() : nullptr, "cadena3");
-                pd->porton = hinge;
-                pd->otrosonido1 = open_clip;
-                pd->otrosonido2 = close_clip;
-                if (core::Object* cz = zb.find(d.closing_zone)) {
-                    world::ClosingZone* z = second ? static_cast<world::ClosingZone*>(cz->add<world::Controlpuerta22>())
-                                                   : static_cast<world::ClosingZone*>(cz->add<world::Controlpuerta11>());
-                    z->puerta = door;
-                    pd->controlPuerta = cz;
-                }
-                if (first && !second) out.puerta11 = door;
-                if (first && second) out.puerta21 = door;
-            } else {
-                // Leafs without a padlock swing open while the soldier stands at them.
-                add_door_clips(*door, d, "entrada_open", "entrada_close");
-                auto* f = door->add<world::PuertaFalsaOpen1>();
-                f->door = door;
-                f->otrosonido2 = open_clip;
-            }
-        }
-    }
-    if (core::Object* out_v = zb.find(model->outside_volume)) out_v->add<world::Activos_fuera1>()->NuevaArana = director;
-    zb.root->set_active(false);
-    return zb.root;
 }
-
-}  // namespace
 
 Zones build_zones(core::World& w, core::Object* director) {
     Zones z;

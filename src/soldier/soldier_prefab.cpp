@@ -12,6 +12,32 @@
 
 namespace aranea::soldier {
 
+void take_model_parts(SoldierBase& c, const models::SoldierModel& m) {
+    c.cuerpo = m.cuerpo;
+    c.arma = m.arma;
+    c.p_mira = m.p_mira;
+    c.punto_mira = m.punto_mira;
+    c.canon = m.canon;
+    c.cameraPivot = m.cameraPivot;
+    c.CubeCamina = m.CubeCamina;
+    c.sangredisparo = m.sangredisparo;
+    c.explosion = m.explosion;
+    c.soldado2 = m.soldado2;
+    c.Puntodisparo = m.Puntodisparo;
+    c.SonidoDisparo = m.SonidoDisparo;
+    c.SonidoAviso = m.SonidoAviso;
+    c.SonidoArana1 = m.SonidoArana1;
+    c.SonidoArana2 = m.SonidoArana2;
+    c.ManoGranada = m.ManoGranada;
+    c.Mygranada = m.Mygranada;
+    c.Explo_granada = m.Explo_granada;
+    c.Target = m.Target;
+    c.sonidoarana = models::spider_attack_sounds();
+    c.m_pazos = models::footstep_sounds();
+    c.soundDisparo = models::shot_sound();
+    c.soundBomba = models::grenade_blast_sound();
+}
+
 namespace {
 constexpr float kRadius = 0.4f;         // m, controller
 constexpr float kHeight = 2.0f;         // m, controller, pivot at its centre
@@ -35,29 +61,7 @@ core::Object* build_player1(core::World& world, core::Object* director) {
 
     auto* c = root->add<CarControlerSingle1>();
     c->NuevaArana = director;
-    c->cuerpo = m.cuerpo;
-    c->arma = m.arma;
-    c->p_mira = m.p_mira;
-    c->punto_mira = m.punto_mira;
-    c->canon = m.canon;
-    c->cameraPivot = m.cameraPivot;
-    c->CubeCamina = m.CubeCamina;
-    c->sangredisparo = m.sangredisparo;
-    c->explosion = m.explosion;
-    c->soldado2 = m.soldado2;
-    c->Puntodisparo = m.Puntodisparo;
-    c->SonidoDisparo = m.SonidoDisparo;
-    c->SonidoAviso = m.SonidoAviso;
-    c->SonidoArana1 = m.SonidoArana1;
-    c->SonidoArana2 = m.SonidoArana2;
-    c->ManoGranada = m.ManoGranada;
-    c->Mygranada = m.Mygranada;
-    c->Explo_granada = m.Explo_granada;
-    c->Target = m.Target;
-    c->sonidoarana = models::spider_attack_sounds();
-    c->m_pazos = models::footstep_sounds();
-    c->soundDisparo = models::shot_sound();
-    c->soundBomba = models::grenade_blast_sound();
+    take_model_parts(*c, m);
 
     root->set_active(true);
     return root;

@@ -13,6 +13,7 @@
 #include "platform/physics/sphere_collider.h"
 #include "soldier/car_controler_single.h"
 #include "soldier/granada.h"
+#include "soldier/soldier_prefab.h"
 
 namespace aranea::soldier {
 
@@ -59,29 +60,7 @@ core::Object* build_jugador(core::World& world, const JugadorSetup& s) {
     c->Capsula = m.capsule;
     c->camara = m.camara;
     c->laluz = m.laluz;
-    c->cuerpo = m.cuerpo;
-    c->arma = m.arma;
-    c->p_mira = m.p_mira;
-    c->punto_mira = m.punto_mira;
-    c->canon = m.canon;
-    c->cameraPivot = m.cameraPivot;
-    c->CubeCamina = m.CubeCamina;
-    c->sangredisparo = m.sangredisparo;
-    c->explosion = m.explosion;
-    c->soldado2 = m.soldado2;
-    c->Puntodisparo = m.Puntodisparo;
-    c->SonidoDisparo = m.SonidoDisparo;
-    c->SonidoAviso = m.SonidoAviso;
-    c->SonidoArana1 = m.SonidoArana1;
-    c->SonidoArana2 = m.SonidoArana2;
-    c->ManoGranada = m.ManoGranada;
-    c->Mygranada = m.Mygranada;
-    c->Explo_granada = m.Explo_granada;
-    c->Target = m.Target;
-    c->sonidoarana = models::spider_attack_sounds();
-    c->m_pazos = models::footstep_sounds();
-    c->soundDisparo = models::shot_sound();
-    c->soundBomba = models::grenade_blast_sound();
+    take_model_parts(*c, m);
     if (!s.propio) {
         // Others see a body; the first-person arms and rifle stay out of sight.
         if (m.soldado2) hide_renderers(*m.soldado2);

@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 #include <enet/time.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,6 +19,7 @@
 #include <unordered_set>
 
 #include "platform/net/wire.h"
+#include "server/rooms/datagram_batch.h"
 #include "server/rooms/rate_gate.h"
 #include "server/rooms/shared_lobby.h"
 
@@ -37,6 +39,8 @@ enum RefuseCode : std::uint8_t { kProtocol = 1, kInvalid = 2, kLimit = 3, kAutho
 
 // Peers one ENet host may hold; larger shards open several hosts on one port.
 constexpr int kPeersPerHost = 4000;
+// Free slots kept open above the highest one in use, for links arriving within one pass.
+constexpr std::size_t kSpareSlots = 64;
 
 std::once_flag g_enet_once;
 
@@ -112,6 +116,7 @@ void finish(flatbuffers::FlatBufferBuilder& fbb, w::Body type, flatbuffers::Offs
 struct RoomService::Impl {
     ServiceOptions opt;
     std::vector<ENetHost*> hosts;
+    std::vector<std::size_t> peer_slots;  // each host's slots as created
     std::string bound;
     std::atomic<bool> stop{false};
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
@@ -707,6 +712,8 @@ struct RoomService::Impl {
                 enet_socket_get_address(h->socket, &got);
                 addr.port = got.port;
             }
+            datagram_batch::adopt(h->socket);
+            peer_slots.push_back(h->peerCount);
             hosts.push_back(h);
         }
         bound = host + ":" + std::to_string(addr.port);
@@ -745,30 +752,55 @@ struct RoomService::Impl {
         last_rate_t = t;
     }
 
+    void close_hosts() {
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            datagram_batch::release(hosts[i]->socket);
+            hosts[i]->peerCount = peer_slots[i];  // the library resets every slot it made
+            enet_host_destroy(hosts[i]);
+        }
+        hosts.clear();
+        peer_slots.clear();
+    }
+
+    // The library walks every slot below its count on each pass, used or not. New links take
+    // the lowest free slot, so the count is kept just above the highest slot in use, with
+    // room for the links that may knock during one pass.
+    void trim_slots(std::size_t i) {
+        ENetHost* h = hosts[i];
+        std::size_t top = h->peerCount;
+        while (top > 0 && h->peers[top - 1].state == ENET_PEER_STATE_DISCONNECTED) --top;
+        h->peerCount = std::min(peer_slots[i], top + kSpareSlots);
+    }
+
     void shutdown() {
         for (auto& [p, c] : conns) {
             leave_everything(c.get());
             enet_peer_disconnect(p, kCloseShutdown);
         }
         flush_lobby();
-        for (ENetHost* h : hosts) enet_host_flush(h);
+        for (ENetHost* h : hosts) {
+            enet_host_flush(h);
+            datagram_batch::flush(h->socket);
+        }
         // A short grace so the goodbyes leave the machine.
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
         while (std::chrono::steady_clock::now() < until && !conns.empty()) {
             ENetEvent e;
             bool any = false;
-            for (ENetHost* h : hosts)
+            for (ENetHost* h : hosts) {
+                datagram_batch::new_pass(h->socket);
                 while (enet_host_service(h, &e, 0) > 0) {
                     any = true;
                     if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
                     if (e.type == ENET_EVENT_TYPE_DISCONNECT) conns.erase(e.peer);
                 }
+                datagram_batch::flush(h->socket);
+            }
             if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         conns.clear();
         rooms.clear();
-        for (ENetHost* h : hosts) enet_host_destroy(h);
-        hosts.clear();
+        close_hosts();
     }
 };
 
@@ -787,8 +819,7 @@ core::Status RoomService::open() {
     if (!impl_->opt.lobby_url.empty()) {
         auto lobby = SharedLobby::open(impl_->opt.lobby_url, impl_->bound_public(), impl_->opt.registry_ttl_s);
         if (!lobby) {
-            for (ENetHost* h : impl_->hosts) enet_host_destroy(h);
-            impl_->hosts.clear();
+            impl_->close_hosts();
             return core::Status::fail(lobby.why());
         }
         impl_->lobby = std::move(lobby.value());
@@ -803,7 +834,7 @@ void RoomService::run() {
     std::vector<pollfd> fds;
     for (ENetHost* h : m.hosts) fds.push_back(pollfd{h->socket, POLLIN, 0});
     double next_lobby = 0, next_stats = m.opt.stats_interval_s > 0 ? m.opt.stats_interval_s : 1e300;
-    double next_refresh = 0, next_resync = m.opt.registry_ttl_s;
+    double next_refresh = 0, next_resync = m.opt.registry_ttl_s, next_trim = 2;
     double last_pass = 0, pass_gap = m.opt.pass_interval_us / 1e6;
     while (!m.stop.load(std::memory_order_relaxed)) {
         ::poll(fds.data(), fds.size(), 2);
@@ -823,19 +854,24 @@ void RoomService::run() {
         // can: the last call of a host, the one that finds nothing more, also sends what the
         // handlers queued.
         ENetEvent e;
-        for (ENetHost* h : m.hosts) {
-            // A few receive rounds (each takes up to 256 datagrams) so one busy host cannot
-            // starve the others; queued events drain without further walks.
-            bool drained = false;
-            for (int round = 0; round < 8 && !drained; ++round) {
+        for (std::size_t i = 0; i < m.hosts.size(); ++i) {
+            ENetHost* h = m.hosts[i];
+            m.trim_slots(i);
+            datagram_batch::new_pass(h->socket);
+            // A few receive rounds so one busy host cannot starve the others; a round ends
+            // early once the socket is found empty, and queued events drain without walks.
+            bool handled = false;
+            for (int round = 0; round < 8; ++round) {
                 int r = enet_host_service(h, &e, 0);
-                drained = r <= 0;  // that call also sent what the handlers queued
                 while (r > 0) {
+                    handled = true;
                     m.on_event(e);
                     r = enet_host_check_events(h, &e);
                 }
+                if (datagram_batch::drained(h->socket)) break;
             }
-            if (!drained) enet_host_flush(h);
+            if (handled) enet_host_flush(h);  // what the handlers queued
+            datagram_batch::flush(h->socket);
         }
         if (m.lobby && t >= next_refresh) {
             std::vector<SharedRoom> mine;
@@ -846,6 +882,12 @@ void RoomService::run() {
         if (m.lobby && t >= next_resync) {
             m.resync_remote();
             next_resync = t + std::max(1.0, m.opt.registry_ttl_s / 2.0);
+        }
+        if (t >= next_trim) {
+            // Bursts (room lists to a crowd joining the lobby) leave freed memory the
+            // allocator keeps; handed back, the shard's size follows what it holds.
+            malloc_trim(0);
+            next_trim = t + 2;
         }
         m.update_stats(t);
         if (t >= next_stats || stats_wanted_.exchange(false)) {

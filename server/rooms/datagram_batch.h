@@ -1,0 +1,30 @@
+// Datagram batching beneath the transport library. On a socket the shard adopts, the library's
+// sends wait in a queue that leaves in one sendmmsg per pass, and its receives are served from
+// one recvmmsg; a datagram costs the kernel far less that way than one call each. Sockets
+// nobody adopted (the game's own client, say) behave exactly as the library alone would.
+//
+// One thread owns an adopted socket: the one that services its host and calls these.
+#pragma once
+#include <cstdint>
+
+namespace aranea::rooms::datagram_batch {
+
+struct Counters {
+    std::uint64_t sent = 0, send_calls = 0, dropped = 0;   // dropped: the kernel's queue was full
+    std::uint64_t received = 0, receive_calls = 0, oversized = 0;
+};
+
+// Batches this socket from now on. False: the descriptor is out of the table's range and
+// the socket keeps one call per datagram.
+bool adopt(int fd);
+// Sends what is queued and goes back to one call per datagram (before the socket closes).
+void release(int fd);
+// Sends every queued datagram of the socket; the end of each pass calls it.
+void flush(int fd);
+// A new pass: the next receive asks the kernel again even if the last one found it empty.
+void new_pass(int fd);
+// True once a receive of this pass found the kernel's queue empty.
+bool drained(int fd);
+Counters counters(int fd);
+
+}  // namespace aranea::rooms::datagram_batch

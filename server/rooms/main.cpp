@@ -1,5 +1,6 @@
 // aranea-rooms: one room shard. Stops cleanly on SIGINT/SIGTERM; SIGUSR1 prints the figures.
 #include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,8 @@ void usage() {
                  "usage: aranea-rooms [--listen HOST:PORT] [--lobby redis://HOST:PORT] [--public-address HOST:PORT]\n"
                  "  [--max-connections N] [--max-rooms N] [--peer-timeout-ms N] [--max-message-bytes N]\n"
                  "  [--messages-per-second N] [--bytes-per-second N] [--max-buffered-calls N]\n"
-                 "  [--max-objects-per-player N] [--stats-interval S] [--registry-ttl S] [--pass-interval-us N]\n");
+                 "  [--max-objects-per-player N] [--max-listed-rooms N] [--max-lobby-report N]\n"
+                 "  [--stats-interval S] [--registry-ttl S] [--pass-interval-us N]\n");
 }
 
 bool number(const char* s, double* out) {
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
         else if (a == "--bytes-per-second") { o.bytes_per_second = need(); o.byte_burst = 2 * n; }
         else if (a == "--max-buffered-calls") o.max_buffered_calls = int(need());
         else if (a == "--max-objects-per-player") o.max_objects_per_player = int(need());
+        else if (a == "--max-listed-rooms") o.max_listed_rooms = std::max(1, int(need()));
+        else if (a == "--max-lobby-report") o.max_lobby_report = std::max(1, int(need()));
         else if (a == "--stats-interval") o.stats_interval_s = need();
         else if (a == "--registry-ttl") o.registry_ttl_s = int(need());
         else if (a == "--pass-interval-us") o.pass_interval_us = int(need());

@@ -39,7 +39,8 @@ enum RefuseCode : std::uint8_t { kProtocol = 1, kInvalid = 2, kLimit = 3, kAutho
 
 // Peers one ENet host may hold; larger shards open several hosts on one port.
 constexpr int kPeersPerHost = 4000;
-// Free slots kept open above the highest one in use, for links arriving within one pass.
+// Free slots kept open above the highest one in use (and an eighth more), for the links that
+// knock within one pass; one turned away knocks again a moment later.
 constexpr std::size_t kSpareSlots = 64;
 
 std::once_flag g_enet_once;
@@ -126,7 +127,9 @@ struct RoomService::Impl {
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
     std::unordered_map<std::string, std::unordered_set<Conn*>> lobby_members;  // by version
     std::unordered_map<std::string, SharedRoom> remote;                         // other shards' rooms
-    std::map<std::string, SharedRoom> dirty;                                     // lobby news to send
+    // Lobby news to send, oldest first; a room changed again keeps its place in the queue.
+    std::unordered_map<std::string, SharedRoom> dirty;
+    std::deque<std::string> dirty_order;
     std::set<std::string> to_publish;                                            // local rooms changed
 
     // figures
@@ -196,8 +199,12 @@ struct RoomService::Impl {
         return s;
     }
     std::string bound_public() const { return opt.public_address.empty() ? bound : opt.public_address; }
+    void mark_dirty(const std::string& key, SharedRoom s) {
+        auto [it, fresh] = dirty.insert_or_assign(key, std::move(s));
+        if (fresh) dirty_order.push_back(key);
+    }
     void room_changed(const Room& r, bool removed) {
-        if (r.visible) dirty[r.key] = describe(r, removed);
+        if (r.visible) mark_dirty(r.key, describe(r, removed));
         if (lobby) to_publish.insert(r.key);
     }
     void send_room_list(Conn* c, const std::vector<const SharedRoom*>& list) {
@@ -231,11 +238,21 @@ struct RoomService::Impl {
                 }
             }
             to_publish.clear();
-            for (auto& s : out) lobby->publish(s);
+            lobby->publish(out);
         }
         if (dirty.empty()) return;
+        // A crowd entering while rooms fill would otherwise get every change of every room
+        // each pass; a report holds a bounded number and the rest follow in the next ones.
         std::unordered_map<std::string, std::vector<const SharedRoom*>> by_version;
-        for (auto& [k, s] : dirty) by_version[s.version].push_back(&s);
+        std::vector<std::string> sent;
+        std::deque<std::string> later;
+        for (const std::string& k : dirty_order) {
+            const SharedRoom& s = dirty.at(k);
+            auto& list = by_version[s.version];
+            if (int(list.size()) >= opt.max_lobby_report) { later.push_back(k); continue; }
+            list.push_back(&s);
+            sent.push_back(k);
+        }
         for (auto& [version, list] : by_version) {
             auto it = lobby_members.find(version);
             if (it == lobby_members.end() || it->second.empty()) continue;
@@ -250,7 +267,8 @@ struct RoomService::Impl {
                 if (!c->closing && enet_peer_send(c->peer, rules::kReliableChannel, p) == 0) bytes_out += fbb.GetSize();
             if (p->referenceCount == 0) enet_packet_destroy(p);
         }
-        dirty.clear();
+        for (const std::string& k : sent) dirty.erase(k);
+        dirty_order = std::move(later);
     }
     void take_remote_changes() {
         if (!lobby) return;
@@ -259,7 +277,7 @@ struct RoomService::Impl {
             std::string k = room_key(s.version, s.name);
             if (s.removed) remote.erase(k);
             else remote[k] = s;
-            if (s.visible || s.removed) dirty[k] = s;
+            if (s.visible || s.removed) mark_dirty(k, s);
         }
     }
     void resync_remote() {
@@ -275,12 +293,12 @@ struct RoomService::Impl {
             if (!now_listed.count(k)) {  // its shard stopped refreshing it
                 SharedRoom gone = s;
                 gone.removed = true;
-                dirty[k] = gone;
+                mark_dirty(k, gone);
             }
         }
         for (auto& [k, s] : now_listed) {
             auto it = remote.find(k);
-            if (it == remote.end() || it->second.players != s.players) dirty[k] = s;
+            if (it == remote.end() || it->second.players != s.players) mark_dirty(k, s);
         }
         remote = std::move(now_listed);
     }
@@ -424,6 +442,12 @@ struct RoomService::Impl {
         keep.reserve(rooms.size() + remote.size());
         for (auto& [k, r] : rooms) if (r->version == c->version && r->visible) keep.push_back(describe(*r, false));
         for (auto& [k, s] : remote) if (s.version == c->version && s.visible) keep.push_back(s);
+        // With thousands of rooms the list is a sample: rooms with a free place first, since a
+        // player can join only those; later reports still bring news of any room.
+        if (int(keep.size()) > opt.max_listed_rooms) {
+            std::stable_partition(keep.begin(), keep.end(), [](const SharedRoom& s) { return s.players < s.max_players; });
+            keep.resize(std::size_t(opt.max_listed_rooms));
+        }
         std::vector<const SharedRoom*> list;
         for (auto& s : keep) list.push_back(&s);
         send_room_list(c, list);
@@ -769,7 +793,7 @@ struct RoomService::Impl {
         ENetHost* h = hosts[i];
         std::size_t top = h->peerCount;
         while (top > 0 && h->peers[top - 1].state == ENET_PEER_STATE_DISCONNECTED) --top;
-        h->peerCount = std::min(peer_slots[i], top + kSpareSlots);
+        h->peerCount = std::min(peer_slots[i], top + kSpareSlots + top / 8);
     }
 
     void shutdown() {
@@ -825,6 +849,7 @@ core::Status RoomService::open() {
         impl_->lobby = std::move(lobby.value());
         impl_->resync_remote();
         impl_->dirty.clear();
+        impl_->dirty_order.clear();
     }
     return core::Status::ok();
 }

@@ -21,6 +21,8 @@ struct ServiceOptions {
     int max_buffered_calls = 2000;           // per room
     std::size_t max_buffered_bytes = 192 * 1024;  // per room: a match's history is far smaller
     double lobby_rejoin_s = 2;               // least time between two full room lists to one client
+    int max_listed_rooms = 300;              // rooms in the list a lobby joiner gets; joinable ones first
+    int max_lobby_report = 200;              // changed rooms in one lobby report; the rest follow
     int max_objects_per_player = 64;
     int strikes_to_disconnect = 25;          // refusals in a row (one forgiven each second)
     double stats_interval_s = 10;            // 0: only on request

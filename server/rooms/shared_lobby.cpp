@@ -158,13 +158,15 @@ core::Result<std::string> SharedLobby::claim(const std::string& version, const s
     return std::string();  // gone between the two commands: ours to take
 }
 
-void SharedLobby::publish(const SharedRoom& room) {
-    if (!ready()) return;
-    std::string k = key(room.version, room.name), v = encode(room);
-    if (room.removed) redisAppendCommand(cmd_, "DEL %b", k.data(), k.size());
-    else redisAppendCommand(cmd_, "SET %b %b EX %d", k.data(), k.size(), v.data(), v.size(), ttl_s_);
-    redisAppendCommand(cmd_, "PUBLISH %s %b", kChannel, v.data(), v.size());
-    for (int i = 0; i < 2; ++i) {
+void SharedLobby::publish(const std::vector<SharedRoom>& rooms) {
+    if (rooms.empty() || !ready()) return;
+    for (const SharedRoom& room : rooms) {
+        std::string k = key(room.version, room.name), v = encode(room);
+        if (room.removed) redisAppendCommand(cmd_, "DEL %b", k.data(), k.size());
+        else redisAppendCommand(cmd_, "SET %b %b EX %d", k.data(), k.size(), v.data(), v.size(), ttl_s_);
+        redisAppendCommand(cmd_, "PUBLISH %s %b", kChannel, v.data(), v.size());
+    }
+    for (std::size_t i = 0; i < 2 * rooms.size(); ++i) {
         void* raw = nullptr;
         if (redisGetReply(cmd_, &raw) != REDIS_OK) { healthy_ = false; return; }
         freeReplyObject(raw);

@@ -122,6 +122,47 @@ TEST(RoomLobby, ReportsCarryOnlyChangedRoomsWithVisibleAndRemovedFlags) {
     EXPECT_FALSE(watcher.client.in_lobby());
 }
 
+TEST(RoomLobby, ACrowdedLobbyListsJoinableRoomsFirstAndDelaysNoNewsForGood) {
+    rooms::ServiceOptions o = Shard::defaults();
+    o.max_listed_rooms = 3;
+    o.max_lobby_report = 2;
+    Shard shard(o);
+    // Two rooms full with their only player, then three with a free place.
+    std::vector<std::unique_ptr<Peer>> owners;
+    auto open_room = [&](const std::string& name, int max_players) {
+        owners.push_back(std::make_unique<Peer>("Own" + std::to_string(owners.size())));
+        connect(*owners.back(), shard.address());
+        net::RoomOptions ro;
+        ro.max_players = max_players;
+        enter(*owners.back(), name, ro);
+    };
+    open_room("Zone1_1", 1);
+    open_room("Zone1_2", 1);
+    for (const char* name : {"Zone2_1", "Zone2_2", "Zone2_3"}) open_room(name, 3);
+
+    Peer watcher("Eva001");
+    connect(watcher, shard.address());
+    ASSERT_TRUE(watcher.client.join_lobby().is_ok());
+    ASSERT_TRUE(settle({&watcher}, [&] { return has(watcher, EventKind::RoomListUpdate); }));
+    const auto& first = watcher.of(EventKind::RoomListUpdate)[0]->rooms;
+    ASSERT_EQ(first.size(), 3u) << "the first list is a sample of the crowd";
+    for (const auto& r : first) EXPECT_LT(r.players, r.max_players) << r.name << " is full, others had room";
+
+    // Five rooms change at once: reports hold two each, and every change arrives.
+    for (auto& p : owners) ASSERT_TRUE(p->client.leave_room().is_ok());
+    std::vector<Peer*> all{&watcher};
+    for (auto& p : owners) all.push_back(p.get());
+    ASSERT_TRUE(settle(all, [&] {
+        for (const char* name : {"Zone1_1", "Zone1_2", "Zone2_1", "Zone2_2", "Zone2_3"}) {
+            const net::RoomInfo* r = reported(watcher, name);
+            if (!r || !r->removed) return false;
+        }
+        return true;
+    }));
+    auto reports = watcher.of(EventKind::RoomListUpdate);
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_LE(reports[i]->rooms.size(), 2u);
+}
+
 TEST(RoomLobby, GameVersionsNeverSeeOrShareEachOthersRooms) {
     Shard shard;
     Peer old_game("Ana007"), new_game("Bob002"), new_watcher("Eva001");

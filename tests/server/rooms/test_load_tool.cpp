@@ -37,6 +37,19 @@ TEST(RoomsLoadTool, SeatsEveryPlayerOnOneShardAndReportsTheFigures) {
     EXPECT_FALSE(load.wait_line("memory", 1).empty()) << "the shard on this machine is found and measured";
 }
 
+TEST(RoomsLoadTool, SeatsACrowdThatKnocksAllAtOnce) {
+    // Far more links in one pass than the shard keeps free slots open for.
+    Program shard(ARANEA_ROOMS_EXE, {"--listen", "127.0.0.1:0", "--stats-interval", "0"});
+    std::string address = address_of(shard);
+    ASSERT_FALSE(address.empty());
+    Program load(ARANEA_ROOMS_LOAD_EXE, {"--server", address, "--players", "600", "--seconds", "1", "--threads", "2",
+                                         "--connect-rate", "1000000"});
+    ASSERT_EQ(load.wait_exit(90), 0);
+    std::string summary = load.wait_line("players=", 1);
+    EXPECT_EQ(field(summary, "players"), 600) << summary;
+    EXPECT_EQ(field(summary, "refused"), 0) << summary;
+}
+
 TEST(RoomsLoadTool, SeatsEveryPlayerAcrossTwoShardsSharingALobby) {
     const char* redis = std::getenv("ARANEA_TEST_REDIS");
     if (!redis) GTEST_SKIP() << "ARANEA_TEST_REDIS is not set (scripts/test starts a redis-server)";

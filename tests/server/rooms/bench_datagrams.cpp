@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/rooms/datagram_batch.h"
+#include "server/rooms/loopback_udp.h"
 
 namespace {
 
@@ -19,17 +20,9 @@ struct Receivers {
     std::vector<ENetAddress> at;
     explicit Receivers(int n) {
         for (int i = 0; i < n; ++i) {
-            int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-            int big = 1 << 22;
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            socklen_t len = sizeof a;
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-            fds.push_back(fd);
-            at.push_back(ENetAddress{a.sin_addr.s_addr, ntohs(a.sin_port)});
+            ENetAddress a{};
+            fds.push_back(aranea::test::open_loopback_udp(&a));
+            at.push_back(a);
         }
     }
     ~Receivers() { for (int fd : fds) ::close(fd); }
@@ -43,9 +36,8 @@ struct Receivers {
 void BM_LoopbackDatagram(benchmark::State& state) {
     bool batched = state.range(0) == 0;
     Receivers rx(256);
-    int tx = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    int big = 1 << 22;
-    ::setsockopt(tx, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+    ENetAddress self{};
+    int tx = aranea::test::open_loopback_udp(&self);
     if (batched) batch::adopt(tx);
     std::vector<char> record(96, 'r');
     ENetBuffer b{record.data(), record.size()};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/rooms/datagram_batch.h"
+#include "server/rooms/loopback_udp.h"
 
 namespace aranea::test {
 namespace {
@@ -21,19 +22,7 @@ namespace batch = rooms::datagram_batch;
 struct Udp {
     int fd = -1;
     ENetAddress at{};
-    Udp() {
-        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        int big = 1 << 22;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        at.host = a.sin_addr.s_addr;
-        at.port = ntohs(a.sin_port);
-    }
+    Udp() { fd = open_loopback_udp(&at); }
     ~Udp() {
         batch::release(fd);
         ::close(fd);

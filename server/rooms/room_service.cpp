@@ -135,7 +135,7 @@ struct RoomService::Impl {
     // figures
     long players = 0, refused = 0, kicked = 0;
     std::uint64_t msgs_in = 0, bytes_in = 0, bytes_out = 0;
-    std::uint64_t last_msgs = 0, last_in = 0, last_out = 0;
+    std::uint64_t last_msgs = 0, last_in = 0, last_out = 0, last_dgrams_in = 0, last_dgrams_out = 0;
     double last_rate_t = 0;
     mutable std::mutex stats_mu;
     ServiceStats snapshot;
@@ -772,6 +772,15 @@ struct RoomService::Impl {
         snapshot.bytes_out_per_s = double(bytes_out - last_out) / dt;
         snapshot.refused = refused;
         snapshot.kicked = kicked;
+        std::uint64_t din = 0, dout = 0, dropped = 0;
+        for (ENetHost* h : hosts) {
+            datagram_batch::Counters c = datagram_batch::counters(h->socket);
+            din += c.received; dout += c.sent; dropped += c.dropped;
+        }
+        snapshot.datagrams_in_per_s = double(din - last_dgrams_in) / dt;
+        snapshot.datagrams_out_per_s = double(dout - last_dgrams_out) / dt;
+        snapshot.datagrams_dropped = long(dropped);
+        last_dgrams_in = din; last_dgrams_out = dout;
         last_msgs = msgs_in; last_in = bytes_in; last_out = bytes_out;
         last_rate_t = t;
     }
@@ -941,12 +950,13 @@ ServiceStats RoomService::stats() const {
 }
 
 std::string RoomService::format(const ServiceStats& s) {
-    char buf[256];
+    char buf[384];
     std::snprintf(buf, sizeof buf,
                   "rooms=%ld players=%ld connections=%ld messages_per_s=%.0f bytes_in_per_s=%.0f "
-                  "bytes_out_per_s=%.0f refused=%ld kicked=%ld",
+                  "bytes_out_per_s=%.0f datagrams_in_per_s=%.0f datagrams_out_per_s=%.0f datagrams_dropped=%ld "
+                  "refused=%ld kicked=%ld",
                   s.rooms, s.players, s.connections, s.messages_per_s, s.bytes_in_per_s, s.bytes_out_per_s,
-                  s.refused, s.kicked);
+                  s.datagrams_in_per_s, s.datagrams_out_per_s, s.datagrams_dropped, s.refused, s.kicked);
     return buf;
 }
 

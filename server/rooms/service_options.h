@@ -38,6 +38,9 @@ struct ServiceStats {
     double messages_per_s = 0;
     double bytes_in_per_s = 0;
     double bytes_out_per_s = 0;
+    double datagrams_in_per_s = 0;   // what the kernel carries: the cost that grows with players
+    double datagrams_out_per_s = 0;
+    long datagrams_dropped = 0;      // sends the kernel's full queue refused, since start
     long refused = 0;        // requests refused since start
     long kicked = 0;         // connections closed for breaking limits
 };

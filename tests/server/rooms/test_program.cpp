@@ -41,6 +41,7 @@ TEST(RoomsProgram, TwoGamesPlayThroughItAndItStopsCleanlyOnTerm) {
     EXPECT_NE(stats.find("rooms=1"), std::string::npos) << stats;
     EXPECT_NE(stats.find("messages_per_s="), std::string::npos) << stats;
     EXPECT_NE(stats.find("bytes_in_per_s="), std::string::npos) << stats;
+    EXPECT_EQ(stats.find("datagrams_in_per_s=0 "), std::string::npos) << "two players in play move datagrams: " << stats;
 
     shard.signal(SIGTERM);
     ASSERT_TRUE(settle({&a, &b}, [&] { return has(a, EventKind::Disconnected) && has(b, EventKind::Disconnected); }));

@@ -57,9 +57,11 @@ void AiSpider2::inicia_arana() {
         tmp_herida = lv.tmp_herida;
     }
     posiciones(csvFile, juego == 1 ? "1" : "2");
+    // The agent starts at the first spawn point the hunt picks (next step), not where the
+    // spider waited off the floors before the match.
     if (nav::NavAgent* a = agent.get()) {
         a->update_rotation = false;
-        a->set_enabled(true);
+        a->set_enabled(false);
     }
     if (!mplayer) mplayer = prey_of(player.get());
     if (!mNuevaArana && NuevaArana) mNuevaArana = NuevaArana->get<match::NuevaArana1>();

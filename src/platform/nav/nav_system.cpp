@@ -66,7 +66,9 @@ void NavSystem::rebuild_crowd() {
     c->crowd->getEditableFilter(0)->setExcludeFlags(closed_flag);
     crowd_ = std::move(c);
     for (const Gate& g : gates_) apply_gate(g.min, g.max, g.open);
-    for (NavAgent* a : registered_) attach(*a);
+    // Agents parked away from the floors (spiders waiting for their spawn) are placed when
+    // they are enabled or moved on; only that later try is worth a warning.
+    for (NavAgent* a : registered_) place(*a, false);
 }
 
 void NavSystem::set_gate(const glm::vec3& min, const glm::vec3& max, bool open) {
@@ -103,7 +105,9 @@ int NavSystem::placed_agents() const {
     return int(std::count_if(registered_.begin(), registered_.end(), [](NavAgent* a) { return a->slot_ >= 0; }));
 }
 
-bool NavSystem::attach(NavAgent& a) {
+bool NavSystem::attach(NavAgent& a) { return place(a, true); }
+
+bool NavSystem::place(NavAgent& a, bool warn_off_mesh) {
     if (std::find(registered_.begin(), registered_.end(), &a) == registered_.end()) registered_.push_back(&a);
     a.system_ = this;
     if (a.slot_ >= 0) return true;
@@ -111,7 +115,7 @@ bool NavSystem::attach(NavAgent& a) {
     glm::vec3 at = a.transform().position() - glm::vec3(0, a.base_offset, 0);
     glm::vec3 on;
     if (!mesh_->impl().nearest(at, glm::vec3(settings_.placement_search), &on)) {
-        core::log_warning(where, a.object().name() + ": agent is not near the navigation mesh");
+        if (warn_off_mesh) core::log_warning(where, a.object().name() + ": agent is not near the navigation mesh");
         return false;
     }
     dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius);

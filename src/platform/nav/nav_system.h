@@ -46,6 +46,8 @@ private:
     friend class NavAgent;
     // Adds the agent at its object's position; false when no mesh or no walkable point near.
     bool attach(NavAgent& agent);
+    // attach(), telling the log of an agent off the mesh only when asked to.
+    bool place(NavAgent& agent, bool warn_off_mesh);
     void detach(NavAgent& agent);
     void sync_params(NavAgent& agent);
     void rebuild_crowd();

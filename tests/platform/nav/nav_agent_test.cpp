@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_system.h"
@@ -195,6 +196,34 @@ TEST_F(NavAgentTest, AgentsAvoidEachOther) {
     }
     EXPECT_GT(closest, a->radius);  // they passed without overlapping much
     EXPECT_LT(glm::distance(a->transform().position(), glm::vec3(-20, 0, 0)), 1.0f);
+}
+
+TEST(NavAgentWaiting, AnAgentParkedOffTheMeshWaitsQuietlyAndWarnsOnlyWhenEnabledThere) {
+    std::vector<std::string> warnings;
+    auto old_sink = core::set_log_sink([&](core::LogLevel level, std::string_view, std::string_view m) {
+        if (level == core::LogLevel::warning) warnings.emplace_back(m);
+    });
+    core::World world;
+    NavSystem* nav = world.add_system<NavSystem>();
+    core::Object* o = world.create("Spider1");
+    o->transform().set_position({0, 40, 0});  // parked above the zone until its spawn
+    NavAgent* a = o->add<NavAgent>();
+    nav->set_mesh(test::test_mesh());  // the mesh arrives from its background build
+    EXPECT_FALSE(a->is_on_nav_mesh());
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    // Spawned: disabled, moved onto a floor, enabled.
+    a->set_enabled(false);
+    o->transform().set_position({-25, 0, -25});
+    a->set_enabled(true);
+    EXPECT_TRUE(a->is_on_nav_mesh());
+    EXPECT_TRUE(warnings.empty());
+    // Enabled where no floor is: that is worth telling.
+    a->set_enabled(false);
+    o->transform().set_position({0, 40, 0});
+    a->set_enabled(true);
+    EXPECT_FALSE(a->is_on_nav_mesh());
+    EXPECT_EQ(warnings.size(), 1u);
+    core::set_log_sink(old_sink);
 }
 
 TEST_F(NavAgentTest, DestroyedAndUnplacedAgentsLeaveTheCrowd) {

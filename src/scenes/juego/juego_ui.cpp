@@ -21,6 +21,7 @@
 #include "scenes/juego/juego_parts.h"
 #include "scenes/local/local_parts.h"
 #include "scenes/menu/menu_widgets.h"
+#include "scenes/match_ui.h"
 #include "scenes/ui_build.h"
 
 namespace aranea::scenes::juego {
@@ -29,65 +30,12 @@ namespace {
 using ui::Color;
 using D = match::Nueva_Arana;
 
-constexpr Color kInk{0.93f, 0.91f, 0.86f, 1};
-constexpr Color kPanel{0.05f, 0.06f, 0.08f, 0.86f};
-constexpr Color kAccent{0.85f, 0.55f, 0.1f, 1};
+constexpr Color kInk = kMatchInk;
+constexpr Color kPanel = kMatchPanel;
+constexpr Color kAccent = kMatchAccent;
+using Ui = MatchUi<D>;
 
-struct Ui {
-    core::World& w;
-    D& d;
-    core::Ref<D> ref;
-    render::SpritePtr button = render::Sprite::load("art/ui/button.png");
-    render::SpritePtr panel = render::Sprite::load("art/ui/panel.png");
-
-    core::Object* obj(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size) {
-        core::Object* o = ui_object(w, name, parent);
-        anchored(o, anchor, at, size);
-        return o;
-    }
-    core::Object* text(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size,
-                       const std::string& s, float font, ui::TextAnchor align = ui::TextAnchor::middle_center,
-                       Color c = kInk) {
-        core::Object* o = obj(name, parent, anchor, at, size);
-        auto* t = o->add<ui::Text>(s, font);
-        t->alignment = align;
-        t->color = c;
-        t->shadow = true;
-        return o;
-    }
-    core::Object* image(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size,
-                        render::SpritePtr s, Color c = {1, 1, 1, 1}) {
-        core::Object* o = obj(name, parent, anchor, at, size);
-        auto* i = o->add<ui::Image>(std::move(s), c);
-        i->preserve_aspect = true;
-        return o;
-    }
-    core::Object* button_of(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at,
-                            glm::vec2 size, const std::string& label, std::function<void(D&)> fn,
-                            render::SpritePtr look = nullptr, float font = 30) {
-        core::Object* o = obj(name, parent, anchor, at, size);
-        o->add<ui::Image>(look ? look : button);
-        auto r = ref;
-        o->add<ui::Button>([r, fn] {
-            if (auto* dd = r.get()) fn(*dd);
-        });
-        if (!label.empty()) text(name + "_texto", o, {0.5f, 0.5f}, {0, 0}, size, label, font)->get<ui::Text>()->bold = true;
-        return o;
-    }
-    core::Object* panel_of(const std::string& name, core::Object* parent, bool backdrop) {
-        core::Object* p = ui_object(w, name, parent);
-        stretch(p);
-        if (backdrop) p->add<ui::Image>(nullptr, kPanel);
-        d.panels[name] = p;
-        return p;
-    }
-};
-
-render::SpritePtr picture(const char* pattern, int index) {
-    char name[64];
-    std::snprintf(name, sizeof name, pattern, index);
-    return render::Sprite::load(name);
-}
+render::SpritePtr picture(const char* pattern, int index) { return numbered_picture(pattern, index); }
 
 // Every flag may appear on the scoreboards; each is loaded once when first drawn.
 void flag_sprites(D& d) {

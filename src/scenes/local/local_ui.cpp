@@ -19,77 +19,20 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "scenes/local/local_parts.h"
+#include "scenes/match_ui.h"
 #include "scenes/ui_build.h"
 
 namespace aranea::scenes::local {
 namespace {
 
 using ui::Color;
-using Fn = void (match::NuevaArana1::*)();
 
-constexpr Color kInk{0.93f, 0.91f, 0.86f, 1};
-constexpr Color kPanel{0.05f, 0.06f, 0.08f, 0.86f};
-constexpr Color kAccent{0.85f, 0.55f, 0.1f, 1};
+constexpr Color kInk = kMatchInk;
+constexpr Color kPanel = kMatchPanel;
+constexpr Color kAccent = kMatchAccent;
+using Ui = MatchUi<match::NuevaArana1>;
 
-struct Ui {
-    core::World& w;
-    match::NuevaArana1& d;
-    core::Ref<match::NuevaArana1> ref;
-    render::SpritePtr button = render::Sprite::load("art/ui/button.png");
-    render::SpritePtr panel = render::Sprite::load("art/ui/panel.png");
-
-    core::Object* obj(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size) {
-        core::Object* o = ui_object(w, name, parent);
-        anchored(o, anchor, at, size);
-        return o;
-    }
-    core::Object* text(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size,
-                       const std::string& s, float font, ui::TextAnchor align = ui::TextAnchor::middle_center,
-                       Color c = kInk) {
-        core::Object* o = obj(name, parent, anchor, at, size);
-        auto* t = o->add<ui::Text>(s, font);
-        t->alignment = align;
-        t->color = c;
-        t->shadow = true;
-        return o;
-    }
-    core::Object* image(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size,
-                        render::SpritePtr s, Color c = {1, 1, 1, 1}) {
-        core::Object* o = obj(name, parent, anchor, at, size);
-        auto* i = o->add<ui::Image>(std::move(s), c);
-        i->preserve_aspect = true;
-        return o;
-    }
-    // A button running one director operation; label may be empty (a picture button).
-    core::Object* button_of(const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at,
-                            glm::vec2 size, const std::string& label, Fn fn, render::SpritePtr look = nullptr,
-                            float font = 30) {
-        core::Object* o = obj(name, parent, anchor, at, size);
-        o->add<ui::Image>(look ? look : button);
-        auto r = ref;
-        o->add<ui::Button>([r, fn] {
-            if (auto* dd = r.get()) (dd->*fn)();
-        });
-        if (!label.empty()) {
-            core::Object* t = text(name + "_texto", o, {0.5f, 0.5f}, {0, 0}, size, label, font);
-            t->get<ui::Text>()->bold = true;
-        }
-        return o;
-    }
-    core::Object* panel_of(const std::string& name, core::Object* parent, bool backdrop) {
-        core::Object* p = ui_object(w, name, parent);
-        stretch(p);
-        if (backdrop) p->add<ui::Image>(nullptr, kPanel);
-        d.panels[name] = p;
-        return p;
-    }
-};
-
-render::SpritePtr picture(const char* pattern, int index) {
-    char name[64];
-    std::snprintf(name, sizeof name, pattern, index);
-    return render::Sprite::load(name);
-}
+render::SpritePtr picture(const char* pattern, int index) { return numbered_picture(pattern, index); }
 
 // The lists hold the stored choice only: the director shows one flag and one avatar.
 void fill_profile_sprites(match::NuevaArana1& d) {

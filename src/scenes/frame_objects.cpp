@@ -13,17 +13,12 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "scenes/scene_common.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_build.h"
 
 namespace aranea::scenes {
 namespace {
-
-std::shared_ptr<audio::AudioClip> clip(const char* path) {
-    auto c = audio::AudioClip::load(path);
-    if (!c) return nullptr;  // logged by the loader; the music is simply absent
-    return c.value();
-}
 
 void build_loading(core::World& w) {
     core::Object* root = w.create("Loading");
@@ -75,8 +70,8 @@ void build_frame_objects(core::SceneBuild& b) {
     music->set_music(true);
     music->set_volume(0.6f);
     auto* ej = estado->add<frame::EstadoJuego>();
-    ej->fondo05 = clip("sound/music_match.ogg");
-    ej->fondo06 = clip("sound/music_menu.ogg");
+    ej->fondo05 = optional_clip("sound/music_match.ogg");
+    ej->fondo06 = optional_clip("sound/music_menu.ogg");
 
     w.create("EstadoJuego1")->add<frame::EstadoJuego1>();
     w.create("CheckInternet")->add<frame::CheckInternet>();

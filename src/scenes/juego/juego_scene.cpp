@@ -15,7 +15,7 @@
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
-#include "platform/render/render_settings.h"
+#include "scenes/scene_common.h"
 #include "scenes/juego/juego_parts.h"
 #include "scenes/local/local_parts.h"
 #include "scenes/scene_builders.h"
@@ -27,11 +27,6 @@
 
 namespace aranea::scenes {
 namespace {
-
-std::shared_ptr<audio::AudioClip> clip(const char* path) {
-    auto c = audio::AudioClip::load(path);
-    return c ? c.value() : nullptr;
-}
 
 // The "Juego" table by name; until it ships, the single-player table serves zones 1 and 2.
 std::string juego_table() {
@@ -52,10 +47,7 @@ int spider_index(const std::string& template_name) {
 void build_juego(core::SceneBuild& b, const SceneOptions& options) {
     build_frame_objects(b);
     core::World& w = b.world();
-    render::RenderSettings::reset();
-    render::RenderSettings::set_fog(true);
-    render::RenderSettings::set_fog_color({0.05f, 0.06f, 0.08f, 1});
-    render::RenderSettings::set_fog_density(0.018f);
+    set_match_air();
 
     // The lobby camera until the own soldier exists.
     core::Object* cam = w.create("micamara");
@@ -69,8 +61,8 @@ void build_juego(core::SceneBuild& b, const SceneOptions& options) {
     auto* d = nueva->add<match::Nueva_Arana>();
     d->sesion = sesion;
     d->micamara = cam;
-    d->gameOverganado = clip("sound/win.wav");
-    d->gameOverperdido = clip("sound/loss.wav");
+    d->gameOverganado = optional_clip("sound/win.wav");
+    d->gameOverperdido = optional_clip("sound/loss.wav");
     d->csvFile = juego_table();
 
     core::Object* cm = w.create("changemaster");

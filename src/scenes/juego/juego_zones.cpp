@@ -3,6 +3,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "scenes/scene_common.h"
 #include "scenes/juego/juego_parts.h"
 #include "scenes/local/local_parts.h"
 #include "scenes/zone/zone_builder.h"
@@ -16,12 +17,6 @@
 
 namespace aranea::scenes::juego {
 namespace {
-
-std::shared_ptr<audio::AudioClip> clip(const char* path) {
-    auto c = audio::AudioClip::load(path);
-    return c ? c.value() : nullptr;
-}
-
 
 void build_one(core::World& w, int n, core::Object* director, Zonas& out) {
     const std::string asset = "zone" + std::to_string(n);
@@ -38,8 +33,8 @@ void build_one(core::World& w, int n, core::Object* director, Zonas& out) {
     zone::ZoneBuild& zb = built.value();
     local::map_view_of_zone(w, zb, model.value());
     out.nav.append(zb.nav_geometry);
-    auto open_clip = clip("sound/door_open.wav");
-    auto close_clip = clip("sound/door_close.wav");
+    auto open_clip = optional_clip("sound/door_open.wav");
+    auto close_clip = optional_clip("sound/door_close.wav");
     for (const zone::ZoneBuilding& b : model->buildings) {
         if (core::Object* v = zb.find(b.inside_volume)) v->add<world::Activos_dentro>()->NuevaArana = director;
         for (const zone::ZoneDoor& d : b.doors) {

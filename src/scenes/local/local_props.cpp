@@ -13,16 +13,12 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/texture.h"
+#include "scenes/scene_common.h"
 #include "scenes/local/local_parts.h"
 #include "world/pickups.h"
 
 namespace aranea::scenes::local {
 namespace {
-
-std::shared_ptr<audio::AudioClip> clip(const std::string& path) {
-    auto c = audio::AudioClip::load(path);
-    return c ? c.value() : nullptr;
-}
 
 render::MaterialPtr mat(render::Color c, bool lit = true, render::Color emission = {0, 0, 0, 0}) {
     auto m = std::make_shared<render::Material>(c, lit);
@@ -57,7 +53,7 @@ core::Object* build_trophy(core::World& w, core::Object* director) {
     part(w, "asa", t, render::shapes::sphere(0.22f, 16, 8), gold, {0, 1.25f, 0});
     pickup_trigger(t, 1.0f);
     auto* s = t->add<audio::AudioSource>();
-    s->set_clip(clip("sound/pickup_trophy.wav"));
+    s->set_clip(optional_clip("sound/pickup_trophy.wav"));
     t->add<world::FinJuego1>()->NuevaArana = director;
     return t;
 }
@@ -71,7 +67,7 @@ core::Object* build_medkit(core::World& w, core::Object* director) {
     part(w, "cruz_v", m, render::shapes::box({0.1f, 0.28f, 0.37f}), red, {0, 0.2f, 0});
     part(w, "cruz_h", m, render::shapes::box({0.28f, 0.1f, 0.37f}), red, {0, 0.2f, 0});
     pickup_trigger(m, 0.9f);
-    m->add<audio::AudioSource>()->set_clip(clip("sound/pickup_medkit.wav"));
+    m->add<audio::AudioSource>()->set_clip(optional_clip("sound/pickup_medkit.wav"));
     auto* c = m->add<world::medicina1>();
     c->nueva_arana = director;
     return m;
@@ -85,7 +81,7 @@ core::Object* build_map_item(core::World& w, core::Object* director) {
     part(w, "pliego", m, render::shapes::box({0.7f, 0.03f, 0.5f}), paper, {0, 0.05f, 0}, {0, 20, 0});
     part(w, "rollo", m, render::shapes::cylinder(0.06f, 0.6f, 12), ink, {0.3f, 0.08f, 0.0f}, {90, 0, 0});
     pickup_trigger(m, 0.9f);
-    m->add<audio::AudioSource>()->set_clip(clip("sound/pickup_map.wav"));
+    m->add<audio::AudioSource>()->set_clip(optional_clip("sound/pickup_map.wav"));
     m->add<world::Radar1>()->nueva_arana = director;
     return m;
 }
@@ -160,10 +156,10 @@ core::Object* build_weather(core::World& w) {
     rain->transform().set_local_position({0, 14, 0});
     auto* rain_sound = rain->add<audio::AudioSource>();
     rain_sound->set_loop(true);
-    rain_sound->set_clip(clip("sound/rain_loop.ogg"));
+    rain_sound->set_clip(optional_clip("sound/rain_loop.ogg"));
     match::WeatherBase::shape_rain(*rain->add<render::ParticleSystem>());
     rel->Mylluvia = rain;
-    for (int i = 0; i < 4; ++i) rel->s_truenos.push_back(clip("sound/thunder_" + std::to_string(i) + ".ogg"));
+    for (int i = 0; i < 4; ++i) rel->s_truenos.push_back(optional_clip("sound/thunder_" + std::to_string(i) + ".ogg"));
     return r;
 }
 

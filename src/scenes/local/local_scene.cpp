@@ -9,34 +9,22 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
-#include "platform/render/render_settings.h"
+#include "scenes/scene_common.h"
 #include "scenes/local/local_parts.h"
 #include "scenes/scene_builders.h"
 #include "scenes/scenes.h"
 
 namespace aranea::scenes {
-namespace {
-
-std::shared_ptr<audio::AudioClip> clip(const char* path) {
-    auto c = audio::AudioClip::load(path);
-    return c ? c.value() : nullptr;
-}
-
-}  // namespace
-
 void build_local(core::SceneBuild& b, const SceneOptions& options) {
     build_frame_objects(b);
     core::World& w = b.world();
-    render::RenderSettings::reset();
-    render::RenderSettings::set_fog(true);
-    render::RenderSettings::set_fog_color({0.05f, 0.06f, 0.08f, 1});
-    render::RenderSettings::set_fog_density(0.018f);
+    set_match_air();
 
     core::Object* nueva = w.create("nueva_arana");
     nueva->add<audio::AudioSource>();
     auto* d = nueva->add<match::NuevaArana1>();
-    d->gameOverganado = clip("sound/win.wav");
-    d->gameOverperdido = clip("sound/loss.wav");
+    d->gameOverganado = optional_clip("sound/win.wav");
+    d->gameOverperdido = optional_clip("sound/loss.wav");
     if (auto table = core::Package::read("tables/local.csv")) d->csvFile = *table;
     else core::log_warning("Local scene", "no level table tables/local.csv; the zones stay empty");
 

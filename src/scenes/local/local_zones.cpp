@@ -4,6 +4,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/mesh_renderer.h"
+#include "scenes/scene_common.h"
 #include "scenes/local/local_parts.h"
 
 #include "scenes/zone/zone_builder.h"
@@ -21,11 +22,6 @@ struct DoorTunables {
     static constexpr float slide_time = 0.8f;  // s a leaf takes to slide open or shut
 };
 
-std::shared_ptr<audio::AudioClip> clip(const char* path) {
-    auto c = audio::AudioClip::load(path);
-    return c ? c.value() : nullptr;
-}
-
 
 core::Object* build_one(core::World& w, const char* asset, core::Object* director, Zones& out, bool first) {
     auto model = zone::load_zone_asset(asset);
@@ -41,8 +37,8 @@ core::Object* build_one(core::World& w, const char* asset, core::Object* directo
     zone::ZoneBuild& zb = built.value();
     map_view_of_zone(w, zb, model.value());
     out.nav.append(zb.nav_geometry);
-    auto open_clip = clip("sound/door_open.wav");
-    auto close_clip = clip("sound/door_close.wav");
+    auto open_clip = optional_clip("sound/door_open.wav");
+    auto close_clip = optional_clip("sound/door_close.wav");
     for (const zone::ZoneBuilding& b : model->buildings) {
         if (core::Object* v = zb.find(b.inside_volume)) v->add<world::Activos_dentro1>()->NuevaArana = director;
         for (const zone::ZoneDoor& d : b.doors) {

@@ -135,6 +135,15 @@ protected:
     bool playing(Device& dv) {
         return run_until([&] { return dv.d->comenzando && dv.find("Player") != nullptr; });
     }
+    // From the lobby into a match: the zone picked, the room entered ("" a new one) and the own
+    // soldier placed; the message names the step that did not happen.
+    ::testing::AssertionResult plays(Device& dv, int zone, const std::string& room = "") {
+        if (!in_lobby(dv)) return ::testing::AssertionFailure() << dv.nick << " never reached the zone menu";
+        if (!join(dv, zone, room))
+            return ::testing::AssertionFailure() << dv.nick << " found no entry for room '" << room << "' in zone " << zone;
+        if (!playing(dv)) return ::testing::AssertionFailure() << dv.nick << " was never placed in the match";
+        return ::testing::AssertionSuccess();
+    }
     // Stored bests of 5000 in zones 1 to 4, so every zone opens.
     void unlock_all() {
         auto* e = frame::EstadoJuego::estadoJuego;

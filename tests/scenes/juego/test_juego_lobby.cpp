@@ -35,7 +35,22 @@ bool lit(Device& dv, int zone) {
     return i && !dv.d->yboton.empty() && i->sprite == dv.d->yboton[1];
 }
 
-class Lobby : public JuegoRoom {};
+class Lobby : public JuegoRoom {
+protected:
+    // Picks a zone and a room-list entry ("" the new room) and waits until the device is in
+    // that room, whether or not its match has started.
+    ::testing::AssertionResult enters(Device& dv, int zone, const std::string& room = "") {
+        if (!join(dv, zone, room))
+            return ::testing::AssertionFailure() << dv.nick << " found no entry for room '" << room << "' in zone " << zone;
+        if (!run_until([&] { return dv.d->sesion->en_sala(); }))
+            return ::testing::AssertionFailure() << dv.nick << " never got into the room: " << dv.d->PanelAbierto << " "
+                                                 << int(dv.d->sesion->cliente().state());
+        return ::testing::AssertionSuccess();
+    }
+    bool back_in_menu(Device& dv, double seconds = 15) {
+        return run_until([&] { return dv.world->scenes().active_scene() == "Menu"; }, seconds);
+    }
+};
 
 TEST_F(Lobby, ConnectsAsNicknameWithFlagDigitsAndOpensTheZoneMenu) {
     Device& a = device("Ana", 7);
@@ -43,8 +58,7 @@ TEST_F(Lobby, ConnectsAsNicknameWithFlagDigitsAndOpensTheZoneMenu) {
     EXPECT_EQ(a.d->PanelAbierto, "PanelConectar");
     ASSERT_TRUE(in_lobby(a));
     EXPECT_EQ(a.d->Texto->get<ui::Text>()->text, "Connected To Multiplayer Game");
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(run_until([&] { return a.d->sesion->en_sala(); })) << a.d->PanelAbierto << " " << int(a.d->sesion->cliente().state());
+    ASSERT_TRUE(enters(a, 1));
     ASSERT_EQ(a.d->sesion->jugadores().size(), 1u);
     EXPECT_EQ(a.d->sesion->jugadores()[0].nickname, "Ana007");
 }
@@ -84,23 +98,19 @@ TEST_F(Lobby, RoomListLightsAndEntries) {
     for (Device* dv : {&a, &b, &c, &e}) ASSERT_TRUE(in_lobby(*dv));
     unlock_all();
     // One zone-3 room with one player, another zone-3 room filled with three.
-    ASSERT_TRUE(join(a, 3));
-    ASSERT_TRUE(run_until([&] { return a.d->sesion->en_sala(); }));
+    ASSERT_TRUE(enters(a, 3));
     const std::string one = a.d->habitacion;
     EXPECT_EQ(one.substr(0, 6), "Zone3_");
-    ASSERT_TRUE(join(b, 3));
-    ASSERT_TRUE(run_until([&] { return b.d->sesion->en_sala(); }));
+    ASSERT_TRUE(enters(b, 3));
     const std::string full = b.d->habitacion;
     ASSERT_NE(full, one) << "a new room's name is never a listed room's";
     ASSERT_TRUE(run_until([&] {
         return c.d->cachedRoomList.salas().size() == 2u;
     }));
-    ASSERT_TRUE(join(c, 3, full));
-    ASSERT_TRUE(run_until([&] { return c.d->sesion->en_sala(); }));
+    ASSERT_TRUE(enters(c, 3, full));
     Device& f = device("Fay");
     ASSERT_TRUE(in_lobby(f));
-    ASSERT_TRUE(join(f, 3, full));
-    ASSERT_TRUE(run_until([&] { return f.d->sesion->en_sala(); }));
+    ASSERT_TRUE(enters(f, 3, full));
 
     // Eve looks at zone 3: lit by the room of one, the full room lights nothing.
     ASSERT_TRUE(run_until([&] {
@@ -150,32 +160,24 @@ TEST_F(Lobby, RoomListLightsAndEntries) {
 
 TEST_F(Lobby, NoNicknameLeavesForTheMenu) {
     Device& a = device("");
-    EXPECT_TRUE(run_until([&] { return a.world->scenes().active_scene() == "Menu"; }, 10));
+    EXPECT_TRUE(back_in_menu(a, 10));
 }
 
 TEST_F(Lobby, BackKeyInTheLobbyLeavesTheServiceAndTheScene) {
     Device& a = device("Ana");
     ASSERT_TRUE(in_lobby(a));
     a.world->system<input::InputSystem>()->inject_back();
-    EXPECT_TRUE(run_until([&] { return a.world->scenes().active_scene() == "Menu"; }, 10));
+    EXPECT_TRUE(back_in_menu(a, 10));
     ASSERT_TRUE(run_until([&] { return shard_.service().stats().connections == 0; }))
         << "the connection is closed, not left to time out";
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(Lobby, BackKeyInAMatchAsksFirstAndLeavingLeavesTheRoom) {
     // Bob's device comes first: the scene loader it leaves through is the process's one.
     Device& b = device("Bob");
     Device& a = device("Ana");
-    ASSERT_TRUE(in_lobby(a));
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(playing(a));
-    ASSERT_TRUE(in_lobby(b));
-    ASSERT_TRUE(join(b, 1, a.d->habitacion));
-    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(plays(a, 1));
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
     auto* in = b.world->system<input::InputSystem>();
     in->inject_back();
     ASSERT_TRUE(run_until([&] { return b.d->PanelAbierto == "panelexit"; }));
@@ -187,7 +189,7 @@ TEST_F(Lobby, BackKeyInAMatchAsksFirstAndLeavingLeavesTheRoom) {
     b.d->salirEsc();
     ASSERT_TRUE(run_until([&] { return a.d->jugadores.size() == 1u; }));
     EXPECT_FALSE(a.find("Jugador2")) << "the leaver's soldier left with it";
-    EXPECT_TRUE(run_until([&] { return b.world->scenes().active_scene() == "Menu"; }));
+    EXPECT_TRUE(back_in_menu(b));
 }
 
 TEST_F(Lobby, MapMarkersAreSizedToTheMapCamerasView) {
@@ -205,9 +207,7 @@ TEST_F(Lobby, MapMarkersAreSizedToTheMapCamerasView) {
 
 TEST_F(Lobby, OnlyTheMapCameraDrawsMarkersEvenForASoldierMadeInTheMatch) {
     Device& a = device("Ana");
-    ASSERT_TRUE(in_lobby(a));
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 1));
     core::Object* soldier = a.find("Player");
     ASSERT_NE(soldier, nullptr);
     const uint32_t marker = 1u << scenes::local::LocalTunables::marker_layer;
@@ -227,9 +227,7 @@ TEST_F(Lobby, OnlyTheMapCameraDrawsMarkersEvenForASoldierMadeInTheMatch) {
 
 TEST_F(Lobby, BackKeyWhileTypingAChatLineOnlyLeavesTheField) {
     Device& a = device("Ana");
-    ASSERT_TRUE(in_lobby(a));
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 1));
     ASSERT_NE(a.chat(), nullptr);
     auto* field = a.chat()->mensaje ? a.chat()->mensaje->get<ui::InputField>() : nullptr;
     ASSERT_NE(field, nullptr);

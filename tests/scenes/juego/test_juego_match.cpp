@@ -31,14 +31,24 @@ soldier::CarControlerSingle* soldier_of(Device& dv, const std::string& name) {
     return o ? o->get<soldier::CarControlerSingle>() : nullptr;
 }
 
+// The chat signs lines with the stored nickname it reads when it opens.
+void open_chat(Device& dv) {
+    core::Preferences::current().set_string("NickName", dv.nick);
+    dv.chat()->Ver_chat();
+}
+
+void say(Device& dv, const std::string& line) {
+    dv.chat()->mensaje->get<ui::InputField>()->set_text(line);
+    dv.chat()->chatenvia();
+}
+
 class Match : public JuegoRoom {};
 
 TEST_F(Match, SpawnSlotsFirstSecondThirdAndANewcomerAfterTheMasterLeft) {
     Device& a = device("Ana");
     ASSERT_TRUE(in_lobby(a));
     unlock_all();
-    ASSERT_TRUE(join(a, 4));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 4));
     const std::string room = a.d->habitacion;
     EXPECT_EQ(a.d->plantilla_elegida(), "Jugador1");
     EXPECT_TRUE(near_xz(a.find("Player")->transform().position(), {239, 1.26f, 254}));
@@ -52,9 +62,7 @@ TEST_F(Match, SpawnSlotsFirstSecondThirdAndANewcomerAfterTheMasterLeft) {
     std::vector<Device*> joined;
     for (Step s : {Step{"Bob", "Jugador2", 1}, Step{"Cid", "Jugador3", 2}}) {
         Device& dv = device(s.nick);
-        ASSERT_TRUE(in_lobby(dv));
-        ASSERT_TRUE(join(dv, 4, room)) << s.nick;
-        ASSERT_TRUE(playing(dv)) << s.nick;
+        ASSERT_TRUE(plays(dv, 4, room));
         EXPECT_EQ(dv.d->plantilla_elegida(), s.plantilla) << s.nick;
         EXPECT_TRUE(near_xz(dv.find("Player")->transform().position(), multiplayer::punto_salida(4, s.col))) << s.nick;
         EXPECT_EQ(dv.d->ind_cofre, a.d->ind_cofre) << "the master's trophy slot reaches " << s.nick;
@@ -72,9 +80,7 @@ TEST_F(Match, SpawnSlotsFirstSecondThirdAndANewcomerAfterTheMasterLeft) {
     EXPECT_FALSE(b.find("Jugador1")) << "the leaver's soldier leaves with it";
     EXPECT_TRUE(b.d->sesion->es_master() || c.d->sesion->es_master());
     Device& e = device("Eve");
-    ASSERT_TRUE(in_lobby(e));
-    ASSERT_TRUE(join(e, 4, room));
-    ASSERT_TRUE(playing(e));
+    ASSERT_TRUE(plays(e, 4, room));
     EXPECT_EQ(e.d->plantilla_elegida(), "Jugador1");
     EXPECT_TRUE(near_xz(e.find("Player")->transform().position(), multiplayer::punto_salida(4, 3)))
         << "the last column, not the master's spawn point";
@@ -83,27 +89,19 @@ TEST_F(Match, SpawnSlotsFirstSecondThirdAndANewcomerAfterTheMasterLeft) {
 
 TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersChatAndTheGoal) {
     Device& a = device("Ana", 7);
-    ASSERT_TRUE(in_lobby(a));
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 1));
     const std::string room = a.d->habitacion;
     ASSERT_TRUE(run_until([&] { return spider(a, 6) != nullptr; }));
     a.d->Puntuacion(50);
     a.d->Puntuacion(50);
     a.d->Candado2_rotopri();
-    core::Preferences::current().set_string("NickName", "Ana");
-    a.chat()->Ver_chat();
-    a.chat()->Ver_chat();
-    for (int i = 1; i <= 7; ++i) {
-        a.chat()->mensaje->get<ui::InputField>()->set_text("line" + std::to_string(i));
-        a.chat()->chatenvia();
-    }
+    open_chat(a);
+    a.chat()->Ver_chat();  // shut again; the name it read stays
+    for (int i = 1; i <= 7; ++i) say(a, "line" + std::to_string(i));
     run_for(0.3);
 
     Device& b = device("Bob", 12);
-    ASSERT_TRUE(in_lobby(b));
-    ASSERT_TRUE(join(b, 1, room));
-    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(plays(b, 1, room));
     ASSERT_TRUE(run_until([&] { return b.d->jugadores.points("Ana007") == 100; }));
     EXPECT_EQ(b.d->jugadores.entries()[0].first, "Bob012");
     auto* door = b.d->puerta2[0]->get<world::Puerta2>();
@@ -157,12 +155,9 @@ TEST_F(Match, TwoShotsInOneStreamIntervalReplayAsOne) {
     Device& a = device("Ana");
     ASSERT_TRUE(in_lobby(a));
     unlock_all();
-    ASSERT_TRUE(join(a, 2));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 2));
     Device& b = device("Bob");
-    ASSERT_TRUE(in_lobby(b));
-    ASSERT_TRUE(join(b, 2, a.d->habitacion));
-    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(plays(b, 2, a.d->habitacion));
     ASSERT_TRUE(run_until([&] { return soldier_of(b, "Jugador1") != nullptr; }));
     auto* own = soldier_of(a, "Player");
     auto* copy = soldier_of(b, "Jugador1");
@@ -187,13 +182,9 @@ TEST_F(Match, TwoShotsInOneStreamIntervalReplayAsOne) {
 
 TEST_F(Match, ANewMasterTakesTheSpidersOn) {
     Device& a = device("Ana");
-    ASSERT_TRUE(in_lobby(a));
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 1));
     Device& b = device("Bob");
-    ASSERT_TRUE(in_lobby(b));
-    ASSERT_TRUE(join(b, 1, a.d->habitacion));
-    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
     ASSERT_TRUE(run_until([&] { return spider(b, 6) != nullptr; }));
     for (int i = 1; i <= 6; ++i) EXPECT_FALSE(spider(b, i)->es_propia()) << "the master steers at first";
     // The master's spiders move on Bob's device only through the stream.
@@ -210,19 +201,11 @@ TEST_F(Match, ANewMasterTakesTheSpidersOn) {
     EXPECT_LT(d1, d0);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(Match, APausedMasterHandsTheRoleOverBeforeGoingQuiet) {
     Device& a = device("Ana");
-    ASSERT_TRUE(in_lobby(a));
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 1));
     Device& b = device("Bob");
-    ASSERT_TRUE(in_lobby(b));
-    ASSERT_TRUE(join(b, 1, a.d->habitacion));
-    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
     // Both have reported a ping by now; neither has six, so Bob counts as best.
     ASSERT_TRUE(run_until([&] {
         auto* cm = a.find("changemaster")->get<multiplayer::changemaster>();
@@ -234,19 +217,11 @@ TEST_F(Match, APausedMasterHandsTheRoleOverBeforeGoingQuiet) {
     ASSERT_TRUE(run_until([&] { return spider(b, 1) && spider(b, 1)->swnavmesh; }));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(Match, AnotherPlayersCopySwingsAFalseDoorOnThisDevice) {
     Device& a = device("Ana");
-    ASSERT_TRUE(in_lobby(a));
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 1));
     Device& b = device("Bob");
-    ASSERT_TRUE(in_lobby(b));
-    ASSERT_TRUE(join(b, 1, a.d->habitacion));
-    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
     ASSERT_TRUE(run_until([&] { return b.find("Jugador1") != nullptr; }));
     core::Object* door_b = b.find("puerta_falsa_almacen");
     ASSERT_NE(door_b, nullptr);
@@ -260,19 +235,11 @@ TEST_F(Match, AnotherPlayersCopySwingsAFalseDoorOnThisDevice) {
     EXPECT_TRUE(run_until([&] { return f->opened_count() > opened; }));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(Match, ASoldierGoingIndoorsIsIndoorsOnEveryDevice) {
     Device& a = device("Ana");
-    ASSERT_TRUE(in_lobby(a));
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 1));
     Device& b = device("Bob");
-    ASSERT_TRUE(in_lobby(b));
-    ASSERT_TRUE(join(b, 1, a.d->habitacion));
-    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
     ASSERT_TRUE(run_until([&] { return soldier_of(b, "Jugador1") != nullptr; }));
     EXPECT_EQ(soldier_of(b, "Jugador1")->El_donde(), 1);
     core::Object* tower = a.find("dentro_torre");
@@ -289,15 +256,9 @@ TEST_F(Match, ASoldierGoingIndoorsIsIndoorsOnEveryDevice) {
     }, 20));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(Match, APeerSpeaksForItselfOnly) {
     Device& a = device("Ana");
-    ASSERT_TRUE(in_lobby(a));
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 1));
     // A client of its own, not a game, sends what no game would.
     test::Peer mal("Mal001");
     test::connect(mal, shard_.address());
@@ -316,17 +277,11 @@ TEST_F(Match, APeerSpeaksForItselfOnly) {
         for (int p : r._pings) EXPECT_NE(p, 1) << "a ping in another's name";
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(Match, JoinAndLeaveNoticesInTheDeviceLanguageAndTheScoreboardFollows) {
     core::Device::set_system_language("Spanish");
     Device& a = device("Ana");
     core::Device::set_system_language("English");
-    ASSERT_TRUE(in_lobby(a));
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 1));
     Device& b = device("Bob", 12);
     ASSERT_TRUE(in_lobby(b));
     ASSERT_TRUE(join(b, 1, a.d->habitacion));
@@ -342,34 +297,22 @@ TEST_F(Match, JoinAndLeaveNoticesInTheDeviceLanguageAndTheScoreboardFollows) {
     EXPECT_FALSE(a.d->marca_player[1]->active_self()) << "the leaver's row is gone at once";
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(Match, WhatALeaverSentLeavesWithIt) {
     Device& a = device("Ana");
-    ASSERT_TRUE(in_lobby(a));
-    ASSERT_TRUE(join(a, 1));
-    ASSERT_TRUE(playing(a));
+    ASSERT_TRUE(plays(a, 1));
     const std::string room = a.d->habitacion;
     Device& b = device("Bob");
-    ASSERT_TRUE(in_lobby(b));
-    ASSERT_TRUE(join(b, 1, room));
-    ASSERT_TRUE(playing(b));
+    ASSERT_TRUE(plays(b, 1, room));
     EXPECT_EQ(b.d->trophy_messages(), 1);
     for (Device* dv : {&a, &b}) {
-        core::Preferences::current().set_string("NickName", dv->nick);
-        dv->chat()->Ver_chat();
-        dv->chat()->mensaje->get<ui::InputField>()->set_text("from " + dv->nick);
-        dv->chat()->chatenvia();
+        open_chat(*dv);
+        say(*dv, "from " + dv->nick);
     }
     ASSERT_TRUE(run_until([&] { return b.chat()->messagesPlayer.size() == 2u; }));
     remove(a);
     ASSERT_TRUE(run_until([&] { return b.d->jugadores.size() == 1u; }));
     Device& c = device("Cid");
-    ASSERT_TRUE(in_lobby(c));
-    ASSERT_TRUE(join(c, 1, room));
-    ASSERT_TRUE(playing(c));
+    ASSERT_TRUE(plays(c, 1, room));
     ASSERT_TRUE(run_until([&] { return !c.chat()->messagesPlayer.empty(); }));
     run_for(0.5);
     EXPECT_EQ(c.chat()->messagesPlayer, std::vector<std::string>{"[Bob]-from Bob"}) << "the creator's line left with her";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frame/estado_juego.h"
 #include "match/floor_labels.h"
 #include "platform/anim/clip_player.h"
 #include "platform/core/device.h"
@@ -11,6 +12,7 @@
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/texture.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
@@ -44,6 +46,25 @@ void set_shown(const core::Ref<core::Object>& o, bool on) {
 }
 
 bool is_shown(const core::Ref<core::Object>& o) { return o && o->active_in_hierarchy(); }
+
+void text_enabled(const core::Ref<core::Object>& o, bool on) {
+    if (o)
+        if (auto* t = o->get<ui::Text>()) t->set_enabled(on);
+}
+
+void set_color(const core::Ref<core::Object>& o, render::Color c) {
+    if (o)
+        if (auto* t = o->get<ui::Text>()) t->color = c;
+}
+
+void set_sprite(const core::Ref<core::Object>& o, const std::vector<render::SpritePtr>& list, int index) {
+    if (!o || index < 0 || index >= int(list.size())) return;
+    if (auto* i = o->get<ui::Image>()) i->sprite = list[index];
+}
+
+void sonito(int s) {
+    if (frame::EstadoJuego::estadoJuego) frame::EstadoJuego::estadoJuego->sonito(s);
+}
 
 namespace {
 
@@ -263,8 +284,7 @@ void DirectorBase::map_open(bool on) {
 void DirectorBase::tienemapa() {
     if (BNoMapa)
         if (auto* i = BNoMapa->get<ui::Image>()) i->set_enabled(false);
-    if (textdistancia1)
-        if (auto* t = textdistancia1->get<ui::Text>()) t->set_enabled(false);
+    text_enabled(textdistancia1, false);
     swcamara = true;
     swayuda = true;
     swyamapa = false;
@@ -356,13 +376,6 @@ void DirectorBase::salirtextoayuda() {
     swanima1 = false;
     swanima2 = false;
 }
-
-namespace {
-void text_enabled(const core::Ref<core::Object>& o, bool on) {
-    if (o)
-        if (auto* t = o->get<ui::Text>()) t->set_enabled(on);
-}
-}  // namespace
 
 void DirectorBase::mapanoposible() {
     if (swayuda || juego == 2) return;

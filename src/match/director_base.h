@@ -12,6 +12,7 @@
 #include "match/tables/level_table.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
+#include "platform/render/color.h"
 #include "world/director_link.h"
 
 namespace aranea::render { class Sprite; }
@@ -149,5 +150,11 @@ void set_text(const core::Ref<core::Object>& o, const std::string& text);
 std::string get_text(const core::Ref<core::Object>& o);
 void set_shown(const core::Ref<core::Object>& o, bool on);
 bool is_shown(const core::Ref<core::Object>& o);
+void text_enabled(const core::Ref<core::Object>& o, bool on);
+void set_color(const core::Ref<core::Object>& o, render::Color c);
+// The picture list[index] on an image; an index outside the list is ignored.
+void set_sprite(const core::Ref<core::Object>& o, const std::vector<std::shared_ptr<render::Sprite>>& list, int index);
+// Menu sound s of the game state, when there is one.
+void sonito(int s);
 
 }  // namespace aranea::match

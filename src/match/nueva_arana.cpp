@@ -36,20 +36,6 @@ namespace {
 constexpr render::Color kGreen{0.2f, 0.9f, 0.3f, 1.0f};
 constexpr render::Color kRed{0.95f, 0.2f, 0.2f, 1.0f};
 
-void set_sprite(const core::Ref<core::Object>& o, const std::vector<render::SpritePtr>& list, int index) {
-    if (!o || index < 0 || index >= int(list.size())) return;
-    if (auto* i = o->get<ui::Image>()) i->sprite = list[index];
-}
-
-void set_color(const core::Ref<core::Object>& o, render::Color c) {
-    if (o)
-        if (auto* t = o->get<ui::Text>()) t->color = c;
-}
-
-void sonito(int s) {
-    if (frame::EstadoJuego::estadoJuego) frame::EstadoJuego::estadoJuego->sonito(s);
-}
-
 bool siinternet() { return frame::CheckInternet::HayInternet && frame::CheckInternet::HayInternet->siinternet; }
 
 struct Phrases {
@@ -483,8 +469,7 @@ core::Sequence Nueva_Arana::Comenzando() {
     ju_dentrofuera = {};
     ar_dentrofuera = {};
     ju_dentrofuera[0] = 1;
-    if (textdistancia1)
-        if (auto* t = textdistancia1->get<ui::Text>()) t->set_enabled(true);
+    text_enabled(textdistancia1, true);
 }
 
 void Nueva_Arana::al_crear_objeto(const net::NetObject& o) {

@@ -28,23 +28,9 @@ namespace {
 constexpr render::Color kGreen{0.2f, 0.9f, 0.3f, 1.0f};
 constexpr render::Color kWhite{1, 1, 1, 1};
 
-void set_sprite(const core::Ref<core::Object>& o, const std::vector<render::SpritePtr>& list, int index) {
-    if (!o || index < 0 || index >= int(list.size())) return;
-    if (auto* i = o->get<ui::Image>()) i->sprite = list[index];
-}
-
 void set_sprite(const core::Ref<core::Object>& o, const render::SpritePtr& s) {
     if (o)
         if (auto* i = o->get<ui::Image>()) i->sprite = s;
-}
-
-void set_color(const core::Ref<core::Object>& o, render::Color c) {
-    if (o)
-        if (auto* t = o->get<ui::Text>()) t->color = c;
-}
-
-void sonito(int s) {
-    if (frame::EstadoJuego::estadoJuego) frame::EstadoJuego::estadoJuego->sonito(s);
 }
 
 }  // namespace
@@ -99,8 +85,7 @@ void NuevaArana1::inicio() {
     set_text(TextBotiquin, "");
     set_text(textDistancia, "");
     set_shown(BNoMapa, true);
-    if (textdistancia1)
-        if (auto* t = textdistancia1->get<ui::Text>()) t->set_enabled(true);
+    text_enabled(textdistancia1, true);
     set_text(TexNoActivo, " P U N T O S");
     set_shown(imgBotiquin, false);
 
@@ -263,8 +248,7 @@ void NuevaArana1::update() {
             comenzando = true;
             comenzandoaux = false;
             tmpcomenzando = 0;
-            if (textdistancia1)
-                if (auto* t = textdistancia1->get<ui::Text>()) t->set_enabled(true);
+            text_enabled(textdistancia1, true);
             set_shown(imgAyuda, true);
             start_notice();
         }

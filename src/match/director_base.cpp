@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "frame/estado_juego.h"
+#include "match/actor_links.h"
 #include "match/floor_labels.h"
 #include "platform/anim/clip_player.h"
 #include "platform/core/device.h"
 #include "platform/core/event_log.h"
 #include "platform/core/world.h"
+#include "platform/input/input_system.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/texture.h"
@@ -204,6 +206,37 @@ void DirectorBase::ponerbotiquin() {
     if (botiquin) botiquin->transform().set_position(tabla.pos_botiquin[medici]);
 }
 
+// ---- match buttons and keys ---------------------------------------------------------------------
+
+void DirectorBase::disparo() {
+    if (SoldierLink* s = soldier_of(player.get())) s->eldisparo();
+}
+
+void DirectorBase::Lasermostar() {
+    if (SoldierLink* s = soldier_of(player.get())) s->Telescopi();
+}
+
+void DirectorBase::pausar() {
+    auto& t = world().time();
+    if (t.scale() != 1) {
+        t.set_scale(1);
+        set_sprite(b_pausa, pausa, 1);
+    } else {
+        t.set_scale(0);
+        set_sprite(b_pausa, pausa, 0);
+    }
+}
+
+void DirectorBase::step_keys(bool with_pause) {
+    auto* in = world().system<input::InputSystem>();
+    if (!in) return;
+    if (in->key_pressed("Space")) disparo();
+    if (in->key_pressed("G")) Granada();
+    if (in->key_pressed("F")) Lasermostar();
+    if (in->key_pressed("M")) ayuda();
+    if (with_pause && in->key_pressed("P")) pausar();
+}
+
 // ---- frame steps ------------------------------------------------------------------------------
 
 void DirectorBase::step_medkit_move() {
@@ -247,6 +280,13 @@ void DirectorBase::step_half_second() {
         }
     }
     tmp_botiquin = 0;
+}
+
+void DirectorBase::step_death() {
+    if (lavida == 0 && sweliminado) {
+        sweliminado = false;
+        FinEliminado();
+    }
 }
 
 void DirectorBase::step_warning_timeout() {

@@ -57,6 +57,8 @@ public:
     std::vector<core::Ref<core::Object>> esqueletos;  // esqueleto1..esqueleto4
     std::vector<core::Ref<core::Object>> aranas;      // arana1..arana6
     std::string csvFile;                              // level table text
+    core::Ref<core::Object> b_pausa;
+    std::vector<std::shared_ptr<render::Sprite>> pausa;   // 0 while paused, 1 while running
 
     // State shared by both directors (defaults after the match start).
     std::string lengua;
@@ -121,7 +123,16 @@ public:
     void ponermapa();
     void ponerbotiquin();
 
+    // Match buttons both directors have.
+    void disparo();
+    virtual void Granada() = 0;
+    void Lasermostar();
+    // Stops or resumes this device's own play (a room runs on in real time).
+    void pausar();
+
     // Frame steps (each director runs them in its own order).
+    // Desktop keys standing in for the match screen's buttons; "P" pauses when with_pause.
+    void step_keys(bool with_pause);
     void step_medkit_move();
     void step_healing();
     void step_map_view();
@@ -129,6 +140,9 @@ public:
     void step_warning_timeout();
     void step_blood_timeout();
     void step_help_check();
+    // The end by death, once, when health reaches 0.
+    void step_death();
+    virtual void FinEliminado() = 0;
 
     // Count of help-notice sequences started (tests).
     int notices_started() const { return notices_; }

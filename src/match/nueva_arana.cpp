@@ -20,7 +20,6 @@
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
-#include "platform/input/input_system.h"
 #include "platform/net/embedded_rooms.h"
 #include "platform/render/camera.h"
 #include "platform/render/texture.h"
@@ -657,18 +656,10 @@ void Nueva_Arana::update() {
     }
     if (!comenzando) return;
 
-    if (auto* in = world().system<input::InputSystem>()) {
-        if (in->key_pressed("Space")) disparo();
-        if (in->key_pressed("G")) Granada();
-        if (in->key_pressed("F")) Lasermostar();
-        if (in->key_pressed("M")) ayuda();
-    }
+    step_keys(false);
     step_map_view();
     if (player) step_half_second();
-    if (lavida == 0 && sweliminado) {
-        sweliminado = false;
-        FinEliminado();
-    }
+    step_death();
     step_warning_timeout();
     step_blood_timeout();
     step_healing();
@@ -677,32 +668,12 @@ void Nueva_Arana::update() {
     step_help_check();
 }
 
-void Nueva_Arana::disparo() {
-    if (SoldierLink* s = soldier_of(player.get())) s->eldisparo();
-}
-
 void Nueva_Arana::Granada() {
     if (num_granada <= 0) return;
     if (SoldierLink* s = soldier_of(player.get())) {
         s->Granada();
         num_granada -= 1;
         set_text(tex_granada, std::to_string(num_granada));
-    }
-}
-
-void Nueva_Arana::Lasermostar() {
-    if (SoldierLink* s = soldier_of(player.get())) s->Telescopi();
-}
-
-void Nueva_Arana::pausar() {
-    // The room runs in real time; pausing only stops this device's own play.
-    auto& t = world().time();
-    if (t.scale() != 1) {
-        t.set_scale(1);
-        set_sprite(b_pausa, pausa, 1);
-    } else {
-        t.set_scale(0);
-        set_sprite(b_pausa, pausa, 0);
     }
 }
 

@@ -51,9 +51,8 @@ public:
     core::Ref<core::Object> TexNoActivo, banderin, micamara, rain, newPlayer, tex_newplayer;
     std::array<core::Ref<core::Object>, 3> marca_player{}, mnombre_player{}, mpuntos_player{}, mbande_player{};
     std::array<core::Ref<core::Object>, 3> rnombre_player{}, rpuntos_player{}, rbande_player{}, bande{}, cofre{};
-    core::Ref<core::Object> tex_granada, b_pausa, Relampago_;
+    core::Ref<core::Object> tex_granada, Relampago_;
     std::array<core::Ref<core::Object>, 5> puerta1{}, puerta2{};  // padlocked doors by zone
-    std::vector<std::shared_ptr<render::Sprite>> pausa;
     std::shared_ptr<audio::AudioClip> gameOverperdido, gameOverganado;
     int pun2nivel = 5000;
     multiplayer::SesionRed* sesion = nullptr;
@@ -122,10 +121,7 @@ public:
     void Candado2_rotopri();
 
     // Running match.
-    void disparo();
-    void Granada();
-    void Lasermostar();
-    void pausar();
+    void Granada() override;
     void noSalir();
     void salirEsc();
     void salirfin();
@@ -144,7 +140,7 @@ public:
 
     // End.
     void EndPartida() override;
-    void FinEliminado();
+    void FinEliminado() override;
     void PartidaGanada();
     void setermino();
     void actualizarfin();

@@ -14,7 +14,6 @@
 #include "platform/core/event_log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
-#include "platform/input/input_system.h"
 #include "platform/render/camera.h"
 #include "platform/render/texture.h"
 #include "platform/ui/image.h"
@@ -255,24 +254,13 @@ void NuevaArana1::update() {
     }
     if (!comenzando) return;
 
-    // Desktop keys stand in for the match screen's buttons.
-    if (auto* in = world().system<input::InputSystem>()) {
-        if (in->key_pressed("Space")) disparo();
-        if (in->key_pressed("G")) Granada();
-        if (in->key_pressed("F")) Lasermostar();
-        if (in->key_pressed("M")) ayuda();
-        if (in->key_pressed("P")) pausar();
-    }
-
+    step_keys(true);
     step_medkit_move();
     step_healing();
     step_map_view();
     step_half_second();
     end_steps();
-    if (lavida == 0 && sweliminado) {
-        sweliminado = false;
-        FinEliminado();
-    }
+    step_death();
     step_warning_timeout();
     step_blood_timeout();
     step_help_check();
@@ -302,14 +290,6 @@ void NuevaArana1::Granadadevuelta() {
     Granadaon();
 }
 
-void NuevaArana1::disparo() {
-    if (SoldierLink* s = soldier_of(player.get())) s->eldisparo();
-}
-
-void NuevaArana1::Lasermostar() {
-    if (SoldierLink* s = soldier_of(player.get())) s->Telescopi();
-}
-
 void NuevaArana1::Candado1_roto() {
     if (juego != 1 || !puerta11) return;
     if (auto* d = puerta11->get<world::Puerta11>()) d->CandadoRoto();
@@ -318,17 +298,6 @@ void NuevaArana1::Candado1_roto() {
 void NuevaArana1::Candado2_roto() {
     if (juego != 1 || !puerta21) return;
     if (auto* d = puerta21->get<world::Puerta22>()) d->CandadoRoto2();
-}
-
-void NuevaArana1::pausar() {
-    auto& t = world().time();
-    if (t.scale() != 1) {
-        t.set_scale(1);
-        set_sprite(b_pausa, pausa, 1);
-    } else {
-        t.set_scale(0);
-        set_sprite(b_pausa, pausa, 0);
-    }
 }
 
 void NuevaArana1::on_application_focus(bool focused) {

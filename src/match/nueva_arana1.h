@@ -26,10 +26,9 @@ public:
     std::vector<std::shared_ptr<render::Sprite>> mboton;    // 0 unlocked, 1 locked
     std::vector<std::shared_ptr<render::Sprite>> banderines, avatares;
     core::Ref<core::Object> banderin, bande_player1, rbande_player1, avatar, nombre_player1, rnombre_player1;
-    core::Ref<core::Object> b_pausa, b_granada, tex_granada, cofre1;
+    core::Ref<core::Object> b_granada, tex_granada, cofre1;
     core::Ref<core::Object> nuevo_record;
     core::Ref<core::Object> progreso2;      // unlock progress of zone 2 on its button ("850 / 1000 expert")   // "New record!" on the end screen, shown when the record rose
-    std::vector<std::shared_ptr<render::Sprite>> pausa;     // 0 while paused, 1 while running
     std::shared_ptr<render::Sprite> granadaon, granadaoff;
     core::Ref<core::Object> puerta11, puerta21, Relampago_;
     std::shared_ptr<audio::AudioClip> gameOverperdido, gameOverganado;
@@ -68,13 +67,11 @@ public:
     void posInicial();
 
     // Running match.
-    void Granada();
+    void Granada() override;
     void Granadaoff();
     void Granadaon();
     // A throw cut before release: the grenade back in the count and the button lit.
     void Granadadevuelta();
-    void disparo();
-    void Lasermostar();
     void Candado1_roto();
     void Candado2_roto();
     void dentro_edificio(int den) override { jugadorDentrofuera = den; }
@@ -83,7 +80,6 @@ public:
     bool throwing() const override { return swgranada; }
     std::vector<core::Object*> padlock_doors() const override { return {puerta11.get(), puerta21.get()}; }
     bool ending() const override { return cambiar || enviar || sw != 0; }
-    void pausar();
     // A running match pauses when the window loses focus or the app goes to the background;
     // it stays paused until the player resumes it.
     void on_application_focus(bool focused) override;
@@ -95,7 +91,7 @@ public:
     // End of match.
     void EndPartida() override;
     void PartidaGanada();
-    void FinEliminado();
+    void FinEliminado() override;
     void setermino();
     void salirfin();
 

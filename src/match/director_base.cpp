@@ -6,10 +6,14 @@
 
 #include "frame/estado_juego.h"
 #include "match/actor_links.h"
+#include "match/advert_hook.h"
 #include "match/floor_labels.h"
+#include "match/relampago.h"
 #include "platform/anim/clip_player.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/device.h"
 #include "platform/core/event_log.h"
+#include "platform/core/preferences.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/render/camera.h"
@@ -89,6 +93,70 @@ void marker_visible(const core::Ref<core::Object>& o, bool on) {
 }
 
 }  // namespace
+
+// ---- opening -----------------------------------------------------------------------------------
+
+void DirectorBase::opening() {
+    lengua = core::Device::system_language();
+    CambiaLengua();
+    size_map_markers();
+    if (trofeo) posinicialtrofeo = trofeo->transform().position();
+    core::Device::keep_awake(true);
+}
+
+int DirectorBase::show_stored_flag() {
+    auto& prefs = core::Preferences::current();
+    if (!prefs.has_key("Banderas")) prefs.set_int("Banderas", 0);
+    const int flag = prefs.get_int("Banderas", 0);
+    set_sprite(banderin, banderines, flag);
+    return flag;
+}
+
+void DirectorBase::clear_match_screen() {
+    set_text(tex_granada, "6");
+    set_text(n_nivel, "");
+    set_text(Textcofre, "");
+    set_text(TextBotiquin, "");
+    set_text(textDistancia, "");
+    set_shown(imgBotiquin, false);
+    set_shown(imgAyuda, false);
+    set_shown(nomapa, false);
+    set_shown(AiCerca, false);
+    set_shown(panelsangre, false);
+    if (camaramap)
+        if (auto* c = camaramap->get<render::Camera>()) c->set_enabled(false);
+    set_shown(canvasmapa, false);
+}
+
+void DirectorBase::reset_health() {
+    num_granada = 6;
+    lavida = maxtime = DirectorTunables::full_health;
+    if (sliderObject)
+        if (auto* s = sliderObject->get<ui::Slider>()) {
+            s->set_range(0, maxtime);
+            s->set_value(lavida, false);
+        }
+    set_text(PorVida, "100");
+    set_text(Text_Record, "0");
+    set_sprite(b_pausa, pausa, 1);
+    sweliminado = true;
+}
+
+bool DirectorBase::zone_choice_allowed(int& clicks) {
+    if (!swcampo) return false;
+    if (clicks >= 2) {
+        AdvertHook::current().show_interstitial();
+        clicks = 0;
+        return false;
+    }
+    ++clicks;
+    return true;
+}
+
+void DirectorBase::zone_locked(const std::string& reason) {
+    set_text(TexNoActivo, reason);
+    cambiar_panel("PanelNoActivo");
+}
 
 // ---- panels and language -----------------------------------------------------------------
 
@@ -235,6 +303,29 @@ void DirectorBase::step_keys(bool with_pause) {
     if (in->key_pressed("F")) Lasermostar();
     if (in->key_pressed("M")) ayuda();
     if (with_pause && in->key_pressed("P")) pausar();
+}
+
+// ---- end steps ---------------------------------------------------------------------------------
+
+void DirectorBase::end_sound(const std::shared_ptr<audio::AudioClip>& clip) {
+    if (auto* a = object().get<audio::AudioSource>()) {
+        a->set_clip(clip);
+        a->play();
+    }
+    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+}
+
+void DirectorBase::stop_match_world(WeatherBase* weather) {
+    for (auto& a : aranas)
+        if (SpiderLink* s = spider_of(a.get())) s->detenerarana();
+    if (weather) weather->rayosoff();
+    if (swselect) map_open(false);
+}
+
+core::Sequence DirectorBase::PonerInter() {
+    co_await core::wait_seconds(DirectorTunables::interstitial_delay);
+    ++inters_;
+    AdvertHook::current().show_interstitial();
 }
 
 // ---- frame steps ------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
-// The match mechanics both directors share: panels, health and the blood flash, the medkit,
-// the spider-near warning, the map view with its help notices and floor labels, the item
-// placement from the level table and the score.
+// The match mechanics both directors share: the opening, panels, health and the blood flash,
+// the medkit, the spider-near warning, the map view with its help notices and floor labels, the
+// item placement from the level table, the match keys, pause, the score and the end steps.
 #pragma once
 #include <map>
 #include <memory>
@@ -19,6 +19,8 @@ namespace aranea::render { class Sprite; }
 namespace aranea::audio { class AudioClip; }
 
 namespace aranea::match {
+
+class WeatherBase;
 
 struct DirectorTunables {
     static constexpr float full_health = 100;       // health at the start and after healing
@@ -57,13 +59,17 @@ public:
     std::vector<core::Ref<core::Object>> esqueletos;  // esqueleto1..esqueleto4
     std::vector<core::Ref<core::Object>> aranas;      // arana1..arana6
     std::string csvFile;                              // level table text
-    core::Ref<core::Object> b_pausa;
+    core::Ref<core::Object> banderin, tex_granada, b_pausa, TexNoActivo;
+    std::vector<std::shared_ptr<render::Sprite>> banderines;
+    std::vector<std::shared_ptr<render::Sprite>> mboton;  // 0 unlocked, 1 locked
     std::vector<std::shared_ptr<render::Sprite>> pausa;   // 0 while paused, 1 while running
+    std::shared_ptr<audio::AudioClip> gameOverperdido, gameOverganado;
 
     // State shared by both directors (defaults after the match start).
     std::string lengua;
     int juego = 1;
     bool comenzando = false;
+    bool swcampo = true;  // a zone may still be chosen
     float lavida = DirectorTunables::full_health;
     float maxtime = DirectorTunables::full_health;
     bool sweliminado = true;
@@ -144,10 +150,30 @@ public:
     void step_death();
     virtual void FinEliminado() = 0;
 
-    // Count of help-notice sequences started (tests).
+    // Count of help-notice sequences started, and of interstitials after a lost match (tests).
     int notices_started() const { return notices_; }
+    int interstitials_started() const { return inters_; }
 
 protected:
+    // Start-up of both: language and its texts, map markers, the trophy's home, screen kept on.
+    void opening();
+    // The stored flag (stored as 0 when there is none), shown on the menu's flag; returns it.
+    int show_stored_flag();
+    // The match screen as before a match: grenade count, floor and item texts empty, medkit
+    // icon, notices, warning, blood flash and map view hidden.
+    void clear_match_screen();
+    // Full health, six grenades, record "0" and the pause button running.
+    void reset_health();
+    // A zone button: false while a match starts and on every third choice (the advert then
+    // shows instead); clicks counts the choices since the last advert.
+    bool zone_choice_allowed(int& clicks);
+    // The locked-zone panel with its reason.
+    void zone_locked(const std::string& reason);
+    // The decided match: its sound, and the soldier stopped.
+    void end_sound(const std::shared_ptr<audio::AudioClip>& clip);
+    // The decided match a moment later: spiders stopped, the storm off, the map view closed.
+    void stop_match_world(WeatherBase* weather);
+    core::Sequence PonerInter();
     // Sizes the soldier's and the trophy's map markers to the map camera's view of this screen.
     void size_map_markers();
     core::Sequence tiempoayudamapa();
@@ -156,7 +182,7 @@ protected:
     void show_health_decimal();
     void map_open(bool on);
     glm::vec3 soldier_position() const;
-    int notices_ = 0;
+    int notices_ = 0, inters_ = 0;
 };
 
 // UI helpers for the directors: a missing object or component is ignored.

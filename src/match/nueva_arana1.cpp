@@ -2,23 +2,18 @@
 
 #include <algorithm>
 
-#include "frame/estado_juego.h"
 #include "frame/estado_juego1.h"
 #include "frame/loading.h"
 #include "frame/records/score_files.h"
 #include "match/actor_links.h"
 #include "match/advert_hook.h"
 #include "match/relampago.h"
-#include "platform/audio/audio_source.h"
 #include "platform/core/device.h"
 #include "platform/core/event_log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
-#include "platform/render/camera.h"
 #include "platform/render/texture.h"
 #include "platform/ui/image.h"
-#include "platform/ui/slider.h"
-#include "platform/ui/text.h"
 #include "world/padlock_door.h"
 
 namespace aranea::match {
@@ -44,19 +39,12 @@ NuevaArana1::NuevaArana1() {
 }
 
 void NuevaArana1::start() {
-    lengua = core::Device::system_language();
-    CambiaLengua();
-
-    size_map_markers();
-    if (trofeo) posinicialtrofeo = trofeo->transform().position();
-    core::Device::keep_awake(true);
+    opening();
 
     auto& prefs = core::Preferences::current();
-    if (!prefs.has_key("Banderas")) prefs.set_int("Banderas", 0);
-    indexBandera = prefs.get_int("Banderas", 0);
+    indexBandera = show_stored_flag();
     set_sprite(rbande_player1, banderines, indexBandera);
     set_sprite(bande_player1, banderines, indexBandera);
-    set_sprite(banderin, banderines, indexBandera);
     set_sprite(avatar, avatares, prefs.has_key("Avatar") ? prefs.get_int("Avatar", 0) : 0);
 
     if (prefs.has_key("niveles")) {
@@ -78,37 +66,21 @@ void NuevaArana1::CambiaLengua() { DirectorBase::CambiaLengua(); }
 
 void NuevaArana1::inicio() {
     sonito(5);
-    set_text(tex_granada, "6");
-    set_text(n_nivel, "");
-    set_text(Textcofre, "");
-    set_text(TextBotiquin, "");
-    set_text(textDistancia, "");
+    clear_match_screen();
     set_shown(BNoMapa, true);
     text_enabled(textdistancia1, true);
     set_text(TexNoActivo, " P U N T O S");
-    set_shown(imgBotiquin, false);
 
     comenzando = false;
     swcampo = true;
     comenzandoaux = false;
-    num_granada = 6;
     swgranada = false;
-    lavida = 100;
-    maxtime = 100;
-    set_text(Text_Record, "0");
-    if (sliderObject)
-        if (auto* s = sliderObject->get<ui::Slider>()) {
-            s->set_range(0, maxtime);
-            s->set_value(100, false);
-        }
-    set_text(PorVida, "100");
-    set_sprite(b_pausa, pausa, 1);
+    reset_health();
     mediciaux = -1;
     ind_cofre = 0;
     tmpcomenzando = tmp_botiquin = tmpaviso = tiemposangre = tiempo = tiempo1 = 0;
     tmp_mapa = tiempo_punto = tmp_nomapa = 0;
     swaviso = swsangre = swvida = swmedicina = false;
-    sweliminado = true;
     swsalir = true;
     cambiar = enviar = false;
     sw = 0;
@@ -118,13 +90,6 @@ void NuevaArana1::inicio() {
     sw2 = true;
     jugadorDentrofuera = 0;
 
-    set_shown(imgAyuda, false);
-    set_shown(nomapa, false);
-    set_shown(AiCerca, false);
-    if (camaramap)
-        if (auto* c = camaramap->get<render::Camera>()) c->set_enabled(false);
-    set_shown(canvasmapa, false);
-    set_shown(panelsangre, false);
     set_shown(Campo1, false);
     set_shown(Campo2, false);
     for (const char* p : {"canvasfin", "PanelNoActivo", "MenuCampos", "canvasjuego", "panelexit"})
@@ -179,20 +144,12 @@ void NuevaArana1::Campo02() {
 }
 
 void NuevaArana1::juego_select(int, bool unlocked) {
-    if (!swcampo) return;
-    if (num_click2 >= 2) {
-        AdvertHook::current().show_interstitial();
-        num_click2 = 0;
-        return;
-    }
-    ++num_click2;
+    if (!zone_choice_allowed(num_click2)) return;
     if (unlocked) {
         posInicial();
         swcampo = false;
     } else {
-        set_text(TexNoActivo, "Have " + std::to_string(pun2nivel) +
-                                  " points or more at Expert level from the previous game zone.");
-        cambiar_panel("PanelNoActivo");
+        zone_locked("Have " + std::to_string(pun2nivel) + " points or more at Expert level from the previous game zone.");
     }
 }
 
@@ -336,11 +293,7 @@ void NuevaArana1::EndPartida() {
 }
 
 void NuevaArana1::PartidaGanada() {
-    if (auto* a = object().get<audio::AudioSource>()) {
-        a->set_clip(gameOverganado);
-        a->play();
-    }
-    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+    end_sound(gameOverganado);
     cambiar = true;
     sw = 2;
 }
@@ -348,11 +301,7 @@ void NuevaArana1::PartidaGanada() {
 void NuevaArana1::FinEliminado() {
     ++deaths_;
     cambiar = true;
-    if (auto* a = object().get<audio::AudioSource>()) {
-        a->set_clip(gameOverperdido);
-        a->play();
-    }
-    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+    end_sound(gameOverperdido);
     sw = 1;
 }
 
@@ -361,11 +310,7 @@ void NuevaArana1::end_steps() {
     if (cambiar) {
         tiempo += dt;
         if (tiempo > DirectorTunables::end_stop_delay) {
-            for (auto& a : aranas)
-                if (SpiderLink* s = spider_of(a.get())) s->detenerarana();
-            if (Relampago_)
-                if (auto* r = Relampago_->get<Relampago>()) r->rayosoff();
-            if (swselect) map_open(false);
+            stop_match_world(Relampago_ ? Relampago_->get<Relampago>() : nullptr);
             cambiar = false;
             enviar = true;
         }
@@ -409,11 +354,6 @@ void NuevaArana1::setermino() {
     // The result is kept and written at the next chance; the player is told it is not on disk yet.
     set_text(Text_Guardado, frame::ScoreFiles::unsaved() > 0 ? "The record could not be saved yet" : "");
     core::EventLog::end(sw == 2, puntuacion);
-}
-
-core::Sequence NuevaArana1::PonerInter() {
-    co_await core::wait_seconds(DirectorTunables::interstitial_delay);
-    AdvertHook::current().show_interstitial();
 }
 
 void NuevaArana1::salirfin() {

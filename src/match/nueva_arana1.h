@@ -8,7 +8,6 @@
 
 #include "match/director_base.h"
 
-namespace aranea::audio { class AudioClip; }
 namespace aranea::render { class Sprite; }
 
 namespace aranea::match {
@@ -21,23 +20,20 @@ public:
 
     // Settings.
     core::Ref<core::Object> Campo1, Campo2;   // zone roots, hidden until chosen
-    core::Ref<core::Object> texteasy, textmedium, textexpert, llave2, TexNoActivo;
+    core::Ref<core::Object> texteasy, textmedium, textexpert, llave2;
     core::Ref<core::Object> Text_Guardado;   // end screen: says when the result is not on disk yet
-    std::vector<std::shared_ptr<render::Sprite>> mboton;    // 0 unlocked, 1 locked
-    std::vector<std::shared_ptr<render::Sprite>> banderines, avatares;
-    core::Ref<core::Object> banderin, bande_player1, rbande_player1, avatar, nombre_player1, rnombre_player1;
-    core::Ref<core::Object> b_granada, tex_granada, cofre1;
+    std::vector<std::shared_ptr<render::Sprite>> avatares;
+    core::Ref<core::Object> bande_player1, rbande_player1, avatar, nombre_player1, rnombre_player1;
+    core::Ref<core::Object> b_granada, cofre1;
     core::Ref<core::Object> nuevo_record;
     core::Ref<core::Object> progreso2;      // unlock progress of zone 2 on its button ("850 / 1000 expert")   // "New record!" on the end screen, shown when the record rose
     std::shared_ptr<render::Sprite> granadaon, granadaoff;
     core::Ref<core::Object> puerta11, puerta21, Relampago_;
-    std::shared_ptr<audio::AudioClip> gameOverperdido, gameOverganado;
     int pun2nivel = 1000;  // expert points of zone 1 that open zone 2
 
     // State.
     int nivel = 1;
     bool sw_activo = false;
-    bool swcampo = true;
     static inline int num_click2 = 0;  // zone choices since the last interstitial, per run
     std::string m_nombreP;
     int indexBandera = 0;
@@ -104,7 +100,6 @@ private:
     void color_levels();
     void back_key();
     void end_steps();
-    core::Sequence PonerInter();
     int deaths_ = 0, ended_ = 0;
 };
 

@@ -4,13 +4,21 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frame/estado_juego.h"
+#include "match/actor_links.h"
+#include "match/advert_hook.h"
 #include "match/floor_labels.h"
+#include "match/relampago.h"
 #include "platform/anim/clip_player.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/device.h"
 #include "platform/core/event_log.h"
+#include "platform/core/preferences.h"
 #include "platform/core/world.h"
+#include "platform/input/input_system.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/texture.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
@@ -45,6 +53,25 @@ void set_shown(const core::Ref<core::Object>& o, bool on) {
 
 bool is_shown(const core::Ref<core::Object>& o) { return o && o->active_in_hierarchy(); }
 
+void text_enabled(const core::Ref<core::Object>& o, bool on) {
+    if (o)
+        if (auto* t = o->get<ui::Text>()) t->set_enabled(on);
+}
+
+void set_color(const core::Ref<core::Object>& o, render::Color c) {
+    if (o)
+        if (auto* t = o->get<ui::Text>()) t->color = c;
+}
+
+void set_sprite(const core::Ref<core::Object>& o, const std::vector<render::SpritePtr>& list, int index) {
+    if (!o || index < 0 || index >= int(list.size())) return;
+    if (auto* i = o->get<ui::Image>()) i->sprite = list[index];
+}
+
+void sonito(int s) {
+    if (frame::EstadoJuego::estadoJuego) frame::EstadoJuego::estadoJuego->sonito(s);
+}
+
 namespace {
 
 void play_clip(const core::Ref<core::Object>& o, const char* clip, bool unless_playing) {
@@ -66,6 +93,70 @@ void marker_visible(const core::Ref<core::Object>& o, bool on) {
 }
 
 }  // namespace
+
+// ---- opening -----------------------------------------------------------------------------------
+
+void DirectorBase::opening() {
+    lengua = core::Device::system_language();
+    CambiaLengua();
+    size_map_markers();
+    if (trofeo) posinicialtrofeo = trofeo->transform().position();
+    core::Device::keep_awake(true);
+}
+
+int DirectorBase::show_stored_flag() {
+    auto& prefs = core::Preferences::current();
+    if (!prefs.has_key("Banderas")) prefs.set_int("Banderas", 0);
+    const int flag = prefs.get_int("Banderas", 0);
+    set_sprite(banderin, banderines, flag);
+    return flag;
+}
+
+void DirectorBase::clear_match_screen() {
+    set_text(tex_granada, "6");
+    set_text(n_nivel, "");
+    set_text(Textcofre, "");
+    set_text(TextBotiquin, "");
+    set_text(textDistancia, "");
+    set_shown(imgBotiquin, false);
+    set_shown(imgAyuda, false);
+    set_shown(nomapa, false);
+    set_shown(AiCerca, false);
+    set_shown(panelsangre, false);
+    if (camaramap)
+        if (auto* c = camaramap->get<render::Camera>()) c->set_enabled(false);
+    set_shown(canvasmapa, false);
+}
+
+void DirectorBase::reset_health() {
+    num_granada = 6;
+    lavida = maxtime = DirectorTunables::full_health;
+    if (sliderObject)
+        if (auto* s = sliderObject->get<ui::Slider>()) {
+            s->set_range(0, maxtime);
+            s->set_value(lavida, false);
+        }
+    set_text(PorVida, "100");
+    set_text(Text_Record, "0");
+    set_sprite(b_pausa, pausa, 1);
+    sweliminado = true;
+}
+
+bool DirectorBase::zone_choice_allowed(int& clicks) {
+    if (!swcampo) return false;
+    if (clicks >= 2) {
+        AdvertHook::current().show_interstitial();
+        clicks = 0;
+        return false;
+    }
+    ++clicks;
+    return true;
+}
+
+void DirectorBase::zone_locked(const std::string& reason) {
+    set_text(TexNoActivo, reason);
+    cambiar_panel("PanelNoActivo");
+}
 
 // ---- panels and language -----------------------------------------------------------------
 
@@ -183,6 +274,60 @@ void DirectorBase::ponerbotiquin() {
     if (botiquin) botiquin->transform().set_position(tabla.pos_botiquin[medici]);
 }
 
+// ---- match buttons and keys ---------------------------------------------------------------------
+
+void DirectorBase::disparo() {
+    if (SoldierLink* s = soldier_of(player.get())) s->eldisparo();
+}
+
+void DirectorBase::Lasermostar() {
+    if (SoldierLink* s = soldier_of(player.get())) s->Telescopi();
+}
+
+void DirectorBase::pausar() {
+    auto& t = world().time();
+    if (t.scale() != 1) {
+        t.set_scale(1);
+        set_sprite(b_pausa, pausa, 1);
+    } else {
+        t.set_scale(0);
+        set_sprite(b_pausa, pausa, 0);
+    }
+}
+
+void DirectorBase::step_keys(bool with_pause) {
+    auto* in = world().system<input::InputSystem>();
+    if (!in) return;
+    if (in->key_pressed("Space")) disparo();
+    if (in->key_pressed("G")) Granada();
+    if (in->key_pressed("F")) Lasermostar();
+    if (in->key_pressed("M")) ayuda();
+    if (with_pause && in->key_pressed("P")) pausar();
+}
+
+// ---- end steps ---------------------------------------------------------------------------------
+
+void DirectorBase::end_sound(const std::shared_ptr<audio::AudioClip>& clip) {
+    if (auto* a = object().get<audio::AudioSource>()) {
+        a->set_clip(clip);
+        a->play();
+    }
+    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+}
+
+void DirectorBase::stop_match_world(WeatherBase* weather) {
+    for (auto& a : aranas)
+        if (SpiderLink* s = spider_of(a.get())) s->detenerarana();
+    if (weather) weather->rayosoff();
+    if (swselect) map_open(false);
+}
+
+core::Sequence DirectorBase::PonerInter() {
+    co_await core::wait_seconds(DirectorTunables::interstitial_delay);
+    ++inters_;
+    AdvertHook::current().show_interstitial();
+}
+
 // ---- frame steps ------------------------------------------------------------------------------
 
 void DirectorBase::step_medkit_move() {
@@ -228,6 +373,13 @@ void DirectorBase::step_half_second() {
     tmp_botiquin = 0;
 }
 
+void DirectorBase::step_death() {
+    if (lavida == 0 && sweliminado) {
+        sweliminado = false;
+        FinEliminado();
+    }
+}
+
 void DirectorBase::step_warning_timeout() {
     if (!swaviso) return;
     tmpaviso += world().time().delta();
@@ -263,8 +415,7 @@ void DirectorBase::map_open(bool on) {
 void DirectorBase::tienemapa() {
     if (BNoMapa)
         if (auto* i = BNoMapa->get<ui::Image>()) i->set_enabled(false);
-    if (textdistancia1)
-        if (auto* t = textdistancia1->get<ui::Text>()) t->set_enabled(false);
+    text_enabled(textdistancia1, false);
     swcamara = true;
     swayuda = true;
     swyamapa = false;
@@ -356,13 +507,6 @@ void DirectorBase::salirtextoayuda() {
     swanima1 = false;
     swanima2 = false;
 }
-
-namespace {
-void text_enabled(const core::Ref<core::Object>& o, bool on) {
-    if (o)
-        if (auto* t = o->get<ui::Text>()) t->set_enabled(on);
-}
-}  // namespace
 
 void DirectorBase::mapanoposible() {
     if (swayuda || juego == 2) return;

@@ -1,6 +1,6 @@
-// The match mechanics both directors share: panels, health and the blood flash, the medkit,
-// the spider-near warning, the map view with its help notices and floor labels, the item
-// placement from the level table and the score.
+// The match mechanics both directors share: the opening, panels, health and the blood flash,
+// the medkit, the spider-near warning, the map view with its help notices and floor labels, the
+// item placement from the level table, the match keys, pause, the score and the end steps.
 #pragma once
 #include <map>
 #include <memory>
@@ -12,12 +12,15 @@
 #include "match/tables/level_table.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
+#include "platform/render/color.h"
 #include "world/director_link.h"
 
 namespace aranea::render { class Sprite; }
 namespace aranea::audio { class AudioClip; }
 
 namespace aranea::match {
+
+class WeatherBase;
 
 struct DirectorTunables {
     static constexpr float full_health = 100;       // health at the start and after healing
@@ -56,11 +59,17 @@ public:
     std::vector<core::Ref<core::Object>> esqueletos;  // esqueleto1..esqueleto4
     std::vector<core::Ref<core::Object>> aranas;      // arana1..arana6
     std::string csvFile;                              // level table text
+    core::Ref<core::Object> banderin, tex_granada, b_pausa, TexNoActivo;
+    std::vector<std::shared_ptr<render::Sprite>> banderines;
+    std::vector<std::shared_ptr<render::Sprite>> mboton;  // 0 unlocked, 1 locked
+    std::vector<std::shared_ptr<render::Sprite>> pausa;   // 0 while paused, 1 while running
+    std::shared_ptr<audio::AudioClip> gameOverperdido, gameOverganado;
 
     // State shared by both directors (defaults after the match start).
     std::string lengua;
     int juego = 1;
     bool comenzando = false;
+    bool swcampo = true;  // a zone may still be chosen
     float lavida = DirectorTunables::full_health;
     float maxtime = DirectorTunables::full_health;
     bool sweliminado = true;
@@ -120,7 +129,16 @@ public:
     void ponermapa();
     void ponerbotiquin();
 
+    // Match buttons both directors have.
+    void disparo();
+    virtual void Granada() = 0;
+    void Lasermostar();
+    // Stops or resumes this device's own play (a room runs on in real time).
+    void pausar();
+
     // Frame steps (each director runs them in its own order).
+    // Desktop keys standing in for the match screen's buttons; "P" pauses when with_pause.
+    void step_keys(bool with_pause);
     void step_medkit_move();
     void step_healing();
     void step_map_view();
@@ -128,11 +146,34 @@ public:
     void step_warning_timeout();
     void step_blood_timeout();
     void step_help_check();
+    // The end by death, once, when health reaches 0.
+    void step_death();
+    virtual void FinEliminado() = 0;
 
-    // Count of help-notice sequences started (tests).
+    // Count of help-notice sequences started, and of interstitials after a lost match (tests).
     int notices_started() const { return notices_; }
+    int interstitials_started() const { return inters_; }
 
 protected:
+    // Start-up of both: language and its texts, map markers, the trophy's home, screen kept on.
+    void opening();
+    // The stored flag (stored as 0 when there is none), shown on the menu's flag; returns it.
+    int show_stored_flag();
+    // The match screen as before a match: grenade count, floor and item texts empty, medkit
+    // icon, notices, warning, blood flash and map view hidden.
+    void clear_match_screen();
+    // Full health, six grenades, record "0" and the pause button running.
+    void reset_health();
+    // A zone button: false while a match starts and on every third choice (the advert then
+    // shows instead); clicks counts the choices since the last advert.
+    bool zone_choice_allowed(int& clicks);
+    // The locked-zone panel with its reason.
+    void zone_locked(const std::string& reason);
+    // The decided match: its sound, and the soldier stopped.
+    void end_sound(const std::shared_ptr<audio::AudioClip>& clip);
+    // The decided match a moment later: spiders stopped, the storm off, the map view closed.
+    void stop_match_world(WeatherBase* weather);
+    core::Sequence PonerInter();
     // Sizes the soldier's and the trophy's map markers to the map camera's view of this screen.
     void size_map_markers();
     core::Sequence tiempoayudamapa();
@@ -141,7 +182,7 @@ protected:
     void show_health_decimal();
     void map_open(bool on);
     glm::vec3 soldier_position() const;
-    int notices_ = 0;
+    int notices_ = 0, inters_ = 0;
 };
 
 // UI helpers for the directors: a missing object or component is ignored.
@@ -149,5 +190,11 @@ void set_text(const core::Ref<core::Object>& o, const std::string& text);
 std::string get_text(const core::Ref<core::Object>& o);
 void set_shown(const core::Ref<core::Object>& o, bool on);
 bool is_shown(const core::Ref<core::Object>& o);
+void text_enabled(const core::Ref<core::Object>& o, bool on);
+void set_color(const core::Ref<core::Object>& o, render::Color c);
+// The picture list[index] on an image; an index outside the list is ignored.
+void set_sprite(const core::Ref<core::Object>& o, const std::vector<std::shared_ptr<render::Sprite>>& list, int index);
+// Menu sound s of the game state, when there is one.
+void sonito(int s);
 
 }  // namespace aranea::match

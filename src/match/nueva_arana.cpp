@@ -13,21 +13,16 @@
 #include "multiplayer/nickname.h"
 #include "multiplayer/puesto_salida.h"
 #include "platform/anim/clip_player.h"
-#include "platform/audio/audio_source.h"
 #include "platform/core/config.h"
 #include "platform/core/device.h"
 #include "platform/core/event_log.h"
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
-#include "platform/input/input_system.h"
 #include "platform/net/embedded_rooms.h"
 #include "platform/render/camera.h"
 #include "platform/render/texture.h"
-#include "platform/ui/image.h"
 #include "platform/ui/scroll_rect.h"
-#include "platform/ui/slider.h"
-#include "platform/ui/text.h"
 #include "world/puerta_red.h"
 
 namespace aranea::match {
@@ -35,20 +30,6 @@ namespace {
 
 constexpr render::Color kGreen{0.2f, 0.9f, 0.3f, 1.0f};
 constexpr render::Color kRed{0.95f, 0.2f, 0.2f, 1.0f};
-
-void set_sprite(const core::Ref<core::Object>& o, const std::vector<render::SpritePtr>& list, int index) {
-    if (!o || index < 0 || index >= int(list.size())) return;
-    if (auto* i = o->get<ui::Image>()) i->sprite = list[index];
-}
-
-void set_color(const core::Ref<core::Object>& o, render::Color c) {
-    if (o)
-        if (auto* t = o->get<ui::Text>()) t->color = c;
-}
-
-void sonito(int s) {
-    if (frame::EstadoJuego::estadoJuego) frame::EstadoJuego::estadoJuego->sonito(s);
-}
 
 bool siinternet() { return frame::CheckInternet::HayInternet && frame::CheckInternet::HayInternet->siinternet; }
 
@@ -109,25 +90,18 @@ void Nueva_Arana::CambiaLengua() {
 }
 
 void Nueva_Arana::start() {
-    lengua = core::Device::system_language();
-    CambiaLengua();
+    opening();
     nombres_ = core::Random(uint64_t(world().random().range(1, 1 << 30)));
-    size_map_markers();
     if (!sesion) sesion = object().get<multiplayer::SesionRed>();
     if (sesion) sesion->oyentes.push_back(this);
     registrar_mensajes();
-    if (trofeo) posinicialtrofeo = trofeo->transform().position();
-    core::Device::keep_awake(true);
 
-    auto& prefs = core::Preferences::current();
-    m_nombreP = prefs.get_string("NickName", "");
+    m_nombreP = core::Preferences::current().get_string("NickName", "");
     if (m_nombreP.empty()) {
         salirfin();
         return;
     }
-    if (!prefs.has_key("Banderas")) prefs.set_int("Banderas", 0);
-    const int flag = prefs.get_int("Banderas", 0);
-    set_sprite(banderin, banderines, flag);
+    const int flag = show_stored_flag();
     NicknameJugar = multiplayer::nickname_jugar(m_nombreP, flag);
     inicio();
 }
@@ -165,38 +139,16 @@ std::string Nueva_Arana::nick_de(int actor) const {
 
 void Nueva_Arana::inicio() {
     sonito(6);
-    set_text(tex_granada, "6");
-    set_text(n_nivel, "");
-    set_text(Textcofre, "");
-    set_text(TextBotiquin, "");
-    set_text(textDistancia, "");
-    set_shown(imgBotiquin, false);
-    set_shown(imgAyuda, false);
-    set_shown(nomapa, false);
-    set_shown(AiCerca, false);
-    set_shown(panelsangre, false);
+    clear_match_screen();
     set_shown(newPlayer, false);
     set_shown(tex_newplayer, false);
-    if (camaramap)
-        if (auto* c = camaramap->get<render::Camera>()) c->set_enabled(false);
-    set_shown(canvasmapa, false);
     for (auto& c : Campo) set_shown(c, false);
     for (auto& [name, panel] : panels) set_shown(panel, false);
     PanelAbierto.clear();
 
     comenzando = false;
     swcampo = true;
-    num_granada = 6;
-    lavida = maxtime = DirectorTunables::full_health;
-    if (sliderObject)
-        if (auto* s = sliderObject->get<ui::Slider>()) {
-            s->set_range(0, maxtime);
-            s->set_value(lavida, false);
-        }
-    set_text(PorVida, "100");
-    set_text(Text_Record, "0");
-    set_sprite(b_pausa, pausa, 1);
-    sweliminado = true;
+    reset_health();
     swyamapa = true;
     swayuda = swselect = false;
     sw2 = false;
@@ -309,19 +261,12 @@ void Nueva_Arana::Campo0(int zone) {
 }
 
 void Nueva_Arana::juego_select(int, bool unlocked) {
-    if (!swcampo) return;
-    if (num_click2 >= 2) {
-        AdvertHook::current().show_interstitial();
-        num_click2 = 0;
-        return;
-    }
-    ++num_click2;
+    if (!zone_choice_allowed(num_click2)) return;
     if (unlocked) {
         cambiar_panel("PanelZonas");
         Menuzonas();
     } else {
-        set_text(TexNoActivo, "Have " + std::to_string(pun2nivel) + " points or more from the previous game zone.");
-        cambiar_panel("PanelNoActivo");
+        zone_locked("Have " + std::to_string(pun2nivel) + " points or more from the previous game zone.");
     }
 }
 
@@ -483,8 +428,7 @@ core::Sequence Nueva_Arana::Comenzando() {
     ju_dentrofuera = {};
     ar_dentrofuera = {};
     ju_dentrofuera[0] = 1;
-    if (textdistancia1)
-        if (auto* t = textdistancia1->get<ui::Text>()) t->set_enabled(true);
+    text_enabled(textdistancia1, true);
 }
 
 void Nueva_Arana::al_crear_objeto(const net::NetObject& o) {
@@ -672,18 +616,10 @@ void Nueva_Arana::update() {
     }
     if (!comenzando) return;
 
-    if (auto* in = world().system<input::InputSystem>()) {
-        if (in->key_pressed("Space")) disparo();
-        if (in->key_pressed("G")) Granada();
-        if (in->key_pressed("F")) Lasermostar();
-        if (in->key_pressed("M")) ayuda();
-    }
+    step_keys(false);
     step_map_view();
     if (player) step_half_second();
-    if (lavida == 0 && sweliminado) {
-        sweliminado = false;
-        FinEliminado();
-    }
+    step_death();
     step_warning_timeout();
     step_blood_timeout();
     step_healing();
@@ -692,32 +628,12 @@ void Nueva_Arana::update() {
     step_help_check();
 }
 
-void Nueva_Arana::disparo() {
-    if (SoldierLink* s = soldier_of(player.get())) s->eldisparo();
-}
-
 void Nueva_Arana::Granada() {
     if (num_granada <= 0) return;
     if (SoldierLink* s = soldier_of(player.get())) {
         s->Granada();
         num_granada -= 1;
         set_text(tex_granada, std::to_string(num_granada));
-    }
-}
-
-void Nueva_Arana::Lasermostar() {
-    if (SoldierLink* s = soldier_of(player.get())) s->Telescopi();
-}
-
-void Nueva_Arana::pausar() {
-    // The room runs in real time; pausing only stops this device's own play.
-    auto& t = world().time();
-    if (t.scale() != 1) {
-        t.set_scale(1);
-        set_sprite(b_pausa, pausa, 1);
-    } else {
-        t.set_scale(0);
-        set_sprite(b_pausa, pausa, 0);
     }
 }
 
@@ -780,33 +696,21 @@ void Nueva_Arana::RPC_juegoterminado(const std::string& cnombre) {
 void Nueva_Arana::FinEliminado() {
     if (end_seq_) stop_sequence(end_seq_);
     end_seq_ = start_sequence(acabado());
-    if (auto* a = object().get<audio::AudioSource>()) {
-        a->set_clip(gameOverperdido);
-        a->play();
-    }
-    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+    end_sound(gameOverperdido);
     sw = 1;
 }
 
 void Nueva_Arana::PartidaGanada() {
     if (end_seq_) stop_sequence(end_seq_);
     end_seq_ = start_sequence(acabado());
-    if (auto* a = object().get<audio::AudioSource>()) {
-        a->set_clip(gameOverganado);
-        a->play();
-    }
-    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+    end_sound(gameOverganado);
     sw = 2;
 }
 
 core::Sequence Nueva_Arana::acabado() {
     co_await core::wait_seconds(JuegoTunables::end_delay);
     end_seq_ = 0;
-    for (auto& a : aranas)
-        if (SpiderLink* s = spider_of(a.get())) s->detenerarana();
-    if (Relampago_)
-        if (auto* r = Relampago_->get<relampago1>()) r->rayosoff();
-    if (swselect) map_open(false);
+    stop_match_world(Relampago_ ? Relampago_->get<relampago1>() : nullptr);
     setermino();
 }
 
@@ -826,12 +730,6 @@ void Nueva_Arana::setermino() {
     }
     actualizarfin();
     multiplayer::eventos::end(sw == 2, puntuacion, multiplayer::nombre_visible(xnombre));
-}
-
-core::Sequence Nueva_Arana::PonerInter() {
-    co_await core::wait_seconds(DirectorTunables::interstitial_delay);
-    ++inters_;
-    AdvertHook::current().show_interstitial();
 }
 
 void Nueva_Arana::actualizarfin() {

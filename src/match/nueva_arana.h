@@ -18,7 +18,6 @@
 #include "multiplayer/sesion_red.h"
 
 namespace aranea::render { class Sprite; }
-namespace aranea::audio { class AudioClip; }
 
 namespace aranea::match {
 
@@ -44,17 +43,13 @@ public:
     std::array<core::Ref<core::Object>, 5> cBoton{};      // zone button images
     std::array<core::Ref<core::Object>, 5> llave{};       // lock images (index 0 unused)
     std::vector<std::shared_ptr<render::Sprite>> yboton;  // 0 no open room, 1 open room
-    std::vector<std::shared_ptr<render::Sprite>> mboton;  // 0 unlocked, 1 locked
     std::vector<std::shared_ptr<render::Sprite>> mcampo;  // zone pictures
-    std::vector<std::shared_ptr<render::Sprite>> banderines;
     core::Ref<core::Object> Texto, Anima, Campo_select, llave_select, gridCampo, scrollRectCampo, itemCampo;
-    core::Ref<core::Object> TexNoActivo, banderin, micamara, rain, newPlayer, tex_newplayer;
+    core::Ref<core::Object> micamara, rain, newPlayer, tex_newplayer;
     std::array<core::Ref<core::Object>, 3> marca_player{}, mnombre_player{}, mpuntos_player{}, mbande_player{};
     std::array<core::Ref<core::Object>, 3> rnombre_player{}, rpuntos_player{}, rbande_player{}, bande{}, cofre{};
-    core::Ref<core::Object> tex_granada, b_pausa, Relampago_;
+    core::Ref<core::Object> Relampago_;
     std::array<core::Ref<core::Object>, 5> puerta1{}, puerta2{};  // padlocked doors by zone
-    std::vector<std::shared_ptr<render::Sprite>> pausa;
-    std::shared_ptr<audio::AudioClip> gameOverperdido, gameOverganado;
     int pun2nivel = 5000;
     multiplayer::SesionRed* sesion = nullptr;
     // Builds the local object of a networked soldier or spider (the scene supplies it).
@@ -68,7 +63,7 @@ public:
     multiplayer::ListaSalas cachedRoomList;
     std::vector<core::Ref<core::Object>> itemsCampo;
     std::string NicknameJugar, zona, habitacion, m_nombreP;
-    bool swexito = false, swtipodesconect = false, swcampo = true;
+    bool swexito = false, swtipodesconect = false;
     float tmp_exito = 0;
     static inline int num_click2 = 0;  // zone choices since the last interstitial, per run
 
@@ -122,10 +117,7 @@ public:
     void Candado2_rotopri();
 
     // Running match.
-    void disparo();
-    void Granada();
-    void Lasermostar();
-    void pausar();
+    void Granada() override;
     void noSalir();
     void salirEsc();
     void salirfin();
@@ -144,7 +136,7 @@ public:
 
     // End.
     void EndPartida() override;
-    void FinEliminado();
+    void FinEliminado() override;
     void PartidaGanada();
     void setermino();
     void actualizarfin();
@@ -166,7 +158,6 @@ public:
 
     // Counters for tests.
     int ended() const { return ended_; }
-    int interstitials_started() const { return inters_; }
     int trophy_messages() const { return trofeos_; }
     const std::string& plantilla_elegida() const { return plantilla_; }
 
@@ -177,7 +168,6 @@ private:
     core::Sequence Comenzando();
     core::Sequence New_playerGame();
     core::Sequence acabado();
-    core::Sequence PonerInter();
     core::Sequence goal_message();
     void notice(const net::Player& p, const std::string& phrase);
     void back_key();
@@ -186,7 +176,7 @@ private:
     // The network nickname of a player of the room ("" when not in it).
     std::string nick_de(int actor) const;
     core::Object* soldier_copy(int k) const;
-    int ended_ = 0, inters_ = 0, trofeos_ = 0;
+    int ended_ = 0, trofeos_ = 0;
     bool salir_ = false;
     std::string plantilla_;
     std::map<net::ViewId, core::Ref<core::Object>> objetos_;

@@ -2,24 +2,18 @@
 
 #include <algorithm>
 
-#include "frame/estado_juego.h"
 #include "frame/estado_juego1.h"
 #include "frame/loading.h"
 #include "frame/records/score_files.h"
 #include "match/actor_links.h"
 #include "match/advert_hook.h"
 #include "match/relampago.h"
-#include "platform/audio/audio_source.h"
 #include "platform/core/device.h"
 #include "platform/core/event_log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
-#include "platform/input/input_system.h"
-#include "platform/render/camera.h"
 #include "platform/render/texture.h"
 #include "platform/ui/image.h"
-#include "platform/ui/slider.h"
-#include "platform/ui/text.h"
 #include "world/padlock_door.h"
 
 namespace aranea::match {
@@ -28,23 +22,9 @@ namespace {
 constexpr render::Color kGreen{0.2f, 0.9f, 0.3f, 1.0f};
 constexpr render::Color kWhite{1, 1, 1, 1};
 
-void set_sprite(const core::Ref<core::Object>& o, const std::vector<render::SpritePtr>& list, int index) {
-    if (!o || index < 0 || index >= int(list.size())) return;
-    if (auto* i = o->get<ui::Image>()) i->sprite = list[index];
-}
-
 void set_sprite(const core::Ref<core::Object>& o, const render::SpritePtr& s) {
     if (o)
         if (auto* i = o->get<ui::Image>()) i->sprite = s;
-}
-
-void set_color(const core::Ref<core::Object>& o, render::Color c) {
-    if (o)
-        if (auto* t = o->get<ui::Text>()) t->color = c;
-}
-
-void sonito(int s) {
-    if (frame::EstadoJuego::estadoJuego) frame::EstadoJuego::estadoJuego->sonito(s);
 }
 
 }  // namespace
@@ -59,19 +39,12 @@ NuevaArana1::NuevaArana1() {
 }
 
 void NuevaArana1::start() {
-    lengua = core::Device::system_language();
-    CambiaLengua();
-
-    size_map_markers();
-    if (trofeo) posinicialtrofeo = trofeo->transform().position();
-    core::Device::keep_awake(true);
+    opening();
 
     auto& prefs = core::Preferences::current();
-    if (!prefs.has_key("Banderas")) prefs.set_int("Banderas", 0);
-    indexBandera = prefs.get_int("Banderas", 0);
+    indexBandera = show_stored_flag();
     set_sprite(rbande_player1, banderines, indexBandera);
     set_sprite(bande_player1, banderines, indexBandera);
-    set_sprite(banderin, banderines, indexBandera);
     set_sprite(avatar, avatares, prefs.has_key("Avatar") ? prefs.get_int("Avatar", 0) : 0);
 
     if (prefs.has_key("niveles")) {
@@ -93,38 +66,21 @@ void NuevaArana1::CambiaLengua() { DirectorBase::CambiaLengua(); }
 
 void NuevaArana1::inicio() {
     sonito(5);
-    set_text(tex_granada, "6");
-    set_text(n_nivel, "");
-    set_text(Textcofre, "");
-    set_text(TextBotiquin, "");
-    set_text(textDistancia, "");
+    clear_match_screen();
     set_shown(BNoMapa, true);
-    if (textdistancia1)
-        if (auto* t = textdistancia1->get<ui::Text>()) t->set_enabled(true);
+    text_enabled(textdistancia1, true);
     set_text(TexNoActivo, " P U N T O S");
-    set_shown(imgBotiquin, false);
 
     comenzando = false;
     swcampo = true;
     comenzandoaux = false;
-    num_granada = 6;
     swgranada = false;
-    lavida = 100;
-    maxtime = 100;
-    set_text(Text_Record, "0");
-    if (sliderObject)
-        if (auto* s = sliderObject->get<ui::Slider>()) {
-            s->set_range(0, maxtime);
-            s->set_value(100, false);
-        }
-    set_text(PorVida, "100");
-    set_sprite(b_pausa, pausa, 1);
+    reset_health();
     mediciaux = -1;
     ind_cofre = 0;
     tmpcomenzando = tmp_botiquin = tmpaviso = tiemposangre = tiempo = tiempo1 = 0;
     tmp_mapa = tiempo_punto = tmp_nomapa = 0;
     swaviso = swsangre = swvida = swmedicina = false;
-    sweliminado = true;
     swsalir = true;
     cambiar = enviar = false;
     sw = 0;
@@ -134,13 +90,6 @@ void NuevaArana1::inicio() {
     sw2 = true;
     jugadorDentrofuera = 0;
 
-    set_shown(imgAyuda, false);
-    set_shown(nomapa, false);
-    set_shown(AiCerca, false);
-    if (camaramap)
-        if (auto* c = camaramap->get<render::Camera>()) c->set_enabled(false);
-    set_shown(canvasmapa, false);
-    set_shown(panelsangre, false);
     set_shown(Campo1, false);
     set_shown(Campo2, false);
     for (const char* p : {"canvasfin", "PanelNoActivo", "MenuCampos", "canvasjuego", "panelexit"})
@@ -195,20 +144,12 @@ void NuevaArana1::Campo02() {
 }
 
 void NuevaArana1::juego_select(int, bool unlocked) {
-    if (!swcampo) return;
-    if (num_click2 >= 2) {
-        AdvertHook::current().show_interstitial();
-        num_click2 = 0;
-        return;
-    }
-    ++num_click2;
+    if (!zone_choice_allowed(num_click2)) return;
     if (unlocked) {
         posInicial();
         swcampo = false;
     } else {
-        set_text(TexNoActivo, "Have " + std::to_string(pun2nivel) +
-                                  " points or more at Expert level from the previous game zone.");
-        cambiar_panel("PanelNoActivo");
+        zone_locked("Have " + std::to_string(pun2nivel) + " points or more at Expert level from the previous game zone.");
     }
 }
 
@@ -263,32 +204,20 @@ void NuevaArana1::update() {
             comenzando = true;
             comenzandoaux = false;
             tmpcomenzando = 0;
-            if (textdistancia1)
-                if (auto* t = textdistancia1->get<ui::Text>()) t->set_enabled(true);
+            text_enabled(textdistancia1, true);
             set_shown(imgAyuda, true);
             start_notice();
         }
     }
     if (!comenzando) return;
 
-    // Desktop keys stand in for the match screen's buttons.
-    if (auto* in = world().system<input::InputSystem>()) {
-        if (in->key_pressed("Space")) disparo();
-        if (in->key_pressed("G")) Granada();
-        if (in->key_pressed("F")) Lasermostar();
-        if (in->key_pressed("M")) ayuda();
-        if (in->key_pressed("P")) pausar();
-    }
-
+    step_keys(true);
     step_medkit_move();
     step_healing();
     step_map_view();
     step_half_second();
     end_steps();
-    if (lavida == 0 && sweliminado) {
-        sweliminado = false;
-        FinEliminado();
-    }
+    step_death();
     step_warning_timeout();
     step_blood_timeout();
     step_help_check();
@@ -318,14 +247,6 @@ void NuevaArana1::Granadadevuelta() {
     Granadaon();
 }
 
-void NuevaArana1::disparo() {
-    if (SoldierLink* s = soldier_of(player.get())) s->eldisparo();
-}
-
-void NuevaArana1::Lasermostar() {
-    if (SoldierLink* s = soldier_of(player.get())) s->Telescopi();
-}
-
 void NuevaArana1::Candado1_roto() {
     if (juego != 1 || !puerta11) return;
     if (auto* d = puerta11->get<world::Puerta11>()) d->CandadoRoto();
@@ -334,17 +255,6 @@ void NuevaArana1::Candado1_roto() {
 void NuevaArana1::Candado2_roto() {
     if (juego != 1 || !puerta21) return;
     if (auto* d = puerta21->get<world::Puerta22>()) d->CandadoRoto2();
-}
-
-void NuevaArana1::pausar() {
-    auto& t = world().time();
-    if (t.scale() != 1) {
-        t.set_scale(1);
-        set_sprite(b_pausa, pausa, 1);
-    } else {
-        t.set_scale(0);
-        set_sprite(b_pausa, pausa, 0);
-    }
 }
 
 void NuevaArana1::on_application_focus(bool focused) {
@@ -383,11 +293,7 @@ void NuevaArana1::EndPartida() {
 }
 
 void NuevaArana1::PartidaGanada() {
-    if (auto* a = object().get<audio::AudioSource>()) {
-        a->set_clip(gameOverganado);
-        a->play();
-    }
-    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+    end_sound(gameOverganado);
     cambiar = true;
     sw = 2;
 }
@@ -395,11 +301,7 @@ void NuevaArana1::PartidaGanada() {
 void NuevaArana1::FinEliminado() {
     ++deaths_;
     cambiar = true;
-    if (auto* a = object().get<audio::AudioSource>()) {
-        a->set_clip(gameOverperdido);
-        a->play();
-    }
-    if (SoldierLink* s = soldier_of(player.get())) s->pararsoldado();
+    end_sound(gameOverperdido);
     sw = 1;
 }
 
@@ -408,11 +310,7 @@ void NuevaArana1::end_steps() {
     if (cambiar) {
         tiempo += dt;
         if (tiempo > DirectorTunables::end_stop_delay) {
-            for (auto& a : aranas)
-                if (SpiderLink* s = spider_of(a.get())) s->detenerarana();
-            if (Relampago_)
-                if (auto* r = Relampago_->get<Relampago>()) r->rayosoff();
-            if (swselect) map_open(false);
+            stop_match_world(Relampago_ ? Relampago_->get<Relampago>() : nullptr);
             cambiar = false;
             enviar = true;
         }
@@ -456,11 +354,6 @@ void NuevaArana1::setermino() {
     // The result is kept and written at the next chance; the player is told it is not on disk yet.
     set_text(Text_Guardado, frame::ScoreFiles::unsaved() > 0 ? "The record could not be saved yet" : "");
     core::EventLog::end(sw == 2, puntuacion);
-}
-
-core::Sequence NuevaArana1::PonerInter() {
-    co_await core::wait_seconds(DirectorTunables::interstitial_delay);
-    AdvertHook::current().show_interstitial();
 }
 
 void NuevaArana1::salirfin() {

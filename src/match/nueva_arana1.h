@@ -8,7 +8,6 @@
 
 #include "match/director_base.h"
 
-namespace aranea::audio { class AudioClip; }
 namespace aranea::render { class Sprite; }
 
 namespace aranea::match {
@@ -21,24 +20,20 @@ public:
 
     // Settings.
     core::Ref<core::Object> Campo1, Campo2;   // zone roots, hidden until chosen
-    core::Ref<core::Object> texteasy, textmedium, textexpert, llave2, TexNoActivo;
+    core::Ref<core::Object> texteasy, textmedium, textexpert, llave2;
     core::Ref<core::Object> Text_Guardado;   // end screen: says when the result is not on disk yet
-    std::vector<std::shared_ptr<render::Sprite>> mboton;    // 0 unlocked, 1 locked
-    std::vector<std::shared_ptr<render::Sprite>> banderines, avatares;
-    core::Ref<core::Object> banderin, bande_player1, rbande_player1, avatar, nombre_player1, rnombre_player1;
-    core::Ref<core::Object> b_pausa, b_granada, tex_granada, cofre1;
+    std::vector<std::shared_ptr<render::Sprite>> avatares;
+    core::Ref<core::Object> bande_player1, rbande_player1, avatar, nombre_player1, rnombre_player1;
+    core::Ref<core::Object> b_granada, cofre1;
     core::Ref<core::Object> nuevo_record;
     core::Ref<core::Object> progreso2;      // unlock progress of zone 2 on its button ("850 / 1000 expert")   // "New record!" on the end screen, shown when the record rose
-    std::vector<std::shared_ptr<render::Sprite>> pausa;     // 0 while paused, 1 while running
     std::shared_ptr<render::Sprite> granadaon, granadaoff;
     core::Ref<core::Object> puerta11, puerta21, Relampago_;
-    std::shared_ptr<audio::AudioClip> gameOverperdido, gameOverganado;
     int pun2nivel = 1000;  // expert points of zone 1 that open zone 2
 
     // State.
     int nivel = 1;
     bool sw_activo = false;
-    bool swcampo = true;
     static inline int num_click2 = 0;  // zone choices since the last interstitial, per run
     std::string m_nombreP;
     int indexBandera = 0;
@@ -68,13 +63,11 @@ public:
     void posInicial();
 
     // Running match.
-    void Granada();
+    void Granada() override;
     void Granadaoff();
     void Granadaon();
     // A throw cut before release: the grenade back in the count and the button lit.
     void Granadadevuelta();
-    void disparo();
-    void Lasermostar();
     void Candado1_roto();
     void Candado2_roto();
     void dentro_edificio(int den) override { jugadorDentrofuera = den; }
@@ -83,7 +76,6 @@ public:
     bool throwing() const override { return swgranada; }
     std::vector<core::Object*> padlock_doors() const override { return {puerta11.get(), puerta21.get()}; }
     bool ending() const override { return cambiar || enviar || sw != 0; }
-    void pausar();
     // A running match pauses when the window loses focus or the app goes to the background;
     // it stays paused until the player resumes it.
     void on_application_focus(bool focused) override;
@@ -95,7 +87,7 @@ public:
     // End of match.
     void EndPartida() override;
     void PartidaGanada();
-    void FinEliminado();
+    void FinEliminado() override;
     void setermino();
     void salirfin();
 
@@ -108,7 +100,6 @@ private:
     void color_levels();
     void back_key();
     void end_steps();
-    core::Sequence PonerInter();
     int deaths_ = 0, ended_ = 0;
 };
 

@@ -266,18 +266,7 @@ void AiSpider1::fixed_update() {
     if (own && distance < SpiderTunables::warn_range && mNuevaArana) mNuevaArana->dist_aviso();
     if (prey && distance > SpiderTunables::warn_sound_min && distance < SpiderTunables::warn_range)
         prey->arana_aviso();
-    if (distance > SpiderTunables::far_range) {
-        run(2);
-        return;
-    }
-    if (distance > distancia1) {
-        anim::ClipPlayer* clips = animacion.get();
-        if (clips && (clips->is_playing("jump") || clips->is_playing("ataca") || clips->is_playing("ataca1")))
-            return;
-        run(distance < distancia2 ? 2.0f : 1.0f);
-        special_moves(dt);
-        return;
-    }
+    if (!approach(dt)) return;
     contact_attack(dt, prey);
     timer2 += dt;
     if (timer2 > bite_period && own) {

@@ -198,22 +198,10 @@ void AiSpider2::fixed_update() {
         distance = reach_distance(target, transform().position(),
                                   SpiderTunables::prey_pivot_height * soldier->transform().lossy_scale().y);
 
-    if (distance > SpiderTunables::far_range) {
-        run(2);
-        return;
-    }
     if (distance < SpiderTunables::warn_range && mNuevaArana) mNuevaArana->dist_aviso();
     if (distance > SpiderTunables::warn_sound_min && distance < SpiderTunables::warn_range && mplayer)
         mplayer->arana_aviso();
-
-    if (distance > distancia1) {
-        anim::ClipPlayer* clips = animacion.get();
-        if (clips && (clips->is_playing("jump") || clips->is_playing("ataca") || clips->is_playing("ataca1")))
-            return;
-        run(distance < distancia2 ? 2.0f : 1.0f);
-        special_moves(dt);
-        return;
-    }
+    if (!approach(dt)) return;
 
     contact_attack(dt, mplayer);
     timer2 += dt;

@@ -139,6 +139,22 @@ bool SpiderBase::special_moves(float dt) {
     return false;
 }
 
+bool SpiderBase::approach(float dt) {
+    if (distance > SpiderTunables::far_range) {
+        run(2);
+        return false;
+    }
+    if (distance > distancia1) {
+        anim::ClipPlayer* clips = animacion.get();
+        if (clips && (clips->is_playing("jump") || clips->is_playing("ataca") || clips->is_playing("ataca1")))
+            return false;
+        run(distance < distancia2 ? 2.0f : 1.0f);
+        special_moves(dt);
+        return false;
+    }
+    return true;
+}
+
 void SpiderBase::contact_attack(float dt, Prey* prey) {
     auto& rnd = world().random();
     tiempo += dt;

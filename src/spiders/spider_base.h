@@ -115,6 +115,10 @@ public:
     void run(float s);
     // The special-move timer and moves of the approach. True when a lunge started (the step ends).
     bool special_moves(float dt);
+    // The approach at `distance`: beyond the far range it only runs; short of the bite range it
+    // runs (faster within distancia2) and draws the special moves unless a lunge or strike plays.
+    // True in bite range, where the contact step follows.
+    bool approach(float dt);
     // The contact clip and attack sounds (prey may be null).
     void contact_attack(float dt, Prey* prey);
     // Turns about the vertical toward aim by the facing rate over dt; a zero direction leaves it.

@@ -1,66 +1,26 @@
 #include "spiders/spider_prefab.h"
 
-#include "models/palette.h"
-#include "models/spider_model.h"
-#include "platform/core/world.h"
-#include "platform/nav/nav_agent.h"
-#include "platform/physics/box_collider.h"
-#include "platform/physics/rigid_body.h"
-#include "platform/render/mesh_renderer.h"
+#include "platform/core/object.h"
 #include "spiders/ai_spider2.h"
-#include "spiders/pata_caida1.h"
-#include "spiders/sangre_suelo1.h"
+#include "spiders/spider_parts.h"
 
 namespace aranea::spiders {
 
 namespace {
-// The body box ends short of the face so that, stopped by its agent, the spider does not
-// reach into the soldier's capsule.
-constexpr glm::vec3 kBodyCentre{0, 0.6f, -0.25f};  // m, collider centre above the feet
-constexpr glm::vec3 kBodySize{1.4f, 1.0f, 1.8f};   // m
-constexpr float kAgentRadius = 0.45f;             // m, crowding only: spiders may brush legs, never jam
-constexpr float kAgentHeight = 1.1f;              // m
-constexpr float kStop = 1.0f;                     // m short of the soldier: well within bite range of his centre
+constexpr float kAgentRadius = 0.45f;  // m, crowding only: spiders may brush legs, never jam
+constexpr float kStop = 1.0f;          // m short of the soldier: well within bite range of his centre
 }  // namespace
 
 core::Object* build_spider2(core::World& world, const Spider2Setup& setup) {
     const int index = (setup.index >= 1 && setup.index <= 6) ? setup.index : 1;
-    models::SpiderModel m = models::build_spider(world, "Spider" + std::to_string(index), setup.colour);
+    models::SpiderModel m = build_spider_body(world, index, setup.colour, {kAgentRadius, kStop});
     core::Object* root = m.root;
-    root->set_active(false);
-
-    root->add<physics::BoxCollider>(kBodyCentre, kBodySize);
-    auto* body = root->add<physics::RigidBody>();
-    body->set_kinematic(true);
-    body->set_use_gravity(false);
-    auto* agent = root->add<nav::NavAgent>();
-    agent->radius = kAgentRadius;
-    agent->height = kAgentHeight;
-    agent->speed = 2.5f;
-    agent->acceleration = 12;
-    agent->stopping_distance = kStop;
-    agent->update_rotation = false;
-    agent->set_enabled(false);
 
     auto* s = root->add<AiSpider2>();
     s->player = setup.player;
     s->NuevaArana = setup.director;
     s->csvFile = setup.table_text;
-    s->material = models::spider_body_materials();
-    s->materialPatas = models::spider_leg_materials();
-    for (auto* r : m.body) s->objeto_arana.push_back(r);
-    for (auto* r : m.legs) s->patas_modelo.push_back(r);
-    for (int k = 0; k < 6; ++k) {
-        core::Object* leg = models::build_loose_leg(world, k + 1, setup.colour);
-        leg->transform().set_parent(&root->transform(), false);
-        leg->add<Pata_caida1>();
-        s->Pata[k] = leg;
-    }
-    core::Object* pool = models::build_blood_pool(world);
-    pool->transform().set_parent(&root->transform(), true);
-    auto* ps = pool->add<Sangre_suelo1>();
-    if (core::Transform* t = pool->transform().find("sangre_suelo2")) ps->rend = &t->object();
-    s->sangreensuelo = pool;
+    attach_spider_parts(world, m, setup.colour, *s);
 
     root->set_active(true);
     return root;

@@ -79,14 +79,7 @@ void build_juego(core::SceneBuild& b, const SceneOptions& options) {
     }
 
     local::Props props = local::build_props(w, nueva);
-    d->trofeo = props.trofeo;
-    d->botiquin = props.botiquin;
-    d->mapa = props.mapa;
-    d->esqueletoprincipal = props.esqueleto;
-    for (core::Object* v : props.variantes) d->esqueletos.push_back(v);
-    d->camaramap = props.camaramap;
-    d->PuntoMuni = props.punto_muni;
-    d->PuntoTrofeo = props.punto_trofeo;
+    local::give_props(*d, props);
     // The multiplayer storm takes the single-player storm's place with its settings.
     if (props.relampago)
         if (auto* r = props.relampago->get<match::Relampago>()) {

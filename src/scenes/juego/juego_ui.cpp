@@ -228,21 +228,6 @@ void end_panel(Ui& u, core::Object* root) {
     u.button_of("salirfin", p, {0.5f, 0}, {0, 80}, {300, 100}, "Continue", [](D& dd) { dd.salirfin(); });
 }
 
-void touch_controls(Ui& u, core::Object* match) {
-    core::Object* layer = ui_object(u.w, "mandos", match);
-    stretch(layer);
-    auto* view = layer->add<local::MandosVista>();
-    core::Object* base = u.obj("mando_base", layer, {0, 0}, {0, 0}, {180, 180});
-    auto* b = base->add<ui::Image>(nullptr, Color{1, 1, 1, 0.18f});
-    b->corner_radius = 90;
-    b->raycast_target = false;
-    core::Object* knob = u.obj("mando_pomo", layer, {0, 0}, {0, 0}, {80, 80});
-    auto* k = knob->add<ui::Image>(nullptr, Color{1, 1, 1, 0.45f});
-    k->corner_radius = 40;
-    k->raycast_target = false;
-    view->base = base;
-    view->knob = knob;
-}
 
 }  // namespace
 
@@ -263,7 +248,7 @@ void build_ui(core::World& w, match::Nueva_Arana& d, multiplayer::Chat& chat) {
     d.panelsangre = sangre;
 
     match_panel(u, root, chat);
-    touch_controls(u, d.panels["canvasjuego"].get());
+    local::build_touch_stick(u.w, d.panels["canvasjuego"].get());
     local::build_map_view(w, d, root);
     chat.PanelRadar = d.canvasmapa;
     chat.CamaraRadar = d.camaramap;

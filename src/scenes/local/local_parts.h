@@ -99,6 +99,8 @@ struct Props {
     core::Object* punto_trofeo = nullptr;
 };
 Props build_props(core::World& w, core::Object* director);
+// Hands the props both directors hold to the director (the weather stays with the caller).
+void give_props(match::DirectorBase& director, const Props& props);
 // The soldier and the six spiders.
 struct Actors {
     core::Object* player = nullptr;
@@ -107,5 +109,7 @@ struct Actors {
 Actors build_actors(core::World& w, core::Object* director, const std::string& table);
 // The match screens, wired to the director's settings and operations.
 void build_ui(core::World& w, match::NuevaArana1& director);
+// The touch stick drawn where it is sensed, a layer over the match screen.
+void build_touch_stick(core::World& w, core::Object* match_screen);
 
 }  // namespace aranea::scenes::local

@@ -14,6 +14,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/texture.h"
 #include "scenes/scene_common.h"
+#include "match/director_base.h"
 #include "scenes/local/local_parts.h"
 #include "world/pickups.h"
 
@@ -225,6 +226,17 @@ Props build_props(core::World& w, core::Object* director) {
     p.punto_trofeo->add<render::MeshRenderer>(render::shapes::quad(70, 70),
                                               marker_mat("art/markers/marker_trophy.png", {1, 0.85f, 0.2f, 1}));
     return p;
+}
+
+void give_props(match::DirectorBase& d, const Props& props) {
+    d.trofeo = props.trofeo;
+    d.botiquin = props.botiquin;
+    d.mapa = props.mapa;
+    d.esqueletoprincipal = props.esqueleto;
+    for (core::Object* v : props.variantes) d.esqueletos.push_back(v);
+    d.camaramap = props.camaramap;
+    d.PuntoMuni = props.punto_muni;
+    d.PuntoTrofeo = props.punto_trofeo;
 }
 
 }  // namespace aranea::scenes::local

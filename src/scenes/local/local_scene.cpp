@@ -35,15 +35,8 @@ void build_local(core::SceneBuild& b, const SceneOptions& options) {
     d->puerta21 = zones.puerta21;
 
     local::Props props = local::build_props(w, nueva);
-    d->trofeo = props.trofeo;
-    d->botiquin = props.botiquin;
-    d->mapa = props.mapa;
-    d->esqueletoprincipal = props.esqueleto;
-    for (core::Object* v : props.variantes) d->esqueletos.push_back(v);
+    local::give_props(*d, props);
     d->Relampago_ = props.relampago;
-    d->camaramap = props.camaramap;
-    d->PuntoMuni = props.punto_muni;
-    d->PuntoTrofeo = props.punto_trofeo;
 
     local::Actors actors = local::build_actors(w, nueva, d->csvFile);
     d->player = actors.player;

@@ -78,8 +78,6 @@ void locked_panel(Ui& u, core::Object* root) {
     u.button_of("SalirNoActivo", box, {0.5f, 0}, {0, 70}, {240, 84}, "OK", &match::NuevaArana1::SalirNoActivo);
 }
 
-void touch_controls(Ui& u, core::Object* match);
-
 void match_panel(Ui& u, core::Object* root) {
     match::NuevaArana1& d = u.d;
     core::Object* p = u.panel_of("canvasjuego", root, false);
@@ -114,7 +112,7 @@ void match_panel(Ui& u, core::Object* root) {
     // Centre: medkit near, spider near.
     d.imgBotiquin = u.image("imgBotiquin", p, {0.5f, 1}, {-40, -60}, {64, 64}, render::Sprite::load("art/markers/marker_medkit.png"));
     d.textDistancia = u.text("textDistancia", p, {0.5f, 1}, {30, -60}, {80, 50}, "", 30, ui::TextAnchor::middle_left);
-    touch_controls(u, p);
+    build_touch_stick(u.w, p);
     // Notices with their close button.
     d.imgAyuda = u.obj("imgAyuda", p, {0.5f, 0.5f}, {0, 60}, {620, 200});
     d.imgAyuda->add<ui::Image>(u.panel);
@@ -156,21 +154,6 @@ void end_panel(Ui& u, core::Object* root) {
     u.button_of("salirfin", p, {0.5f, 0}, {0, 125}, {300, 100}, "Continue", &match::NuevaArana1::salirfin);
 }
 
-void touch_controls(Ui& u, core::Object* match) {
-    core::Object* layer = ui_object(u.w, "mandos", match);
-    stretch(layer);
-    auto* view = layer->add<MandosVista>();
-    core::Object* base = u.obj("mando_base", layer, {0, 0}, {0, 0}, {180, 180});
-    auto* b = base->add<ui::Image>(nullptr, Color{1, 1, 1, 0.18f});
-    b->corner_radius = 90;
-    b->raycast_target = false;
-    core::Object* knob = u.obj("mando_pomo", layer, {0, 0}, {0, 0}, {80, 80});
-    auto* k = knob->add<ui::Image>(nullptr, Color{1, 1, 1, 0.45f});
-    k->corner_radius = 40;
-    k->raycast_target = false;
-    view->base = base;
-    view->knob = knob;
-}
 
 core::Object* label(core::World& w, const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at,
                     glm::vec2 size, const std::string& s, float font, Color c = kInk) {
@@ -295,6 +278,22 @@ void build_ui(core::World& w, match::NuevaArana1& d) {
     settings_button(d.panels["panelexit"].get(), "ajustes_salir", {0.5f, 0}, {0, 130}, {280, 84}, "Settings", 30);
     if (d.panels["canvasjuego"]) d.panels["canvasjuego"]->add<frontend::EspejoZurdo>();
     frame::Ajustes::current().apply(w);
+}
+
+void build_touch_stick(core::World& w, core::Object* match_screen) {
+    core::Object* layer = ui_object(w, "mandos", match_screen);
+    stretch(layer);
+    auto* view = layer->add<MandosVista>();
+    auto disc = [&](const char* name, float size, float alpha) {
+        core::Object* o = ui_object(w, name, layer);
+        anchored(o, {0, 0}, {0, 0}, {size, size});
+        auto* i = o->add<ui::Image>(nullptr, Color{1, 1, 1, alpha});
+        i->corner_radius = size / 2;
+        i->raycast_target = false;
+        return o;
+    };
+    view->base = disc("mando_base", 180, 0.18f);
+    view->knob = disc("mando_pomo", 80, 0.45f);
 }
 
 }  // namespace aranea::scenes::local

@@ -175,18 +175,18 @@ void World::flush_destroyed() {
                 o->transform_.children_.clear();
             }
     }
-    // Drop freed objects and destroyed components; weak references now read empty.
+    // Every index that points at a dying object lets go of it before the object is freed.
     std::vector<std::string> names;
-    std::erase_if(objects_, [&](const std::shared_ptr<Object>& o) {
+    for (auto& o : objects_)
         if (o->destroy_pending_) names.push_back(o->name_);
-        return o->destroy_pending_;
-    });
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     names_.drop_destroyed(names);
+    std::erase_if(delayed_destroy_, [](auto& d) { return d.second->destroy_pending_; });
+    // Now free them; weak references read empty from here on.
+    std::erase_if(objects_, [](const std::shared_ptr<Object>& o) { return o->destroy_pending_; });
     for (auto& o : objects_)
         std::erase_if(o->components_, [](const std::shared_ptr<Component>& c) { return c->destroyed_; });
-    std::erase_if(delayed_destroy_, [](auto& d) { return d.second->destroy_pending_; });
 }
 
 void World::unload_scene(int scene_id) {

@@ -113,6 +113,30 @@ TEST(Objects, DestructionIsDeferredToTheEndOfTheFrameAndRefsReadEmpty) {
     EXPECT_EQ(w.find("p"), nullptr);
 }
 
+// The name index and the delayed-destroy list let go of an object before it is freed; under
+// AddressSanitizer a read through either after the free aborts here.
+TEST(Objects, FreedObjectsLeaveTheNameIndexAndDelayedListsFirst) {
+    World w;
+    Object* twin_a = w.create("twin");
+    Object* twin_b = w.create("twin");
+    Object* parent = w.create("parent");
+    w.create("child", parent);
+    Object* late = w.create("late");
+    w.destroy(late, 5.0f);  // still waiting when it goes now
+    w.destroy(twin_a);
+    w.destroy(parent);
+    w.destroy(late);
+    w.tick(0.016f);
+    EXPECT_EQ(w.find("twin"), twin_b) << "the survivor of a shared name stays findable";
+    EXPECT_EQ(w.find("parent"), nullptr);
+    EXPECT_EQ(w.find("child"), nullptr);
+    EXPECT_EQ(w.find("late"), nullptr);
+    Object* again = w.create("child");
+    for (int i = 0; i < 400; ++i) w.tick(0.016f);  // past the delayed time: nothing freed is touched
+    EXPECT_EQ(w.find("child"), again);
+    EXPECT_EQ(w.find("twin"), twin_b);
+}
+
 TEST(Objects, TemplatesCopyHierarchyAndSettingsWithCloneSuffix) {
     std::vector<std::string> log;  // outlives the world, which reports on_destroy at its end
     World w;

@@ -166,8 +166,8 @@ TEST_F(HandOver, PausedMasterHandsToBestAveragePreferringOneWithout) {
 }
 
 TEST(PingReports, EveryFiveRealSecondsRecordedByTheSenderToo) {
+    SalaDePrueba sala;  // outlives the world, whose teardown still tells it goodbye
     core::World w;
-    SalaDePrueba sala;
     sala.players = {{1, "A001"}};
     sala.ping = 33;
     core::Object* o = w.create("changemaster");

@@ -41,12 +41,12 @@ protected:
 TEST_F(Doors, APadlockShotOpensADoorTouchedEarlier) {
     struct Case {
         const char* door;
-        void (match::NuevaArana1::*shot)();
+        void (*shot)(match::NuevaArana1&);
         const char* open_clip;
         const char* rider;  // the part that rides on the leaf after the break
     };
-    for (Case c : {Case{"puerta11", &match::NuevaArana1::Candado1_roto, "abrirporton", "candado11"},
-                   Case{"puerta21", &match::NuevaArana1::Candado2_roto, "abrir1", "cadena21"}}) {
+    for (Case c : {Case{"puerta11", [](match::NuevaArana1& d) { d.Candado1_roto(); }, "abrirporton", "candado11"},
+                   Case{"puerta21", [](match::NuevaArana1& d) { d.Candado2_roto(); }, "abrir1", "cadena21"}}) {
         SCOPED_TRACE(c.door);
         core::Object* door = find(c.door);
         ASSERT_NE(door, nullptr);
@@ -58,7 +58,7 @@ TEST_F(Doors, APadlockShotOpensADoorTouchedEarlier) {
         run(0.5f);
         teleport(away);
         EXPECT_EQ(pd->opened_count(), 0);
-        (d_->*c.shot)();
+        c.shot(*d_);
         EXPECT_TRUE(pd->candadoRoto);
         tick();
         EXPECT_EQ(pd->opened_count(), 1) << "opens on the first frame after the break";

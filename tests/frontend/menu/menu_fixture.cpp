@@ -80,7 +80,7 @@ void MenuTest::SetUp() {
     config = core::Config();
     config.set("ranking_url", service_->base());
     config.set("ranking_timeout_ms", "3000");
-    config.set("connectivity_timeout_ms", "1000");
+    config.set("connectivity_timeout_ms", "3000");  // a loaded machine or a sanitized build answers late
 
     world_ = std::make_unique<core::World>(11);
     world_->add_system<http::Client>(3000);

@@ -1,0 +1,213 @@
+#include "server/ranking/web/art_pack.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "server/ranking/document_encoding.h"
+
+namespace aranea::ranking_server::web {
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return {};
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::string quoted_digest(const std::string& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "\"%016llx\"", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+// Averages the source pixels under each cell pixel (premultiplied, so clear edges stay clean).
+void draw_scaled(std::vector<unsigned char>& sheet, int sheet_w, const unsigned char* px, int w, int h,
+                 int cell_x, int cell_y, const SheetGrid& g) {
+    const float k = std::min(float(g.cell_w) / float(w), float(g.cell_h) / float(h));
+    const int dw = std::max(1, int(float(w) * k)), dh = std::max(1, int(float(h) * k));
+    const int ox = cell_x + (g.cell_w - dw) / 2, oy = cell_y + (g.cell_h - dh) / 2;
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+            int x0 = x * w / dw, x1 = std::max(x0 + 1, (x + 1) * w / dw);
+            int y0 = y * h / dh, y1 = std::max(y0 + 1, (y + 1) * h / dh);
+            float r = 0, gr = 0, b = 0, a = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const unsigned char* q = px + (size_t(sy) * size_t(w) + size_t(sx)) * 4;
+                    float al = q[3] / 255.0f;
+                    r += q[0] * al;
+                    gr += q[1] * al;
+                    b += q[2] * al;
+                    a += al;
+                }
+            unsigned char* d = sheet.data() + (size_t(oy + y) * size_t(sheet_w) + size_t(ox + x)) * 4;
+            if (a > 0) {
+                d[0] = static_cast<unsigned char>(r / a + 0.5f);
+                d[1] = static_cast<unsigned char>(gr / a + 0.5f);
+                d[2] = static_cast<unsigned char>(b / a + 0.5f);
+            }
+            d[3] = static_cast<unsigned char>(a / float((x1 - x0) * (y1 - y0)) * 255.0f + 0.5f);
+        }
+}
+
+void append_png(void* ctx, void* data, int size) {
+    static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size));
+}
+
+// Percent position of a sprite: independent of the size the page shows it at.
+std::string sprite_rules(const char* prefix, const SheetGrid& g) {
+    std::string out;
+    char buf[96];
+    const int rows = g.rows();
+    for (int i = 0; i < g.count; ++i) {
+        int c = i % g.columns, r = i / g.columns;
+        double x = g.columns > 1 ? 100.0 * c / (g.columns - 1) : 0;
+        double y = rows > 1 ? 100.0 * r / (rows - 1) : 0;
+        std::snprintf(buf, sizeof buf, ".%s%d{background-position:%.4g%% %.4g%%}", prefix, i, x, y);
+        out += buf;
+    }
+    std::snprintf(buf, sizeof buf, "\n.%s{background-size:%d%% %d%%}\n", prefix[0] == 'a' ? "av" : prefix[0] == 'f' ? "fl" : "medal",
+                  g.columns * 100, rows * 100);
+    out += buf;
+    return out;
+}
+
+StaticFile make_file(std::string bytes, const char* type, bool compress) {
+    StaticFile f;
+    f.etag = quoted_digest(bytes);
+    f.type = type;
+    if (compress) {
+        std::string z = gzip_bytes(bytes);
+        if (!z.empty()) f.gzip = std::make_shared<const std::string>(std::move(z));
+    }
+    f.plain = std::make_shared<const std::string>(std::move(bytes));
+    return f;
+}
+
+constexpr const char* kStyle = R"css(
+:root{color-scheme:dark;--red:#eb2619;--gold:#f2c14e;--ink:#ecebf4;--dim:#a9a6bf;--row:rgba(255,255,255,.07);
+--panel:rgba(6,5,16,.62);
+font-family:"Noto Sans","Noto Sans CJK SC","Noto Sans CJK JP","Noto Sans Arabic","Noto Sans Hebrew",
+"Noto Naskh Arabic","DejaVu Sans",system-ui,-apple-system,"Segoe UI",Roboto,sans-serif,
+"Noto Color Emoji","Apple Color Emoji","Segoe UI Emoji";}
+*{box-sizing:border-box}
+html{background:#07060f}
+body{margin:0;min-height:100vh;color:var(--ink);font-size:15px;line-height:1.35;
+background:linear-gradient(rgba(7,6,15,.35),rgba(7,6,15,.82) 60%,#07060f),url(/web/sky.png) center top/cover no-repeat fixed,#07060f}
+a{color:inherit}
+.wrap{max-width:760px;margin:0 auto;padding:12px 10px 32px}
+.top{text-align:center;padding:18px 0 6px}
+.title{display:inline-block;text-decoration:none;color:var(--red);font-family:"DejaVu Sans","Noto Sans",sans-serif;
+font-weight:700;font-size:clamp(40px,11vw,72px);letter-spacing:.08em;line-height:1;
+text-shadow:0 0 18px rgba(235,38,25,.35),0 3px 0 #3a0804}
+.sub{margin:4px 0 0;color:var(--dim);letter-spacing:.2em;text-transform:uppercase;font-size:12px}
+.tabs{display:grid;grid-template-columns:repeat(5,1fr) 1.8fr;gap:4px;margin:14px 0 10px}
+.tabs a{display:block;text-align:center;text-decoration:none;padding:8px 2px;border-radius:6px;background:var(--panel);
+border:1px solid rgba(255,255,255,.12);white-space:nowrap;font-weight:700}
+.tabs a[aria-current=page]{background:var(--red);border-color:var(--red);color:#fff}
+.search{display:flex;gap:6px;margin:0 0 12px}
+.search input{flex:1;min-width:0;font:inherit;padding:8px 10px;border-radius:6px;border:1px solid rgba(255,255,255,.2);
+background:rgba(0,0,0,.5);color:var(--ink)}
+.search button{font:inherit;font-weight:700;padding:8px 14px;border-radius:6px;border:0;background:var(--gold);color:#1a1204}
+.note{background:var(--panel);border-radius:6px;padding:10px 12px;margin:0 0 12px}
+.podium{display:grid;grid-template-columns:1fr 1fr 1fr;align-items:end;gap:6px;margin:0 0 12px}
+.place{background:var(--panel);border-radius:8px 8px 0 0;text-align:center;padding:8px 4px;min-width:0}
+.place.p1{order:2;padding-bottom:26px;border-top:3px solid var(--gold)}
+.place.p2{order:1;padding-bottom:14px;border-top:3px solid #c9cfd8}
+.place.p3{order:3;border-top:3px solid #d08a4a}
+.place .medal{width:36px;height:36px;display:block;margin:0 auto}
+.place .av{width:64px;height:64px;display:block;margin:4px auto}
+.place .name{display:block;font-weight:700;overflow:hidden;text-overflow:ellipsis;white-space:nowrap}
+.place .pts{color:var(--gold);font-weight:700}
+table.board{width:100%;border-collapse:separate;border-spacing:0 3px;table-layout:fixed}
+.board th{font-size:12px;color:var(--dim);font-weight:400;text-align:left;padding:0 4px}
+.board td{background:var(--row);padding:4px;vertical-align:middle;overflow:hidden;white-space:nowrap}
+.board td:first-child{border-radius:6px 0 0 6px}.board td:last-child{border-radius:0 6px 6px 0}
+.board .c-rank{width:3.2em;text-align:right;font-weight:700;color:var(--dim)}
+.board .c-flag{width:34px}.board .c-av{width:42px}.board .c-pts{width:6.5em;text-align:right}.board .c-medal{width:34px}
+.board td.name{text-overflow:ellipsis}
+.board td.name a{text-decoration:none;font-weight:700}
+.board td.pts{text-align:right;font-variant-numeric:tabular-nums;color:var(--gold)}
+.board td.rank{text-align:right;color:var(--dim);font-variant-numeric:tabular-nums}
+.board tr.me td{background:rgba(242,193,78,.24)}
+.board tr.me td:first-child{box-shadow:inset 3px 0 0 var(--gold)}
+.av,.fl,.medal{display:inline-block;vertical-align:middle;background-repeat:no-repeat}
+.av{width:32px;height:32px;border-radius:50%;background-image:url(/web/avatars.png)}
+.fl{width:27px;height:18px;background-image:url(/web/flags.png)}
+.medal{width:24px;height:24px;background-image:url(/web/medals.png)}
+.pages{display:flex;flex-wrap:wrap;justify-content:center;gap:4px;margin:12px 0}
+.pages a,.pages span{min-width:2.4em;text-align:center;padding:6px 8px;border-radius:6px;background:var(--panel);text-decoration:none}
+.pages [aria-current=page]{background:var(--red);color:#fff;font-weight:700}
+.player{display:flex;align-items:center;gap:12px;background:var(--panel);border-radius:8px;padding:12px;margin:0 0 12px}
+.player .av{width:72px;height:72px;flex:none}
+.player h1{margin:0;font-size:24px;overflow-wrap:anywhere;min-width:0}
+.player .fl{width:36px;height:24px}
+.foot{color:var(--dim);text-align:center;font-size:12px;margin-top:18px}
+@media (max-width:480px){.wide{display:none}.board .c-pts{width:5em}.board .c-flag{width:30px}}
+)css";
+
+}  // namespace
+
+std::string build_sheet(const std::vector<std::string>& files, const SheetGrid& g, int& missing) {
+    const int w = g.cell_w * g.columns, h = g.cell_h * g.rows();
+    std::vector<unsigned char> sheet(size_t(w) * size_t(h) * 4, 0);
+    for (size_t i = 0; i < files.size() && int(i) < g.count; ++i) {
+        int pw = 0, ph = 0, n = 0;
+        unsigned char* px = stbi_load(files[i].c_str(), &pw, &ph, &n, 4);
+        if (!px) {
+            ++missing;
+            continue;
+        }
+        draw_scaled(sheet, w, px, pw, ph, int(i) % g.columns * g.cell_w, int(i) / g.columns * g.cell_h, g);
+        stbi_image_free(px);
+    }
+    missing += std::max(0, g.count - int(files.size()));
+    std::string png;
+    if (!stbi_write_png_to_func(&append_png, &png, w, h, 4, sheet.data(), w * 4)) return {};
+    return png;
+}
+
+std::string stylesheet() {
+    return std::string(kStyle) + sprite_rules("a", kAvatarGrid) + sprite_rules("f", kFlagGrid) +
+           sprite_rules("m", kMedalGrid);
+}
+
+ArtPack::ArtPack(const std::string& art_dir) {
+    auto numbered = [&](const char* pattern, int count) {
+        std::vector<std::string> v;
+        char buf[64];
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(buf, sizeof buf, pattern, i);
+            v.push_back(art_dir + "/" + buf);
+        }
+        return v;
+    };
+    std::vector<std::string> medals;
+    for (const char* m : {"none", "bronze", "silver", "gold"}) medals.push_back(art_dir + "/ui/medal_" + m + ".png");
+    struct Sheet { const char* name; std::vector<std::string> files; SheetGrid grid; };
+    for (const Sheet& s : {Sheet{"avatars.png", numbered("avatars/avatar_%02d.png", kAvatarGrid.count), kAvatarGrid},
+                           Sheet{"flags.png", numbered("flags/flag_%03d.png", kFlagGrid.count), kFlagGrid},
+                           Sheet{"medals.png", medals, kMedalGrid}}) {
+        std::string png = build_sheet(s.files, s.grid, missing_);
+        if (!png.empty()) files_.emplace(s.name, make_file(std::move(png), "image/png", false));
+    }
+    std::string sky = read_file(art_dir + "/ui/menu_backdrop.png");
+    if (sky.empty()) ++missing_;
+    else files_.emplace("sky.png", make_file(std::move(sky), "image/png", false));
+    files_.emplace("style.css", make_file(stylesheet(), "text/css; charset=utf-8", true));
+}
+
+const StaticFile* ArtPack::file(const std::string& name) const {
+    auto it = files_.find(name);
+    return it == files_.end() ? nullptr : &it->second;
+}
+
+}  // namespace aranea::ranking_server::web

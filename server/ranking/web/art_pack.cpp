@@ -117,7 +117,7 @@ border:1px solid rgba(255,255,255,.12);white-space:nowrap;font-weight:700}
 .search input{flex:1;min-width:0;font:inherit;padding:8px 10px;border-radius:6px;border:1px solid rgba(255,255,255,.2);
 background:rgba(0,0,0,.5);color:var(--ink)}
 .search button{font:inherit;font-weight:700;padding:8px 14px;border-radius:6px;border:0;background:var(--gold);color:#1a1204}
-.note{background:var(--panel);border-radius:6px;padding:10px 12px;margin:0 0 12px}
+.note{background:var(--panel);border-radius:6px;padding:10px 12px;margin:0 0 12px;overflow-wrap:anywhere}
 .podium{display:grid;grid-template-columns:1fr 1fr 1fr;align-items:end;gap:6px;margin:0 0 12px}
 .place{background:var(--panel);border-radius:8px 8px 0 0;text-align:center;padding:8px 4px;min-width:0}
 .place.p1{order:2;padding-bottom:26px;border-top:3px solid var(--gold)}

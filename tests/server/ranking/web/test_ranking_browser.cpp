@@ -14,6 +14,7 @@
 #include <regex>
 #include <thread>
 
+#include "server/ranking/web/browser_pipe.h"
 #include "server/ranking/web/html_text.h"
 #include "server/ranking/web/page_client.h"
 
@@ -151,6 +152,59 @@ TEST_F(RankingBrowserTest, NamesOfEveryScriptRenderAsTextOnPhoneAndDesktop) {
     static const std::regex marked(R"re(<tr id="me" class="me" aria-current="true">.*?>([^<]*)</a></td>)re");
     ASSERT_TRUE(std::regex_search(found, m, marked));
     EXPECT_EQ(m[1], "Zoë Page Three");
+}
+
+TEST_F(RankingBrowserTest, PagesFitPhoneAndDesktopWithoutSidewaysScrolling) {
+    // The longest names a player may have, in wide and right-to-left scripts.
+    const std::string wide_latin(32, 'W');
+    std::string wide_cjk, long_arabic;
+    for (int i = 0; i < 32; ++i) wide_cjk += "蜘";
+    for (int i = 0; i < 16; ++i) long_arabic += "عن";
+    std::vector<Entry> seeded = {player(wide_latin, 9999, 12, 5), player(wide_cjk, 9998, 7, 6),
+                                 player(long_arabic, 9997, 3, 7)};
+    for (size_t i = 0; i < kNames.size(); ++i) seeded.push_back(player(kNames[i], 5000 - int64_t(i), 1, 9));
+    for (int i = 0; i < 140; ++i) seeded.push_back(player("weaver " + std::to_string(i), 4000 - 10 * i, i % 12, i % 64));
+    seeded[0].points = {9999, 99999999, 5, 5, 5};
+    seed(svc_, seeded);
+
+    const std::vector<std::string> paths = {"/", "/zone/1?page=3", "/trophies", "/zone/2",
+                                            "/player/" + std::string(32, 'W'), "/zone/1?q=" + std::string(60, 'Q'),
+                                            "/zone/1?page=99"};
+    struct Size { int w, h; };
+    for (Size s : {Size{360, 800}, Size{1280, 720}}) {
+        BrowserPipe browser(exe_, (dir_ / ("pipe-" + std::to_string(s.w))).string(), s.w, s.h);
+        ASSERT_TRUE(browser.ok()) << browser.why();
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " " + path);
+            ASSERT_TRUE(browser.load(svc_.url(path))) << browser.why();
+            auto widths = browser.evaluate(
+                "[document.documentElement.scrollWidth, document.documentElement.clientWidth, innerWidth]");
+            ASSERT_TRUE(widths && widths->is_array()) << browser.why();
+            EXPECT_EQ((*widths)[2].get<int>(), s.w) << "the page's viewport is the device's";
+            EXPECT_LE((*widths)[0].get<int>(), (*widths)[1].get<int>()) << "the page scrolls sideways";
+            // The stylesheet arrived under the policy: the title has the game's red.
+            auto red = browser.evaluate("getComputedStyle(document.querySelector('.title')).color");
+            ASSERT_TRUE(red) << browser.why();
+            EXPECT_EQ(red->get<std::string>(), "rgb(235, 38, 25)");
+        }
+        // Each name takes the direction of its own script.
+        ASSERT_TRUE(browser.load(svc_.url("/")));
+        auto dirs = browser.evaluate(
+            "Object.fromEntries([...document.querySelectorAll('td.name a')].map(a => [a.textContent, "
+            "getComputedStyle(a).direction]))");
+        ASSERT_TRUE(dirs && dirs->is_object()) << browser.why();
+        EXPECT_EQ((*dirs).value(long_arabic, ""), "rtl");
+        EXPECT_EQ((*dirs).value("עכביש הלילה", ""), "rtl");
+        EXPECT_EQ((*dirs).value("Ana García", ""), "ltr");
+        EXPECT_EQ((*dirs).value(wide_cjk, ""), "ltr");
+        // Every sprite sheet and the sky loaded as pictures.
+        auto images = browser.evaluate(
+            "Promise.all(['avatars','flags','medals','sky'].map(n => new Promise(r => { const i = new Image(); "
+            "i.onload = () => r(i.naturalWidth > 0); i.onerror = () => r(false); i.src = '/web/' + n + '.png'; })))"
+            ".then(v => v.every(x => x))");
+        ASSERT_TRUE(images) << browser.why();
+        EXPECT_EQ(*images, true);
+    }
 }
 
 }  // namespace

@@ -100,23 +100,27 @@ font-family:"Noto Sans","Noto Sans CJK SC","Noto Sans CJK JP","Noto Sans Arabic"
 "Noto Color Emoji","Apple Color Emoji","Segoe UI Emoji";}
 *{box-sizing:border-box}
 html{background:#07060f}
-body{margin:0;min-height:100vh;color:var(--ink);font-size:15px;line-height:1.35;
-background:linear-gradient(rgba(7,6,15,.35),rgba(7,6,15,.82) 60%,#07060f),url(/web/sky.png) center top/cover no-repeat fixed,#07060f}
+body{margin:0;min-height:100vh;color:var(--ink);font-size:15px;line-height:1.35}
+body::before{content:"";position:fixed;inset:0;z-index:-1;
+background:linear-gradient(rgba(7,6,15,.3),rgba(7,6,15,.8) 70%,#07060f),url(/web/sky.png) center top/cover no-repeat}
 a{color:inherit}
 .wrap{max-width:760px;margin:0 auto;padding:12px 10px 32px}
 .top{text-align:center;padding:18px 0 6px}
 .title{display:inline-block;text-decoration:none;color:var(--red);font-family:"DejaVu Sans","Noto Sans",sans-serif;
-font-weight:700;font-size:clamp(40px,11vw,72px);letter-spacing:.08em;line-height:1;
-text-shadow:0 0 18px rgba(235,38,25,.35),0 3px 0 #3a0804}
+font-weight:700;font-size:clamp(44px,13vw,76px);line-height:1;
+text-shadow:0 0 2px #000,3px 4px 0 #1a0503,0 0 22px rgba(235,38,25,.3)}
 .sub{margin:4px 0 0;color:var(--dim);letter-spacing:.2em;text-transform:uppercase;font-size:12px}
 .tabs{display:grid;grid-template-columns:repeat(5,1fr) 1.8fr;gap:4px;margin:14px 0 10px}
-.tabs a{display:block;text-align:center;text-decoration:none;padding:8px 2px;border-radius:6px;background:var(--panel);
-border:1px solid rgba(255,255,255,.12);white-space:nowrap;font-weight:700}
-.tabs a[aria-current=page]{background:var(--red);border-color:var(--red);color:#fff}
+.tabs a,.search button,.pages a{background:linear-gradient(#8c3a28,#6e2416 48%,#561a10 52%,#3f120a);
+border:1px solid #a35a48;color:#f3ece4;font-weight:700;text-decoration:none}
+.tabs a{display:block;text-align:center;padding:8px 2px;border-radius:10px;white-space:nowrap}
+.tabs a[aria-current=page],.pages [aria-current=page]{background:linear-gradient(#f07a52,#d6502c 48%,#c2401f 52%,#a8321a);
+border:1px solid #f6b394;color:#fff}
+main{background:rgba(6,5,12,.55);border:2px solid #8a1a12;border-radius:14px;padding:10px}
 .search{display:flex;gap:6px;margin:0 0 12px}
 .search input{flex:1;min-width:0;font:inherit;padding:8px 10px;border-radius:6px;border:1px solid rgba(255,255,255,.2);
 background:rgba(0,0,0,.5);color:var(--ink)}
-.search button{font:inherit;font-weight:700;padding:8px 14px;border-radius:6px;border:0;background:var(--gold);color:#1a1204}
+.search button{font:inherit;font-weight:700;padding:8px 16px;border-radius:10px}
 .note{background:var(--panel);border-radius:6px;padding:10px 12px;margin:0 0 12px;overflow-wrap:anywhere}
 .podium{display:grid;grid-template-columns:1fr 1fr 1fr;align-items:end;gap:6px;margin:0 0 12px}
 .place{background:var(--panel);border-radius:8px 8px 0 0;text-align:center;padding:8px 4px;min-width:0}
@@ -136,22 +140,26 @@ table.board{width:100%;border-collapse:separate;border-spacing:0 3px;table-layou
 .board td.name{text-overflow:ellipsis}
 .board td.name a{text-decoration:none;font-weight:700}
 .board td.pts{text-align:right;font-variant-numeric:tabular-nums;color:var(--gold)}
-.board td.rank{text-align:right;color:var(--dim);font-variant-numeric:tabular-nums}
+.board td.rank{text-align:right;color:var(--gold);font-weight:700;font-variant-numeric:tabular-nums}
 .board tr.me td{background:rgba(242,193,78,.24)}
+.board tr.me{scroll-margin-top:35vh}
 .board tr.me td:first-child{box-shadow:inset 3px 0 0 var(--gold)}
 .av,.fl,.medal{display:inline-block;vertical-align:middle;background-repeat:no-repeat}
 .av{width:32px;height:32px;border-radius:50%;background-image:url(/web/avatars.png)}
 .fl{width:27px;height:18px;background-image:url(/web/flags.png)}
 .medal{width:24px;height:24px;background-image:url(/web/medals.png)}
 .pages{display:flex;flex-wrap:wrap;justify-content:center;gap:4px;margin:12px 0}
-.pages a,.pages span{min-width:2.4em;text-align:center;padding:6px 8px;border-radius:6px;background:var(--panel);text-decoration:none}
-.pages [aria-current=page]{background:var(--red);color:#fff;font-weight:700}
+.pages a,.pages span{min-width:2.4em;text-align:center;padding:6px 8px;border-radius:10px}
+.pages span{background:var(--panel)}
 .player{display:flex;align-items:center;gap:12px;background:var(--panel);border-radius:8px;padding:12px;margin:0 0 12px}
 .player .av{width:72px;height:72px;flex:none}
 .player h1{margin:0;font-size:24px;overflow-wrap:anywhere;min-width:0}
 .player .fl{width:36px;height:24px}
 .foot{color:var(--dim);text-align:center;font-size:12px;margin-top:18px}
-@media (max-width:480px){.wide{display:none}.board .c-pts{width:5em}.board .c-flag{width:30px}}
+@media (max-width:480px){.wide{display:none}.wrap{padding:8px 6px 24px}main{padding:6px 4px}
+.board{font-size:14px}.board td{padding:4px 2px}.board .c-rank{width:2.6em}.board .c-flag{width:26px}
+.board .c-av{width:36px}.board .c-pts{width:4.4em}.board .c-medal{width:28px}
+.fl{width:22px;height:15px}.av{width:30px;height:30px}.medal{width:22px;height:22px}}
 )css";
 
 }  // namespace

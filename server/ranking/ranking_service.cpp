@@ -369,7 +369,9 @@ MHD_Result RankingService::State::web_page(MHD_Connection* c, const std::string&
     if (!w.cache_control.empty()) MHD_add_response_header(r, MHD_HTTP_HEADER_CACHE_CONTROL, w.cache_control.c_str());
     if (!w.location.empty()) MHD_add_response_header(r, MHD_HTTP_HEADER_LOCATION, w.location.c_str());
     if (w.gzipped) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
-    return send(c, method, path, unsigned(w.status), r, w.status == 304 ? nullptr : w.type, {});
+    // A permalink's path is a nickname: the log keeps it out, as it keeps queries out.
+    const std::string logged = path.rfind("/player/", 0) == 0 ? "/player/-" : path;
+    return send(c, method, logged, unsigned(w.status), r, w.status == 304 ? nullptr : w.type, {});
 }
 
 RankingService::RankingService(std::unique_ptr<RankingStore> store, ServiceOptions options)

@@ -20,10 +20,13 @@ namespace {
 
 using ranking_server::Entry;
 
-class RankingPagesTest : public ::testing::Test {
+// Both stores: the pages follow a shared PostgreSQL database's changes as they follow a file's.
+class RankingPagesTest : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override {
-        std::string failed = svc_.start(db_.address());
+        db_ = std::make_unique<ScratchDb>(GetParam());
+        if (!db_->available()) GTEST_SKIP() << db_->why();
+        std::string failed = svc_.start(db_->address(), /*keep_log=*/true);
         ASSERT_TRUE(failed.empty()) << failed;
     }
     // Names of the rows of a page's table, in order.
@@ -35,11 +38,11 @@ protected:
             out.push_back((*it)[1]);
         return out;
     }
-    ScratchDb db_{StoreKind::sqlite};
+    std::unique_ptr<ScratchDb> db_;
     ServiceUnderTest svc_;
 };
 
-TEST_F(RankingPagesTest, HostileNamesShowAsTheirCharactersEverywhere) {
+TEST_P(RankingPagesTest, HostileNamesShowAsTheirCharactersEverywhere) {
     const std::vector<std::string> names = {"<img src=x onerror=alert(1)>", "\"><script>alert(1)</script>",
                                             "a&b<i>", "O'Neil\" onmouseover=x"};
     std::vector<Entry> seeded;
@@ -63,7 +66,7 @@ TEST_F(RankingPagesTest, HostileNamesShowAsTheirCharactersEverywhere) {
     EXPECT_NE(fetch(svc_, "/player/%3Cb%3Enobody%3C%2Fb%3E").body.find("&lt;b&gt;nobody&lt;/b&gt;"), std::string::npos);
 }
 
-TEST_F(RankingPagesTest, EveryAnswerForbidsScriptAndOtherOriginsAndSniffing) {
+TEST_P(RankingPagesTest, EveryAnswerForbidsScriptAndOtherOriginsAndSniffing) {
     seed(svc_, {player("spinner", 10), player("weaver", 5)});
     struct Case { const char* path; int status; };
     const Case cases[] = {{"/", 200},           {"/zone/3", 200},          {"/trophies", 200},
@@ -90,7 +93,7 @@ TEST_F(RankingPagesTest, EveryAnswerForbidsScriptAndOtherOriginsAndSniffing) {
     EXPECT_EQ(csp.find('*'), std::string::npos);
 }
 
-TEST_F(RankingPagesTest, FiftyRowsAPageInTheRankingsOrderWithPodiumOnTheFirst) {
+TEST_P(RankingPagesTest, FiftyRowsAPageInTheRankingsOrderWithPodiumOnTheFirst) {
     std::vector<Entry> seeded;
     for (int i = 0; i < 120; ++i) seeded.push_back(player("p" + std::to_string(1000 + i), 5000 - 10 * i, i % 13));
     seed(svc_, seeded);
@@ -119,7 +122,7 @@ TEST_F(RankingPagesTest, FiftyRowsAPageInTheRankingsOrderWithPodiumOnTheFirst) {
     EXPECT_NE(zone2.find("No score to show"), std::string::npos);
 }
 
-TEST_F(RankingPagesTest, ZoneOrderIsTheMenusCacheQueryOrder) {
+TEST_P(RankingPagesTest, ZoneOrderIsTheMenusCacheQueryOrder) {
     // Ties on points broken by trophies, full ties by registration order; the game's own cache
     // table and zone query are the reference.
     std::vector<Entry> seeded = {player("tie-late", 300, 1), player("top", 900, 0), player("tie-more", 300, 4),
@@ -155,7 +158,7 @@ TEST_F(RankingPagesTest, ZoneOrderIsTheMenusCacheQueryOrder) {
         EXPECT_EQ(ranking_server::web::medal_for_trophies(t), ranking::medal_for_trophies(t)) << t;
 }
 
-TEST_F(RankingPagesTest, SearchLeadsToThePlayersPageAndMarksHisRow) {
+TEST_P(RankingPagesTest, SearchLeadsToThePlayersPageAndMarksHisRow) {
     std::vector<Entry> seeded;
     for (int i = 0; i < 140; ++i) seeded.push_back(player("filler " + std::to_string(i), 10000 - 10 * i));
     seeded[117].name = "Zoë Weaver";
@@ -189,7 +192,7 @@ TEST_F(RankingPagesTest, SearchLeadsToThePlayersPageAndMarksHisRow) {
     EXPECT_NE(none.body.find("No player named \u201Cnob&amp;ody\u201D"), std::string::npos);
 }
 
-TEST_F(RankingPagesTest, PermalinkShowsThePlayerInEveryZone) {
+TEST_P(RankingPagesTest, PermalinkShowsThePlayerInEveryZone) {
     Entry e = player("Ana García", 0, 0, 12);
     e.points = {0, 420, 0, 77, 5};
     e.trophies = {0, 6, 1, 0, 11};
@@ -215,9 +218,13 @@ TEST_F(RankingPagesTest, PermalinkShowsThePlayerInEveryZone) {
     EXPECT_NE(fetch(svc_, "/zone/2").body.find("href=\"/player/Ana%20Garc%C3%ADa\""), std::string::npos);
     EXPECT_EQ(fetch(svc_, "/player/ANA%20GARC%C3%8DA").status, 200);
     EXPECT_EQ(fetch(svc_, "/player/").status, 404);
+    // Names stay out of the access log, as they do for the download's queries.
+    const std::vector<std::string> log = svc_.log_lines();
+    for (const std::string& line : log) EXPECT_EQ(line.find("Ana"), std::string::npos) << line;
+    EXPECT_NE(std::find(log.begin(), log.end(), "GET /player/- 200"), log.end());
 }
 
-TEST_F(RankingPagesTest, PagesAreTaggedGzippedAndAnsweredNotModifiedUntilTheRankingChanges) {
+TEST_P(RankingPagesTest, PagesAreTaggedGzippedAndAnsweredNotModifiedUntilTheRankingChanges) {
     seed(svc_, {player("spinner", 10), player("weaver", 5)});
     for (const char* path : {"/", "/zone/1?page=1", "/trophies", "/player/spinner", "/web/style.css", "/web/avatars.png"}) {
         SCOPED_TRACE(path);
@@ -248,7 +255,26 @@ TEST_F(RankingPagesTest, PagesAreTaggedGzippedAndAnsweredNotModifiedUntilTheRank
     EXPECT_LT(first_page.find(">spinner<"), first_page.find(">weaver<"));
 }
 
-TEST_F(RankingPagesTest, SpriteSheetsHoldEveryPackagedPicture) {
+TEST_P(RankingPagesTest, ServicesSharingADatabaseServeOnePageUnderOneTag) {
+    seed(svc_, {player("spinner", 10), player("weaver", 5)});
+    ServiceUnderTest other;
+    ASSERT_TRUE(other.start(db_->address()).empty());
+    auto same = [&](const char* when) {
+        PageAnswer a = fetch(svc_, "/"), b = fetch(other, "/");
+        EXPECT_EQ(a.header("etag"), b.header("etag")) << when;
+        EXPECT_EQ(a.body, b.body) << when;
+        // A tag one instance gave is current on the other, behind any balancer.
+        EXPECT_EQ(fetch(other, "/", {"If-None-Match: " + a.header("etag")}).status, 304) << when;
+        return a;
+    };
+    PageAnswer before = same("as seeded");
+    ASSERT_EQ(other.upload("weaver", 50, 3, 0, 1), "true");
+    PageAnswer after = same("after an upload through the other");
+    EXPECT_NE(after.header("etag"), before.header("etag"));
+    EXPECT_LT(after.body.find(">weaver<"), after.body.find(">spinner<"));
+}
+
+TEST_P(RankingPagesTest, SpriteSheetsHoldEveryPackagedPicture) {
     // Each cell covers as much of itself as its packaged picture does (both keep its shape).
     const std::string art = ranking_server::web::default_art_dir();
     auto numbered = [&](const char* pattern, int i) {
@@ -297,6 +323,9 @@ TEST_F(RankingPagesTest, SpriteSheetsHoldEveryPackagedPicture) {
                              "Noto Sans Hebrew", "Noto Color Emoji", "url(/web/sky.png)"})
         EXPECT_NE(css.find(rule), std::string::npos) << rule;
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, RankingPagesTest, ::testing::Values(StoreKind::sqlite, StoreKind::postgres),
+                         store_name);
 
 TEST(RankingPagesWithoutArt, PagesStillServeWhenThePicturesAreMissing) {
     ScratchDb db(StoreKind::sqlite);

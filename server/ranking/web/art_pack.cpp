@@ -62,8 +62,8 @@ void append_png(void* ctx, void* data, int size) {
     static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size));
 }
 
-// Percent position of a sprite: independent of the size the page shows it at.
-std::string sprite_rules(const char* prefix, const SheetGrid& g) {
+// Percent positions: a sprite's place does not depend on the size the page shows it at.
+std::string sprite_rules(const char* sheet_class, const char* prefix, const SheetGrid& g) {
     std::string out;
     char buf[96];
     const int rows = g.rows();
@@ -74,8 +74,7 @@ std::string sprite_rules(const char* prefix, const SheetGrid& g) {
         std::snprintf(buf, sizeof buf, ".%s%d{background-position:%.4g%% %.4g%%}", prefix, i, x, y);
         out += buf;
     }
-    std::snprintf(buf, sizeof buf, "\n.%s{background-size:%d%% %d%%}\n", prefix[0] == 'a' ? "av" : prefix[0] == 'f' ? "fl" : "medal",
-                  g.columns * 100, rows * 100);
+    std::snprintf(buf, sizeof buf, "\n.%s{background-size:%d%% %d%%}\n", sheet_class, g.columns * 100, rows * 100);
     out += buf;
     return out;
 }
@@ -184,8 +183,8 @@ std::string build_sheet(const std::vector<std::string>& files, const SheetGrid& 
 }
 
 std::string stylesheet() {
-    return std::string(kStyle) + sprite_rules("a", kAvatarGrid) + sprite_rules("f", kFlagGrid) +
-           sprite_rules("m", kMedalGrid);
+    return std::string(kStyle) + sprite_rules("av", "a", kAvatarGrid) + sprite_rules("fl", "f", kFlagGrid) +
+           sprite_rules("medal", "m", kMedalGrid);
 }
 
 ArtPack::ArtPack(const std::string& art_dir) {

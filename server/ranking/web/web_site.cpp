@@ -15,6 +15,9 @@ namespace aranea::ranking_server::web {
 namespace {
 
 constexpr int64_t kMaxPageNumber = 1000000;
+// Pages kept per ranking (about 25 KB each, plain and gzipped); a crawl past them is rendered
+// on each request rather than held.
+constexpr size_t kMaxCachedPages = 512;
 constexpr const char* kPageCaching = "no-cache";                  // always revalidated by tag
 constexpr const char* kFileCaching = "public, max-age=3600";
 
@@ -157,16 +160,17 @@ WebReply WebSite::board_page(Snapshot& s, int view, const WebRequest& r) {
     {
         std::lock_guard lock(s.mutex);
         auto it = s.pages.find({view, number});
-        if (it == s.pages.end()) {
+        if (it != s.pages.end()) {
+            rendered = it->second;
+        } else {
             BoardPage p;
             p.view = view;
             p.page = number;
             std::string html = render_board(board, p, style_address());
             std::string z = gzip_bytes(html);
-            Rendered made{shared(std::move(html)), z.empty() ? nullptr : shared(std::move(z))};
-            it = s.pages.emplace(std::make_pair(view, number), std::move(made)).first;
+            rendered = {shared(std::move(html)), z.empty() ? nullptr : shared(std::move(z))};
+            if (s.pages.size() < kMaxCachedPages) s.pages.emplace(std::make_pair(view, number), rendered);
         }
-        rendered = it->second;
     }
     WebReply w;
     w.etag = etag;

@@ -10,6 +10,7 @@
 
 #include "platform/db/database.h"
 #include "ranking/ranking_cache.h"
+#include "server/ranking/input_rules.h"
 #include "server/ranking/web/html_text.h"
 #include "server/ranking/web/page_client.h"
 #include "server/ranking/web/ranking_board.h"
@@ -64,6 +65,11 @@ TEST_P(RankingPagesTest, HostileNamesShowAsTheirCharactersEverywhere) {
     for (const std::string& n : names)
         EXPECT_NE(board.find(ranking_server::web::html_text(n)), std::string::npos) << n;
     EXPECT_NE(fetch(svc_, "/player/%3Cb%3Enobody%3C%2Fb%3E").body.find("&lt;b&gt;nobody&lt;/b&gt;"), std::string::npos);
+    // A search is typed by anyone: bytes that are no UTF-8 come back as replacement characters.
+    PageAnswer broken = fetch(svc_, "/zone/1?q=%FF%C3%3Cb%3E%ED%A0%80");
+    EXPECT_TRUE(ranking_server::utf8_code_points(broken.body).has_value()) << "the page is valid UTF-8";
+    EXPECT_NE(broken.body.find("value=\"\xEF\xBF\xBD\xEF\xBF\xBD&lt;b&gt;"), std::string::npos);
+    EXPECT_EQ(count_of(broken.body, "<b>"), 0u);
 }
 
 TEST_P(RankingPagesTest, EveryAnswerForbidsScriptAndOtherOriginsAndSniffing) {
@@ -166,6 +172,7 @@ TEST_P(RankingPagesTest, SearchLeadsToThePlayersPageAndMarksHisRow) {
     struct Case { std::string q; std::string location; };
     const std::string to_zoe = "/zone/1?page=3&mark=Zo%C3%AB%20Weaver#me";
     const Case cases[] = {{"Zo%C3%AB%20Weaver", to_zoe},
+                          {"Zo%C3%AB+Weaver", to_zoe},     // as the page's form sends a space
                           {"zo%C3%AB%20weaver", to_zoe},   // letter case folded
                           {"ZO%C3%8B", to_zoe},            // the start of a name
                           {"filler%205", "/zone/1?page=1&mark=filler%205#me"},

@@ -5,20 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "server/ranking/document_encoding.h"
 
 namespace aranea::ranking_server::web {
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return {};
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 std::string quoted_digest(const std::string& bytes) {
     uint64_t h = 1469598103934665603ull;
@@ -58,7 +50,7 @@ void draw_scaled(std::vector<unsigned char>& sheet, int sheet_w, const unsigned 
         }
 }
 
-void append_png(void* ctx, void* data, int size) {
+void append_bytes(void* ctx, void* data, int size) {
     static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size));
 }
 
@@ -101,7 +93,7 @@ font-family:"Noto Sans","Noto Sans CJK SC","Noto Sans CJK JP","Noto Sans Arabic"
 html{background:#07060f}
 body{margin:0;min-height:100vh;color:var(--ink);font-size:15px;line-height:1.35}
 body::before{content:"";position:fixed;inset:0;z-index:-1;
-background:linear-gradient(rgba(7,6,15,.3),rgba(7,6,15,.8) 70%,#07060f),url(/web/sky.png) center top/cover no-repeat}
+background:linear-gradient(rgba(7,6,15,.3),rgba(7,6,15,.8) 70%,#07060f),url(/web/sky.jpg) center top/cover no-repeat}
 a{color:inherit}
 .wrap{max-width:760px;margin:0 auto;padding:12px 10px 32px}
 .top{text-align:center;padding:18px 0 6px}
@@ -144,8 +136,8 @@ table.board{width:100%;border-collapse:separate;border-spacing:0 3px;table-layou
 .board tr.me{scroll-margin-top:35vh}
 .board tr.me td:first-child{box-shadow:inset 3px 0 0 var(--gold)}
 .av,.fl,.medal{display:inline-block;vertical-align:middle;background-repeat:no-repeat}
-.av{width:32px;height:32px;border-radius:50%;background-image:url(/web/avatars.png)}
-.fl{width:27px;height:18px;background-image:url(/web/flags.png)}
+.av{width:32px;height:32px;border-radius:50%;background-image:url(/web/avatars.jpg)}
+.fl{width:27px;height:18px;background-image:url(/web/flags.jpg)}
 .medal{width:24px;height:24px;background-image:url(/web/medals.png)}
 .pages{display:flex;flex-wrap:wrap;justify-content:center;gap:4px;margin:12px 0}
 .pages a,.pages span{min-width:2.4em;text-align:center;padding:6px 8px;border-radius:10px}
@@ -163,7 +155,24 @@ table.board{width:100%;border-collapse:separate;border-spacing:0 3px;table-layou
 
 }  // namespace
 
-std::string build_sheet(const std::vector<std::string>& files, const SheetGrid& g, int& missing) {
+// RGBA pixels encoded; a JPEG has them laid on the backdrop first.
+std::string encode(std::vector<unsigned char>& rgba, int w, int h, SheetFormat format) {
+    std::string out;
+    if (format == SheetFormat::png) {
+        if (!stbi_write_png_to_func(&append_bytes, &out, w, h, 4, rgba.data(), w * 4)) return {};
+        return out;
+    }
+    std::vector<unsigned char> rgb(size_t(w) * size_t(h) * 3);
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+        const float a = rgba[i * 4 + 3] / 255.0f;
+        for (int c = 0; c < 3; ++c)
+            rgb[i * 3 + size_t(c)] = static_cast<unsigned char>(rgba[i * 4 + size_t(c)] * a + kSheetBackdrop[c] * (1 - a) + 0.5f);
+    }
+    if (!stbi_write_jpg_to_func(&append_bytes, &out, w, h, 3, rgb.data(), kJpegQuality)) return {};
+    return out;
+}
+
+std::string build_sheet(const std::vector<std::string>& files, const SheetGrid& g, SheetFormat format, int& missing) {
     const int w = g.cell_w * g.columns, h = g.cell_h * g.rows();
     std::vector<unsigned char> sheet(size_t(w) * size_t(h) * 4, 0);
     for (size_t i = 0; i < files.size() && int(i) < g.count; ++i) {
@@ -177,9 +186,7 @@ std::string build_sheet(const std::vector<std::string>& files, const SheetGrid& 
         stbi_image_free(px);
     }
     missing += std::max(0, g.count - int(files.size()));
-    std::string png;
-    if (!stbi_write_png_to_func(&append_png, &png, w, h, 4, sheet.data(), w * 4)) return {};
-    return png;
+    return encode(sheet, w, h, format);
 }
 
 std::string stylesheet() {
@@ -199,16 +206,26 @@ ArtPack::ArtPack(const std::string& art_dir) {
     };
     std::vector<std::string> medals;
     for (const char* m : {"none", "bronze", "silver", "gold"}) medals.push_back(art_dir + "/ui/medal_" + m + ".png");
-    struct Sheet { const char* name; std::vector<std::string> files; SheetGrid grid; };
-    for (const Sheet& s : {Sheet{"avatars.png", numbered("avatars/avatar_%02d.png", kAvatarGrid.count), kAvatarGrid},
-                           Sheet{"flags.png", numbered("flags/flag_%03d.png", kFlagGrid.count), kFlagGrid},
-                           Sheet{"medals.png", medals, kMedalGrid}}) {
-        std::string png = build_sheet(s.files, s.grid, missing_);
-        if (!png.empty()) files_.emplace(s.name, make_file(std::move(png), "image/png", false));
+    struct Sheet { const char* name; std::vector<std::string> files; SheetGrid grid; SheetFormat format; };
+    for (const Sheet& s :
+         {Sheet{"avatars.jpg", numbered("avatars/avatar_%02d.png", kAvatarGrid.count), kAvatarGrid, SheetFormat::jpeg},
+          Sheet{"flags.jpg", numbered("flags/flag_%03d.png", kFlagGrid.count), kFlagGrid, SheetFormat::jpeg},
+          Sheet{"medals.png", medals, kMedalGrid, SheetFormat::png}}) {
+        std::string bytes = build_sheet(s.files, s.grid, s.format, missing_);
+        if (!bytes.empty())
+            files_.emplace(s.name, make_file(std::move(bytes), s.format == SheetFormat::png ? "image/png" : "image/jpeg", false));
     }
-    std::string sky = read_file(art_dir + "/ui/menu_backdrop.png");
-    if (sky.empty()) ++missing_;
-    else files_.emplace("sky.png", make_file(std::move(sky), "image/png", false));
+    // The menu's own backdrop, the same picture at the same size.
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load((art_dir + "/ui/menu_backdrop.png").c_str(), &w, &h, &n, 4);
+    if (!px) {
+        ++missing_;
+    } else {
+        std::vector<unsigned char> rgba(px, px + size_t(w) * size_t(h) * 4);
+        stbi_image_free(px);
+        std::string sky = encode(rgba, w, h, SheetFormat::jpeg);
+        if (!sky.empty()) files_.emplace("sky.jpg", make_file(std::move(sky), "image/jpeg", false));
+    }
     files_.emplace("style.css", make_file(stylesheet(), "text/css; charset=utf-8", true));
 }
 

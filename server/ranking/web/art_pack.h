@@ -10,7 +10,7 @@ namespace aranea::ranking_server::web {
 
 struct StaticFile {
     std::shared_ptr<const std::string> plain;
-    std::shared_ptr<const std::string> gzip;   // null when compressing does not pay (PNG)
+    std::shared_ptr<const std::string> gzip;   // null when compressing does not pay (pictures)
     std::string etag;                          // quoted digest of plain
     const char* type = "application/octet-stream";
 };
@@ -24,6 +24,12 @@ struct SheetGrid {
 inline constexpr SheetGrid kAvatarGrid{80, 80, 8, 64};
 inline constexpr SheetGrid kFlagGrid{48, 32, 17, 204};
 inline constexpr SheetGrid kMedalGrid{48, 48, 4, 4};   // none, bronze, silver, gold
+
+// Avatars, flags and the sky are painted art: JPEG, laid on the rows' colour (the page crops
+// avatars round and shows flags whole, so nothing shows through). Medals keep their clear edge.
+enum class SheetFormat { jpeg, png };
+inline constexpr unsigned char kSheetBackdrop[3] = {0x1b, 0x1a, 0x24};
+inline constexpr int kJpegQuality = 85;
 
 class ArtPack {
 public:
@@ -40,9 +46,10 @@ private:
     int missing_ = 0;
 };
 
-// A PNG of the pictures in files laid out on grid, each scaled into its cell keeping its shape;
-// missing counts the files that could not be read. Empty when encoding fails.
-std::string build_sheet(const std::vector<std::string>& files, const SheetGrid& grid, int& missing);
+// The pictures in files laid out on grid, each scaled into its cell keeping its shape, encoded
+// as format; missing counts the files that could not be read. Empty when encoding fails.
+std::string build_sheet(const std::vector<std::string>& files, const SheetGrid& grid, SheetFormat format,
+                        int& missing);
 
 // The stylesheet: the page's look plus one class a sprite (.a0.., .f0.., .m0..).
 std::string stylesheet();

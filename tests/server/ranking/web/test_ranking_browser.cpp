@@ -27,9 +27,10 @@ using ranking_server::Entry;
 constexpr auto kBrowserLimit = std::chrono::seconds(90);   // a hung browser fails, it never stalls CI
 
 std::string browser_path() {
-    if (const char* p = std::getenv("ARANEA_CHROMIUM")) return p;
-    for (const char* p : {"/usr/bin/chromium", "/usr/lib/chromium/chromium"})
-        if (::access(p, X_OK) == 0) return p;
+    std::vector<std::string> candidates = {"/usr/bin/chromium", "/usr/lib/chromium/chromium"};
+    if (const char* p = std::getenv("ARANEA_CHROMIUM")) candidates = {p};
+    for (const std::string& p : candidates)
+        if (::access(p.c_str(), X_OK) == 0) return p;
     return {};
 }
 
@@ -199,8 +200,9 @@ TEST_F(RankingBrowserTest, PagesFitPhoneAndDesktopWithoutSidewaysScrolling) {
         EXPECT_EQ((*dirs).value(wide_cjk, ""), "ltr");
         // Every sprite sheet and the sky loaded as pictures.
         auto images = browser.evaluate(
-            "Promise.all(['avatars','flags','medals','sky'].map(n => new Promise(r => { const i = new Image(); "
-            "i.onload = () => r(i.naturalWidth > 0); i.onerror = () => r(false); i.src = '/web/' + n + '.png'; })))"
+            "Promise.all(['avatars.jpg','flags.jpg','medals.png','sky.jpg'].map(n => new Promise(r => { "
+            "const i = new Image(); i.onload = () => r(i.naturalWidth > 0); i.onerror = () => r(false); "
+            "i.src = '/web/' + n; })))"
             ".then(v => v.every(x => x))");
         ASSERT_TRUE(images) << browser.why();
         EXPECT_EQ(*images, true);

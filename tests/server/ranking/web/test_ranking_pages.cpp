@@ -5,6 +5,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <regex>
 
@@ -78,8 +79,8 @@ TEST_P(RankingPagesTest, EveryAnswerForbidsScriptAndOtherOriginsAndSniffing) {
     const Case cases[] = {{"/", 200},           {"/zone/3", 200},          {"/trophies", 200},
                           {"/player/spinner", 200}, {"/player/nobody", 404}, {"/zone/9", 404},
                           {"/zone/1?page=7", 404}, {"/?q=spin", 303},       {"/?q=nobody", 200},
-                          {"/web/style.css", 200}, {"/web/avatars.png", 200}, {"/web/flags.png", 200},
-                          {"/web/medals.png", 200}, {"/web/sky.png", 200},   {"/web/nothing.js", 404}};
+                          {"/web/style.css", 200}, {"/web/avatars.jpg", 200}, {"/web/flags.jpg", 200},
+                          {"/web/medals.png", 200}, {"/web/sky.jpg", 200},   {"/web/nothing.js", 404}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         PageAnswer a = fetch(svc_, c.path);
@@ -233,7 +234,7 @@ TEST_P(RankingPagesTest, PermalinkShowsThePlayerInEveryZone) {
 
 TEST_P(RankingPagesTest, PagesAreTaggedGzippedAndAnsweredNotModifiedUntilTheRankingChanges) {
     seed(svc_, {player("spinner", 10), player("weaver", 5)});
-    for (const char* path : {"/", "/zone/1?page=1", "/trophies", "/player/spinner", "/web/style.css", "/web/avatars.png"}) {
+    for (const char* path : {"/", "/zone/1?page=1", "/trophies", "/player/spinner", "/web/style.css", "/web/avatars.jpg"}) {
         SCOPED_TRACE(path);
         PageAnswer plain = fetch(svc_, path);
         ASSERT_EQ(plain.status, 200);
@@ -247,7 +248,7 @@ TEST_P(RankingPagesTest, PagesAreTaggedGzippedAndAnsweredNotModifiedUntilTheRank
         EXPECT_EQ(fetch(svc_, path, {"If-None-Match: \"other\""}).status, 200);
         PageAnswer zipped = fetch(svc_, path, {"Accept-Encoding: gzip"});
         EXPECT_EQ(zipped.header("etag"), tag);
-        if (zipped.header("content-type").rfind("image/", 0) == 0) continue;   // PNG is not zipped again
+        if (zipped.header("content-type").rfind("image/", 0) == 0) continue;   // pictures are not zipped again
         EXPECT_EQ(zipped.header("content-encoding"), "gzip");
         EXPECT_LT(zipped.body.size(), plain.body.size());
         EXPECT_EQ(gunzip(zipped.body), plain.body);
@@ -282,31 +283,43 @@ TEST_P(RankingPagesTest, ServicesSharingADatabaseServeOnePageUnderOneTag) {
 }
 
 TEST_P(RankingPagesTest, SpriteSheetsHoldEveryPackagedPicture) {
-    // Each cell covers as much of itself as its packaged picture does (both keep its shape).
-    const std::string art = ranking_server::web::default_art_dir();
+    // Each cell looks, on average, like its packaged picture laid on the same backdrop (both
+    // keep its shape, so the average survives the scaling and the encoding's small errors).
+    namespace web = ranking_server::web;
+    const std::string art = web::default_art_dir();
     auto numbered = [&](const char* pattern, int i) {
         char buf[64];
         std::snprintf(buf, sizeof buf, pattern, i);
         return art + "/" + buf;
     };
     const char* medals[] = {"none", "bronze", "silver", "gold"};
-    struct Case { const char* file; ranking_server::web::SheetGrid grid; std::function<std::string(int)> source; };
+    // Levels of 255 a cell's average may drift: JPEG's halved colour resolution moves small flags'
+    // sharp stripes most.
+    struct Case {
+        const char* file; const char* type; web::SheetGrid grid; double drift;
+        std::function<std::string(int)> source;
+    };
     const Case cases[] = {
-        {"avatars.png", ranking_server::web::kAvatarGrid, [&](int i) { return numbered("avatars/avatar_%02d.png", i); }},
-        {"flags.png", ranking_server::web::kFlagGrid, [&](int i) { return numbered("flags/flag_%03d.png", i); }},
-        {"medals.png", ranking_server::web::kMedalGrid,
+        {"avatars.jpg", "image/jpeg", web::kAvatarGrid, 4, [&](int i) { return numbered("avatars/avatar_%02d.png", i); }},
+        {"flags.jpg", "image/jpeg", web::kFlagGrid, 10, [&](int i) { return numbered("flags/flag_%03d.png", i); }},
+        {"medals.png", "image/png", web::kMedalGrid, 2,
          [&](int i) { return art + "/ui/medal_" + medals[i] + ".png"; }}};
-    auto coverage = [](const unsigned char* px, int stride, int x0, int y0, int w, int h) {
-        double sum = 0;
+    using Mean = std::array<double, 3>;
+    auto mean = [](const unsigned char* px, int stride, int x0, int y0, int w, int h) {
+        Mean m{};
         for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) sum += px[(size_t(y) * size_t(stride) + size_t(x)) * 4 + 3];
-        return sum / (255.0 * w * h);
+            for (int x = x0; x < x0 + w; ++x) {
+                const unsigned char* q = px + (size_t(y) * size_t(stride) + size_t(x)) * 4;
+                for (int c = 0; c < 3; ++c) m[size_t(c)] += (q[c] * q[3] + web::kSheetBackdrop[c] * (255 - q[3])) / 255.0;
+            }
+        for (double& v : m) v /= double(w) * h;
+        return m;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         PageAnswer a = fetch(svc_, std::string("/web/") + c.file);
         ASSERT_EQ(a.status, 200);
-        EXPECT_EQ(a.header("content-type"), "image/png");
+        EXPECT_EQ(a.header("content-type"), c.type);
         int w = 0, h = 0, n = 0;
         unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(a.body.data()),
                                                   int(a.body.size()), &w, &h, &n, 4);
@@ -317,17 +330,17 @@ TEST_P(RankingPagesTest, SpriteSheetsHoldEveryPackagedPicture) {
             int sw = 0, sh = 0;
             unsigned char* src = stbi_load(c.source(i).c_str(), &sw, &sh, &n, 4);
             ASSERT_NE(src, nullptr) << c.source(i);
-            double want = coverage(src, sw, 0, 0, sw, sh);
+            const Mean want = mean(src, sw, 0, 0, sw, sh);
             stbi_image_free(src);
-            double got = coverage(px, w, i % c.grid.columns * c.grid.cell_w, i / c.grid.columns * c.grid.cell_h,
+            const Mean got = mean(px, w, i % c.grid.columns * c.grid.cell_w, i / c.grid.columns * c.grid.cell_h,
                                   c.grid.cell_w, c.grid.cell_h);
-            EXPECT_NEAR(got, want, 0.03) << "cell " << i;
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[size_t(k)], want[size_t(k)], c.drift) << "cell " << i << " channel " << k;
         }
         stbi_image_free(px);
     }
     const std::string css = fetch(svc_, "/web/style.css").body;
     for (const char* rule : {".a63{", ".f203{", ".m3{", "Noto Sans", "Noto Sans CJK", "Noto Sans Arabic",
-                             "Noto Sans Hebrew", "Noto Color Emoji", "url(/web/sky.png)"})
+                             "Noto Sans Hebrew", "Noto Color Emoji", "url(/web/sky.jpg)"})
         EXPECT_NE(css.find(rule), std::string::npos) << rule;
 }
 
@@ -342,8 +355,8 @@ TEST(RankingPagesWithoutArt, PagesStillServeWhenThePicturesAreMissing) {
     ASSERT_TRUE(svc.start(db.address(), false, o).empty());
     seed(svc, {player("spinner", 10)});
     EXPECT_EQ(fetch(svc, "/").status, 200);
-    EXPECT_EQ(fetch(svc, "/web/avatars.png").status, 200) << "a clear sheet: the page keeps its layout";
-    EXPECT_EQ(fetch(svc, "/web/sky.png").status, 404);
+    EXPECT_EQ(fetch(svc, "/web/avatars.jpg").status, 200) << "a blank sheet: the page keeps its layout";
+    EXPECT_EQ(fetch(svc, "/web/sky.jpg").status, 404);
 }
 
 }  // namespace

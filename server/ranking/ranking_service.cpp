@@ -361,17 +361,8 @@ MHD_Result RankingService::State::web_page(MHD_Connection* c, const std::string&
         delete hold;
         return MHD_NO;
     }
-    MHD_add_response_header(r, "Content-Security-Policy", web::kContentSecurityPolicy);
-    MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
-    MHD_add_response_header(r, "Referrer-Policy", "no-referrer");
-    MHD_add_response_header(r, MHD_HTTP_HEADER_VARY, "Accept-Encoding");
-    if (!w.etag.empty()) MHD_add_response_header(r, MHD_HTTP_HEADER_ETAG, w.etag.c_str());
-    if (!w.cache_control.empty()) MHD_add_response_header(r, MHD_HTTP_HEADER_CACHE_CONTROL, w.cache_control.c_str());
-    if (!w.location.empty()) MHD_add_response_header(r, MHD_HTTP_HEADER_LOCATION, w.location.c_str());
-    if (w.gzipped) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
-    // A permalink's path is a nickname: the log keeps it out, as it keeps queries out.
-    const std::string logged = path.rfind("/player/", 0) == 0 ? "/player/-" : path;
-    return send(c, method, logged, unsigned(w.status), r, w.status == 304 ? nullptr : w.type, {});
+    for (const auto& [k, v] : w.headers()) MHD_add_response_header(r, k, v.c_str());
+    return send(c, method, web::WebSite::loggable(path), unsigned(w.status), r, w.status == 304 ? nullptr : w.type, {});
 }
 
 RankingService::RankingService(std::unique_ptr<RankingStore> store, ServiceOptions options)

@@ -50,6 +50,22 @@ bool fresh(const WebRequest& r, const std::string& etag) {
 
 std::string default_art_dir() { return ARANEA_RANKING_ART_DIR; }
 
+std::vector<std::pair<const char*, std::string>> WebReply::headers() const {
+    std::vector<std::pair<const char*, std::string>> h = {{"Content-Security-Policy", kContentSecurityPolicy},
+                                                          {"X-Content-Type-Options", "nosniff"},
+                                                          {"Referrer-Policy", "no-referrer"},
+                                                          {"Vary", "Accept-Encoding"}};
+    if (!etag.empty()) h.emplace_back("ETag", etag);
+    if (!cache_control.empty()) h.emplace_back("Cache-Control", cache_control);
+    if (!location.empty()) h.emplace_back("Location", location);
+    if (gzipped) h.emplace_back("Content-Encoding", "gzip");
+    return h;
+}
+
+std::string WebSite::loggable(const std::string& path) {
+    return path.rfind("/player/", 0) == 0 ? "/player/-" : path;
+}
+
 WebSite::WebSite(std::string art_dir) : art_dir_(std::move(art_dir)) {}
 
 bool WebSite::handles(const std::string& path) {

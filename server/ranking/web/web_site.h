@@ -34,6 +34,8 @@ struct WebReply {
     bool gzipped = false;
     std::string location;                      // for a redirect
     std::string cache_control;
+    // Every header of the answer but its type and length: the security ones always.
+    std::vector<std::pair<const char*, std::string>> headers() const;
 };
 
 // Headers every answer of the site carries: no script, nothing from another origin.
@@ -48,6 +50,8 @@ public:
 
     // True for the paths this site answers.
     static bool handles(const std::string& path);
+    // path as the access log may keep it: a permalink's nickname left out.
+    static std::string loggable(const std::string& path);
     // The answer to a GET (or HEAD) of one of those paths; reads the store only when its
     // change stamp moved.
     WebReply answer(const WebRequest& request, RankingStore& store);

@@ -141,7 +141,8 @@ WebReply WebSite::board_page(Snapshot& s, int view, const WebRequest& r) {
         BoardPage p;
         p.view = view;
         p.query = *r.q;
-        p.note = "No player named \u201C" + *r.q + "\u201D in this ranking.";
+        // Where nobody scored, the page says so; naming the player missing would mislead.
+        if (board.anyone(view)) p.note = "No player named \u201C" + *r.q + "\u201D in this ranking.";
         return page(render_board(board, p, style_address()), 200, r, {});
     }
 

@@ -127,6 +127,9 @@ TEST_P(RankingPagesTest, FiftyRowsAPageInTheRankingsOrderWithPodiumOnTheFirst) {
     std::string zone2 = fetch(svc_, "/zone/2").body;
     EXPECT_TRUE(row_names(zone2).empty());
     EXPECT_NE(zone2.find("No score to show"), std::string::npos);
+    const std::string search2 = fetch(svc_, "/zone/2?q=p1000").body;
+    EXPECT_NE(search2.find("No score to show"), std::string::npos);
+    EXPECT_EQ(search2.find("No player named"), std::string::npos) << "he is there, with no score";
 }
 
 TEST_P(RankingPagesTest, ZoneOrderIsTheMenusCacheQueryOrder) {

@@ -12,7 +12,7 @@ libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
 libsqlite3-dev libpq-dev postgresql libmicrohttpd-dev libssl-dev wrk
 libenet-dev libstb-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth
+xvfb xauth chromium
 libflatbuffers-dev flatbuffers-compiler libhiredis-dev redis-server
 libvorbis-dev zlib1g-dev libutf8proc-dev
 libfreetype-dev libharfbuzz-dev libfribidi-dev

@@ -17,11 +17,12 @@ constexpr const char* kDefaultDb = "aranea-ranking.sqlite";
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: aranea-ranking [--listen HOST:PORT] [--db FILE|POSTGRES] [--threads N] [--quiet]\n"
+                 "usage: aranea-ranking [--listen HOST:PORT] [--db FILE|POSTGRES] [--threads N] [--assets DIR] [--quiet]\n"
                  "  --listen   address to serve on (default %s:%d; port 0 picks a free port)\n"
                  "  --db       SQLite file (default %s) or a PostgreSQL connection string\n"
                  "             (postgres://..., postgresql://..., or \"host=... dbname=...\")\n"
                  "  --threads  event-loop threads (default 8)\n"
+                 "  --assets   the packaged art the web pages show (default: this build's assets/art)\n"
                  "  --quiet    no access log\n",
                  aranea::ranking_server::kDefaultHost, aranea::ranking_server::kDefaultPort, kDefaultDb);
 }
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "aranea-ranking: --threads wants 1..256\n");
                 return 2;
             }
+        } else if (a == "--assets") {
+            options.web_art_dir = value("--assets");
         } else if (a == "--quiet") {
             options.access_log = false;
         } else if (a == "--help" || a == "-h") {

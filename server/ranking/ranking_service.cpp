@@ -19,6 +19,7 @@
 #include "server/ranking/document_encoding.h"
 #include "server/ranking/input_rules.h"
 #include "server/ranking/ranking_document.h"
+#include "server/ranking/web/web_site.h"
 
 namespace aranea::ranking_server {
 namespace {
@@ -92,6 +93,7 @@ struct RankingService::State {
     ServiceOptions options;
     MHD_Daemon* daemon = nullptr;
     DocumentCache cache;
+    std::unique_ptr<web::WebSite> site;
 
     // The answers of the current document, made once and queued on every connection that asks
     // (the library counts their users); replaced when the document changes.
@@ -214,6 +216,7 @@ struct RankingService::State {
 
     MHD_Result handle(MHD_Connection* c, const std::string& path, const char* method);
     MHD_Result download(MHD_Connection* c, const std::string& path, const char* method);
+    MHD_Result web_page(MHD_Connection* c, const std::string& path, const char* method);
 };
 
 namespace {
@@ -284,6 +287,7 @@ MHD_Result RankingService::State::handle(MHD_Connection* c, const std::string& p
                      {{MHD_HTTP_HEADER_ALLOW, "GET, HEAD"}});
     if (path == "/health") return reply(c, method, path, 200, "ok", kText);
     if (path == "/wp-vrk/getrankingt.php") return download(c, path, method);
+    if (web::WebSite::handles(path)) return web_page(c, path, method);
 
     const bool writes = path == "/wp-vrk/ranking.php" || path == "/wp-vrk/rankingreg.php" ||
                         path == "/wp-vrk/rankingmod.php";
@@ -336,6 +340,29 @@ MHD_Result RankingService::State::download(MHD_Connection* c, const std::string&
                      {{MHD_HTTP_HEADER_ETAG, doc->etag}, {MHD_HTTP_HEADER_VARY, "Accept-Encoding"}});
     const char* accept = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT_ENCODING);
     return send_prepared(c, method, path, doc, doc->gzip && accept && accepts_gzip(accept));
+}
+
+MHD_Result RankingService::State::web_page(MHD_Connection* c, const std::string& path, const char* method) {
+    Params p;
+    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
+    auto header = [&](const char* name) {
+        const char* v = MHD_lookup_connection_value(c, MHD_HEADER_KIND, name);
+        return v ? std::string(v) : std::string();
+    };
+    web::WebRequest req{path, single(p, "page"), single(p, "q"), single(p, "mark"),
+                        header(MHD_HTTP_HEADER_IF_NONE_MATCH), header(MHD_HTTP_HEADER_ACCEPT_ENCODING)};
+    if (p.count("page") && !req.page) req.page = "";   // a page asked twice is no page
+    web::WebReply w = site->answer(req, *store);
+    auto* hold = new std::shared_ptr<const std::string>(w.body);
+    MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
+        w.body->size(), const_cast<char*>(w.body->data()),
+        [](void* h) { delete static_cast<std::shared_ptr<const std::string>*>(h); }, hold);
+    if (!r) {
+        delete hold;
+        return MHD_NO;
+    }
+    for (const auto& [k, v] : w.headers()) MHD_add_response_header(r, k, v.c_str());
+    return send(c, method, web::WebSite::loggable(path), unsigned(w.status), r, w.status == 304 ? nullptr : w.type, {});
 }
 
 RankingService::RankingService(std::unique_ptr<RankingStore> store, ServiceOptions options)
@@ -400,6 +427,8 @@ core::Result<int> RankingService::start(const std::string& host, int port) {
     auto st = std::make_unique<State>();
     st->store = store_.get();
     st->options = options_;
+    st->site = std::make_unique<web::WebSite>(options_.web_art_dir.empty() ? web::default_art_dir()
+                                                                            : options_.web_art_dir);
     unsigned threads = static_cast<unsigned>(options_.worker_threads > 0 ? options_.worker_threads : 1);
     unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | (v6 ? MHD_USE_IPv6 : 0);
     MHD_OptionItem opts[] = {

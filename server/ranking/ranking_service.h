@@ -23,6 +23,7 @@ struct ServiceOptions {
     int listen_backlog = 4096;       // connections the kernel queues before they are accepted
     // Receives each access-log line (no newline) from request threads; empty: stderr.
     std::function<void(const std::string&)> access_log_sink;
+    std::string web_art_dir;   // packaged art of the web pages ("<assets>/art"); empty: this build's
 };
 
 class RankingService {

@@ -214,6 +214,11 @@ public:
     void Actualizar_tabla();
     void EntrarRanking();    // the ranking panel on zone 1; downloads instead while no rows exist
     void SalirRanking();     // main panel
+    // Opens the ranking's web page at this player's row of the zone shown, in the device's
+    // browser. Its button shows only for a service others reach (ranking_url not on loopback).
+    void VerEnLaWeb();
+    ObjectRef BotonWebRanking;
+    int zona_mostrada = 0;   // tab 0..4 last shown
     void generalC0() { generalC(0); }
     void generalC1() { generalC(1); }
     void generalC2() { generalC(2); }

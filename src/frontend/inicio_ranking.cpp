@@ -5,6 +5,7 @@
 #include "frame/check_internet.h"
 #include "frontend/inicio.h"
 #include "frontend/item_r.h"
+#include "platform/core/device.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
@@ -17,6 +18,7 @@
 #include "ranking/ranking_cache.h"
 #include "ranking/ranking_document.h"
 #include "ranking/ranking_protocol.h"
+#include "platform/http/encoding.h"
 
 namespace aranea::frontend {
 namespace {
@@ -35,6 +37,15 @@ bool checking() {
 
 void set_text(const Inicio::TextRef& t, std::string s) {
     if (t) t->text = std::move(s);
+}
+
+// The embedded service (and any other on loopback) is out of reach of a browser elsewhere.
+bool on_loopback(const std::string& base) {
+    size_t host = base.find("://");
+    host = host == std::string::npos ? 0 : host + 3;
+    for (const char* h : {"127.", "localhost", "[::1]"})
+        if (base.compare(host, std::char_traits<char>::length(h), h) == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -150,7 +161,17 @@ void Inicio::EntrarRanking() {
     CerrarPanel();
     PanelAbierto = "Panelranking";
     AbrirPanel();
+    const std::string base = ranking::base_address();
+    if (BotonWebRanking) BotonWebRanking->set_active(!base.empty() && !on_loopback(base));
     generalC0();
+}
+
+void Inicio::VerEnLaWeb() {
+    const std::string base = ranking::base_address();
+    if (base.empty() || on_loopback(base)) return;
+    std::string url = base + "/zone/" + std::to_string(zona_mostrada + 1);
+    if (nombre_valido(nickname)) url += "?q=" + http::percent_encode(nickname);
+    core::Device::open_url(url);
 }
 
 void Inicio::SalirRanking() {
@@ -168,6 +189,7 @@ void Inicio::generalC(int tab) {
 }
 
 void Inicio::camposeleccionado(int id) {
+    zona_mostrada = id;
     set_text(Text_mesage, "");
     for (TextRef* t : {&nombre1, &nombre2, &nombre3}) set_text(*t, "");
     for (ImageRef* a : {&avatar1, &avatar2, &avatar3})

@@ -360,6 +360,8 @@ void ranking_panel(core::World& w, core::Object* canvas, core::Object* holder, I
     m->Text_mesage = label(w, "Text_mesage", b, "", C, {190, -50}, {700, 60}, 34, TA::middle_center, look::warn);
     button(w, "SalirRanking", b, "Back", {0, 0}, {20, 40}, {200, 64}, on([](Inicio& i) { i.SalirRanking(); }),
            look::quiet);
+    m->BotonWebRanking = &button(w, "BotonWebRanking", b, "See on the web", {1, 1}, {-20, -16}, {240, 48},
+                                 on([](Inicio& i) { i.VerEnLaWeb(); }), look::quiet, 24)->object();
 
     // One row: avatar, position, nickname and medal.
     core::Object* row = ui_object(w, "itemRanking", holder);

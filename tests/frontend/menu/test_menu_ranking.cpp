@@ -8,6 +8,7 @@
 #include "frontend/menu/menu_fixture.h"
 #include "frontend/menu/scripted_server.h"
 #include "platform/core/config.h"
+#include "platform/core/device.h"
 #include "platform/core/preferences.h"
 #include "platform/db/database.h"
 #include "platform/http/blocking_get.h"
@@ -179,6 +180,37 @@ TEST_F(RankingPanelTest, ZoneTabsOrderByScoreWithTrophiesBreakingTiesAndShowMeda
     EXPECT_EQ(text_of("nombre1"), "");
     EXPECT_EQ(m.avatar1->sprite, avatar(0));
     EXPECT_EQ(m.avatar3->sprite, avatar(0));
+}
+
+TEST_F(RankingPanelTest, SeeOnTheWebOpensThePlayersRowOnlyForAServiceOthersReach) {
+    core::Preferences::current().set_string("NickName", "Kés trel&co");
+    upload("Kés trel&co", 300, 2, 1, 3);
+    open_menu_and_start();
+    auto& m = menu();
+    enter_ranking();
+    ASSERT_TRUE(m.BotonWebRanking);
+    EXPECT_FALSE(m.BotonWebRanking->active_in_hierarchy()) << "the embedded service is this device's own";
+
+    // The same rows, as a game configured for a public service would show them.
+    const std::string local = core::Config::current().get("ranking_url");
+    core::Config::current().set("ranking_url", "https://ranking.example/");
+    m.SalirRanking();
+    m.EntrarRanking();
+    ASSERT_EQ(m.PanelAbierto, "Panelranking");
+    EXPECT_TRUE(m.BotonWebRanking->active_in_hierarchy());
+    struct Case { const char* tab; const char* url; };
+    const Case cases[] = {{nullptr, "https://ranking.example/zone/1?q=K%C3%A9s%20trel%26co"},
+                          {"cBoton3", "https://ranking.example/zone/3?q=K%C3%A9s%20trel%26co"}};
+    for (const Case& c : cases) {
+        if (c.tab) {
+            ASSERT_TRUE(tap(c.tab));
+        }
+        const size_t before = core::Device::opened_urls().size();
+        ASSERT_TRUE(tap("BotonWebRanking"));
+        ASSERT_EQ(core::Device::opened_urls().size(), before + 1);
+        EXPECT_EQ(core::Device::opened_urls().back(), c.url);
+    }
+    core::Config::current().set("ranking_url", local);
 }
 
 TEST_F(RankingPanelTest, MedalsFollowTrophyBands) {

@@ -17,7 +17,7 @@ std::string listening_address(Program& p) {
     return rest.substr(0, rest.find(' '));
 }
 
-TEST(RoomsProgram, TwoGamesPlayThroughItAndItStopsCleanlyOnTerm) {
+TEST(RoomsProgram, TwoGamesPlayThroughItAndItStopsCleanlyOnTheSecondTerm) {
     Program shard(ARANEA_ROOMS_EXE, {"--listen", "127.0.0.1:0", "--stats-interval", "0"});
     ASSERT_TRUE(shard.started());
     std::string address = listening_address(shard);
@@ -43,6 +43,11 @@ TEST(RoomsProgram, TwoGamesPlayThroughItAndItStopsCleanlyOnTerm) {
     EXPECT_NE(stats.find("bytes_in_per_s="), std::string::npos) << stats;
     EXPECT_EQ(stats.find("datagrams_in_per_s=0 "), std::string::npos) << "two players in play move datagrams: " << stats;
 
+    // The first SIGTERM drains: the rooms are told and play on; the second stops at once.
+    shard.signal(SIGTERM);
+    ASSERT_TRUE(settle({&a, &b}, [&] { return has(a, EventKind::Refused) && has(b, EventKind::Refused); }));
+    EXPECT_NE(a.of(EventKind::Refused)[0]->reason.find("shutting down"), std::string::npos);
+    EXPECT_FALSE(has(a, EventKind::Disconnected));
     shard.signal(SIGTERM);
     ASSERT_TRUE(settle({&a, &b}, [&] { return has(a, EventKind::Disconnected) && has(b, EventKind::Disconnected); }));
     EXPECT_EQ(a.of(EventKind::Disconnected)[0]->cause, net::DisconnectCause::ServerShutdown);

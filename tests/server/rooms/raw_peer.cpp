@@ -84,6 +84,16 @@ int RawPeer::actor() const {
     return j.empty() ? 0 : j.back()->body_as_Joined()->actor();
 }
 
+std::string RawPeer::token() const {
+    auto j = of(w::Body::Joined);
+    return j.empty() ? std::string() : rules::str(j.back()->body_as_Joined()->resume_token());
+}
+
+std::vector<std::uint8_t> RawPeer::resume(const std::string& room, const std::string& token) {
+    flatbuffers::FlatBufferBuilder f;
+    return done(f, w::Body::Resume, w::CreateResume(f, f.CreateString(room), f.CreateString(token)));
+}
+
 std::vector<std::uint8_t> RawPeer::hello(const std::string& nick, std::uint32_t protocol, const std::string& version) {
     flatbuffers::FlatBufferBuilder f;
     return done(f, w::Body::Hello, w::CreateHello(f, protocol, f.CreateString(version), f.CreateString(nick)));

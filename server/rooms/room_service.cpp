@@ -502,7 +502,7 @@ struct RoomService::Impl {
         c->parked_actor = 0;
         auto it = rooms.find(key);
         Room* r = it == rooms.end() ? nullptr : it->second.get();
-        if (r && !draining && r->seats.held(actor)) {
+        if (r && r->seats.held(actor)) {
             const std::string* t = r->seats.token(actor);
             if (t && r->seats.reclaim(*t)) return add_member(r, c, actor);
         }
@@ -566,6 +566,9 @@ struct RoomService::Impl {
         send_room_list(c, list);
     }
     void join_failed(Conn* c, net::JoinFailure f, const std::string& why, bool create) {
+        static const char* const kNames[] = {"none", "full", "gone", "invalid", "ended", "seat expired", "nickname taken", "draining"};
+        std::size_t i = std::size_t(f);
+        count_refusal(std::string("join ") + (i < std::size(kNames) ? kNames[i] : "other"), why);
         fbb.Clear();
         finish(fbb, w::Body::JoinFailed, w::CreateJoinFailed(fbb, std::uint8_t(f), fbb.CreateString(why), create));
         send(c);
@@ -623,13 +626,11 @@ struct RoomService::Impl {
             return join_failed(c, net::JoinFailure::SeatExpired, "no seat of that room is held any more", false);
         }
         Room* r = it->second.get();
+        // A drain lets the rooms finish their match, so a returning player still gets his seat.
         if (r->state == net::RoomState::Ended) return join_failed(c, net::JoinFailure::Ended, "the match of this room is over", false);
-        if (draining) return join_failed(c, net::JoinFailure::Draining, "the room service is shutting down", false);
         auto actor = r->seats.reclaim(rules::str(m->token()));
-        if (!actor) {
-            count_refusal("seat token", "a resume named no held seat");
+        if (!actor)
             return join_failed(c, net::JoinFailure::SeatExpired, "no seat of that room is held for this token", false);
-        }
         // The seat's link may still be there, silent: it no longer speaks for the seat.
         for (auto& [p, other] : conns)
             if (other->parked_room == key && other->parked_actor == *actor) {
@@ -838,9 +839,15 @@ struct RoomService::Impl {
         w::Message* m = w::GetMutableMessage(p->data);
         c->gate.forgive(t);
         c->last_heard = enet_time_get();
-        if (!c->parked_room.empty() && m->body_type() != w::Body::JoinOrCreate && m->body_type() != w::Body::Resume &&
-            m->body_type() != w::Body::JoinLobby)
-            unpark(c);
+        if (!c->parked_room.empty()) {
+            w::Body b = m->body_type();
+            if (b == w::Body::JoinOrCreate || b == w::Body::Resume || b == w::Body::JoinLobby) {
+                c->parked_room.clear();  // it goes elsewhere; the seat keeps its hold for a token
+                c->parked_actor = 0;
+            } else {
+                unpark(c);
+            }
+        }
         if (!c->greeted) {
             if (m->body_type() != w::Body::Hello) return kick(c, "say hello first");
             return on_hello(c, m->body_as_Hello());

@@ -1,5 +1,6 @@
 #include "server/rooms/raw_peer.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace aranea::test {
@@ -87,6 +88,12 @@ int RawPeer::actor() const {
 std::string RawPeer::token() const {
     auto j = of(w::Body::Joined);
     return j.empty() ? std::string() : rules::str(j.back()->body_as_Joined()->resume_token());
+}
+
+bool RawPeer::saw_bytes(const std::string& text) const {
+    for (auto& b : received_)
+        if (std::search(b.begin(), b.end(), text.begin(), text.end()) != b.end()) return true;
+    return false;
 }
 
 std::vector<std::uint8_t> RawPeer::resume(const std::string& room, const std::string& token) {

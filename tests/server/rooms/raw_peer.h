@@ -38,6 +38,7 @@ public:
     bool enter(const std::string& nick, const std::string& room);
     int actor() const;
     std::string token() const;  // of the last seat taken
+    bool saw_bytes(const std::string& text) const;  // anywhere in what arrived
 
 private:
     ENetHost* host_ = nullptr;

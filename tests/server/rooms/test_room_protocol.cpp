@@ -148,6 +148,7 @@ TEST(RoomSeats, AfterTheHoldTheSeatIsFreedAndItsTokenOpensNothing) {
     Shard shard(shard_options(500, 1.0));
     Peer b("Bob002");
     connect(b, shard.address());
+    RawPeer watcher(shard.address());
     std::string token;
     net::ViewId soldier = 0;
     {
@@ -156,16 +157,25 @@ TEST(RoomSeats, AfterTheHoldTheSeatIsFreedAndItsTokenOpensNothing) {
         token = raw.token();
         soldier = raw.actor() * 1000 + 1;
         raw.send(RawPeer::instantiate(soldier, "Jugador1", false));
-        raw.send(RawPeer::call(kDirector, "RPC_puntos", std::uint8_t(Target::AllBuffered), 0, 1));
+        raw.send(RawPeer::call(kDirector, "RPC_tiros", std::uint8_t(Target::AllBuffered), 0, 1));
         enter(b, "Zone4_1000");
+        ASSERT_TRUE(watcher.enter("Wat004", "Zone4_1000"));
         ASSERT_TRUE(settle({&b}, [&] {
             raw.pump(1);
+            watcher.pump(1);
             return b.client.object(soldier) != nullptr;
         }));
+        EXPECT_NE(watcher.token(), token) << "every seat has its own token";
     }
     ASSERT_TRUE(settle({&b}, [&] { return has(b, EventKind::PlayerLeft); }));
-    ASSERT_TRUE(settle({&b}, [&] { return has(b, EventKind::ObjectDestroyed); }));
+    ASSERT_TRUE(settle({&b}, [&] {
+        watcher.pump(1);
+        return has(b, EventKind::ObjectDestroyed);
+    }));
     EXPECT_EQ(b.of(EventKind::ObjectDestroyed)[0]->view, soldier) << "freed as on a leave";
+    watcher.pump(50);
+    EXPECT_FALSE(watcher.saw_bytes(token)) << "a seat's token goes to its holder only";
+    EXPECT_TRUE(watcher.saw_bytes("Ana007")) << "the watcher did hear of that seat";
 
     struct Case { const char* what; std::string room, token; net::JoinFailure failure; };
     const Case cases[] = {

@@ -86,6 +86,7 @@ struct Conn {
     enet_uint32 last_heard = 0;    // library clock of the last message
     std::string parked_room;       // key of the room whose seat waits for this link's return
     int parked_actor = 0;
+    std::uint64_t parked_seq = 0;  // the room's buffered calls this link already had
 };
 
 struct Obj {
@@ -101,6 +102,7 @@ struct Buffered {
     int sender = 0;
     ViewId view = 0;
     std::vector<std::uint8_t> bytes;
+    std::uint64_t seq = 0;  // order of buffering in the room
 };
 
 struct Room {
@@ -114,6 +116,7 @@ struct Room {
     std::map<ViewId, Obj> objects;
     std::deque<Buffered> buffered;
     std::size_t buffered_bytes = 0;
+    std::uint64_t buffered_seq = 0;
     SeatBook seats;
     std::set<std::string> once_sent;  // once-a-room calls already relayed
     std::set<int> granted;            // players the master of the moment granted the role
@@ -364,8 +367,9 @@ struct RoomService::Impl {
         finish(fbb, w::Body::MasterSwitched, w::CreateMasterSwitched(fbb, actor));
         broadcast_others(r, nullptr);
     }
-    // Seats `c`: a fresh seat, or the held seat of `resumed_actor` with its actor number.
-    void add_member(Room* r, Conn* c, int resumed_actor = 0) {
+    // Seats `c`: a fresh seat, or the held seat of `resumed_actor` with its actor number. The
+    // buffered calls after `had_seq` follow (a link that comes back had the earlier ones).
+    void add_member(Room* r, Conn* c, int resumed_actor = 0, std::uint64_t had_seq = 0) {
         leave_lobby(c, true);
         c->room = r;
         c->parked_room.clear();
@@ -398,7 +402,8 @@ struct RoomService::Impl {
                                                      fbb.CreateString(token), resumed_actor != 0));
         send(c);
         // The buffered history follows the room state, in sending order, on the same ordered channel.
-        for (const Buffered& b : r->buffered) send_bytes(c, b.bytes.data(), b.bytes.size(), true, rules::kReliableChannel);
+        for (const Buffered& b : r->buffered)
+            if (b.seq > had_seq) send_bytes(c, b.bytes.data(), b.bytes.size(), true, rules::kReliableChannel);
         fbb.Clear();
         finish(fbb, w::Body::PlayerEntered,
                w::CreatePlayerEntered(fbb, w::CreatePlayerEntry(fbb, c->actor, fbb.CreateString(c->nickname))));
@@ -457,6 +462,7 @@ struct RoomService::Impl {
             rooms_holding.insert(r->key);
             c->parked_room = r->key;
             c->parked_actor = actor;
+            c->parked_seq = r->buffered_seq;
         } else {
             r->seats.free(actor);
         }
@@ -498,13 +504,14 @@ struct RoomService::Impl {
     void unpark(Conn* c) {
         std::string key = std::move(c->parked_room);
         int actor = c->parked_actor;
+        std::uint64_t had = c->parked_seq;
         c->parked_room.clear();
         c->parked_actor = 0;
         auto it = rooms.find(key);
         Room* r = it == rooms.end() ? nullptr : it->second.get();
         if (r && r->seats.held(actor)) {
             const std::string* t = r->seats.token(actor);
-            if (t && r->seats.reclaim(*t)) return add_member(r, c, actor);
+            if (t && r->seats.reclaim(*t)) return add_member(r, c, actor, had);
         }
         // The client still believes it is seated.
         fbb.Clear();
@@ -786,7 +793,7 @@ struct RoomService::Impl {
             case net::Target::Player: send_bytes(one, data, n, true, rules::kReliableChannel); break;
         }
         if (buffered) {
-            r->buffered.push_back(Buffered{c->actor, v, std::vector<std::uint8_t>(data, data + n)});
+            r->buffered.push_back(Buffered{c->actor, v, std::vector<std::uint8_t>(data, data + n), ++r->buffered_seq});
             r->buffered_bytes += n;
         }
     }

@@ -501,6 +501,60 @@ struct NetClient::Impl {
         if (it == objects.end()) return false;
         return it->second.ownership == Ownership::Room ? master == actor : it->second.owner == actor;
     }
+    // This link went silent and was given its seat back: what changed meanwhile arrives as the
+    // events it would have raised, not as a second entry into the room.
+    void catch_up(Incoming& in, std::vector<Event>& out) {
+        std::vector<Player> now = std::move(in.players);
+        std::sort(now.begin(), now.end(), [](auto& a, auto& b) { return a.actor < b.actor; });
+        auto listed = [](const std::vector<Player>& ps, int a) {
+            return std::any_of(ps.begin(), ps.end(), [&](const Player& p) { return p.actor == a; });
+        };
+        for (const Player& p : players)
+            if (!listed(now, p.actor)) {
+                Event e;
+                e.kind = EventKind::PlayerLeft;
+                e.actor = p.actor;
+                e.player = p;
+                out.push_back(e);
+            }
+        for (const Player& p : now)
+            if (!listed(players, p.actor)) {
+                Event e;
+                e.kind = EventKind::PlayerEntered;
+                e.player = p;
+                out.push_back(e);
+            }
+        players = std::move(now);
+        std::map<ViewId, NetObject> held;
+        for (auto& o : in.objects) held[o.view] = o;
+        for (auto& [v, o] : objects)
+            if (!held.count(v)) {
+                Event e;
+                e.kind = EventKind::ObjectDestroyed;
+                e.view = v;
+                e.object = o;
+                out.push_back(e);
+                writers.erase(v);
+            }
+        for (auto& [v, o] : held)
+            if (!objects.count(v)) {
+                Event e;
+                e.kind = EventKind::ObjectInstantiated;
+                e.view = v;
+                e.object = o;
+                e.sender = o.creator;
+                out.push_back(e);
+            }
+        objects = std::move(held);
+        if (in.master != master) {
+            master = in.master;
+            Event e;
+            e.kind = EventKind::MasterSwitched;
+            e.actor = master;
+            out.push_back(e);
+        }
+    }
+
     // Applies one arrival to the room state; false when it tells nothing new.
     bool apply(Incoming& in, std::vector<Event>& out) {
         Event& ev = in.ev;
@@ -516,6 +570,10 @@ struct NetClient::Impl {
                 in_lobby = false;
                 break;
             case EventKind::JoinedRoom:
+                if (ev.resumed && in_room && room == ev.room_name && actor == ev.actor) {
+                    catch_up(in, out);
+                    return false;
+                }
                 if (in_lobby) {
                     in_lobby = false;
                     Event left;

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "platform/net/room_fixture.h"
+#include "platform/net/stream_record.h"
 #include "server/rooms/raw_peer.h"
 
 namespace aranea::test {
@@ -142,6 +143,49 @@ TEST(RoomSeats, AGoneMemberComesBackToHisSeatWithHisActorObjectsAndCalls) {
         ASSERT_TRUE(settle({&thief}, [&] { return has(thief, EventKind::JoinFailed); }));
         EXPECT_EQ(thief.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::SeatExpired);
     }
+}
+
+// A game client whose link goes quiet for longer than the silence limit (here shorter than its
+// idle ping) is seated again by its next message: it sees what changed, not a second entry.
+TEST(RoomSeats, AClientBackOnTheSameLinkCatchesUpWithoutASecondEntry) {
+    Shard shard(shard_options(300, 30));
+    Peer a("Ana007"), b("Bob002");
+    // Both keep talking, a soldier's stream at 30 Hz each, until a falls quiet.
+    auto talk = [](Peer& p) {
+        p.client.set_send_rate(30);
+        auto v = p.client.instantiate("Jugador1", {}, glm::quat(1, 0, 0, 0), net::Ownership::Player);
+        EXPECT_TRUE(v.is_ok());
+        p.client.set_stream_writer(*v, [](net::StreamWriter& w) { w.write(1.0f); });
+        return *v;
+    };
+    connect(a, shard.address());
+    connect(b, shard.address());
+    enter(a, "Zone6_1000");
+    const net::ViewId quiet = talk(a);
+    enter(b, "Zone6_1000");
+    const net::ViewId soldier = talk(b);
+    ASSERT_TRUE(b.client.call(kDirector, "RPC_tiros", Target::AllBuffered, {std::int32_t(1)}).is_ok());
+    ASSERT_TRUE(settle({&a, &b}, [&] { return a.calls().size() == 1 && a.client.object(soldier); }));
+    ASSERT_FALSE(has(b, EventKind::PlayerLeft));
+    const int A = a.client.local_actor();
+    a.client.clear_stream_writer(quiet);
+
+    ASSERT_TRUE(settle({&a, &b}, [&] { return has(b, EventKind::PlayerLeft); }));
+    EXPECT_TRUE(b.client.is_master());
+    ASSERT_TRUE(b.client.call(kDirector, "RPC_tiros", Target::AllBuffered, {std::int32_t(2)}).is_ok());
+    ASSERT_TRUE(settle({&a, &b}, [&] { return has(b, EventKind::PlayerEntered); }));
+    EXPECT_EQ(b.of(EventKind::PlayerEntered)[0]->player.actor, A);
+    ASSERT_TRUE(settle({&a, &b}, [&] { return a.calls().size() >= 2; }));
+    settle({&a, &b}, [] { return false; }, 0.2);
+    EXPECT_EQ(a.calls(), (std::vector<std::string>{"RPC_tiros:1", "RPC_tiros:2"}))
+        << "only the call it missed, once";
+    EXPECT_EQ(a.of(EventKind::JoinedRoom).size(), 1u);
+    EXPECT_TRUE(a.client.in_room());
+    EXPECT_EQ(a.client.local_actor(), A);
+    ASSERT_FALSE(a.of(EventKind::MasterSwitched).empty()) << "the role moved while it was away";
+    EXPECT_EQ(a.client.master_actor(), b.client.local_actor());
+    EXPECT_NE(a.client.object(soldier), nullptr);
+    EXPECT_NE(a.client.object(quiet), nullptr) << "its own soldier waited with its seat";
 }
 
 TEST(RoomSeats, AfterTheHoldTheSeatIsFreedAndItsTokenOpensNothing) {

@@ -346,6 +346,7 @@ TEST(RoomState, TheLobbySeesARoomWaitPlayAndEndAndAnEndedRoomTakesNoOne) {
     Shard shard;
     Peer a("Ana007"), lobby("Lu001"), late("Late002");
     for (Peer* p : {&a, &lobby, &late}) connect(*p, shard.address());
+    auto dropped = std::make_unique<RawPeer>(shard.address());
     ASSERT_TRUE(lobby.client.join_lobby().is_ok());
     ASSERT_TRUE(settle({&lobby}, [&] { return lobby.client.in_lobby(); }));
     enter(a, "Zone2_2000");
@@ -370,6 +371,9 @@ TEST(RoomState, TheLobbySeesARoomWaitPlayAndEndAndAnEndedRoomTakesNoOne) {
     EXPECT_GT(last_report(lobby, "Zone2_2000")->seconds_played, 0.3);
     ASSERT_TRUE(late.client.leave_room().is_ok());
     ASSERT_TRUE(settle({&late}, [&] { return has(late, EventKind::LeftRoom); }));
+    ASSERT_TRUE(dropped->enter("Drop003", "Zone2_2000"));
+    const std::string token = dropped->token();
+    dropped.reset();  // gone without a word; its seat waits
 
     // The goal ends it: gone from the list, and a join gets a reason.
     ASSERT_TRUE(a.client.call(kDirector, "RPC_juegoterminado", Target::AllBuffered, {std::string("Ana007"), std::int32_t(2)}).is_ok());
@@ -383,12 +387,37 @@ TEST(RoomState, TheLobbySeesARoomWaitPlayAndEndAndAnEndedRoomTakesNoOne) {
     ASSERT_TRUE(settle({&late}, [&] { return has(late, EventKind::JoinFailed); }));
     EXPECT_EQ(late.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::Ended);
     EXPECT_TRUE(a.client.in_room()) << "its players stay for the end screen";
+    Peer back("Drop003");
+    connect(back, shard.address());
+    ASSERT_TRUE(back.client.resume("Zone2_2000", token).is_ok());
+    ASSERT_TRUE(settle({&back}, [&] { return has(back, EventKind::JoinFailed); }));
+    EXPECT_EQ(back.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::Ended) << "a return learns the match is over";
 
     Peer fresh("Fresh003");
     connect(fresh, shard.address());
     ASSERT_TRUE(fresh.client.join_lobby().is_ok());
     ASSERT_TRUE(settle({&fresh}, [&] { return has(fresh, EventKind::RoomListUpdate); }));
     EXPECT_EQ(last_report(fresh, "Zone2_2000"), nullptr) << "a new lobby member never sees the ended room";
+}
+
+TEST(RoomDrain, ADrainTellsTheRoomsTakesNoOneNewAndStopsAfterItsTime) {
+    rooms::ServiceOptions o = Shard::defaults();
+    o.drain_s = 1.0;
+    Shard shard(o);
+    Peer a("Ana007"), late("Late002");
+    connect(a, shard.address());
+    connect(late, shard.address());
+    enter(a, "Zone7_1000");
+    shard.service().drain();
+    EXPECT_TRUE(shard.service().draining());
+    ASSERT_TRUE(settle({&a}, [&] { return has(a, EventKind::Refused); }));
+    EXPECT_NE(a.of(EventKind::Refused)[0]->reason.find("shutting down"), std::string::npos);
+    ASSERT_TRUE(late.client.join_or_create("Zone7_1000").is_ok());
+    ASSERT_TRUE(settle({&late}, [&] { return has(late, EventKind::JoinFailed); }));
+    EXPECT_EQ(late.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::Draining);
+    // a stays in his room; the drain time runs out and the shard closes.
+    ASSERT_TRUE(settle({&a}, [&] { return has(a, EventKind::Disconnected); }));
+    EXPECT_EQ(a.of(EventKind::Disconnected)[0]->cause, net::DisconnectCause::ServerShutdown);
 }
 
 }  // namespace

@@ -522,10 +522,10 @@ struct RoomService::Impl {
     // ---- requests
     void on_hello(Conn* c, const w::Hello* h) {
         if (h->protocol() != rules::kProtocol) {
-            ++refused;
             fbb.Clear();
             std::string why = "protocol " + std::to_string(h->protocol()) + " is not spoken here; this shard speaks " +
                               std::to_string(rules::kProtocol);
+            count_refusal(refuse_key(kProtocol), why);
             finish(fbb, w::Body::Refusal, w::CreateRefusal(fbb, kProtocol, fbb.CreateString(why), true));
             send(c);
             c->closing = true;
@@ -828,7 +828,7 @@ struct RoomService::Impl {
         ++msgs_in;
         bytes_in += p->dataLength;
         if (!c->gate.admit(double(p->dataLength), t)) {
-            ++refused;
+            count_refusal("flood", "too many messages from one connection");
             if (t - c->last_note >= 1.0) {  // told once a second, counted every time
                 c->last_note = t;
                 fbb.Clear();

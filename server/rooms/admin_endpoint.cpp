@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
+#include <netdb.h>
 #include <netinet/in.h>
 
 #include <cstdio>
@@ -103,7 +104,15 @@ core::Status AdminEndpoint::open(const std::string& address) {
     sockaddr_in sin{};
     sin.sin_family = AF_INET;
     sin.sin_port = htons(std::uint16_t(port));
-    if (inet_pton(AF_INET, host.c_str(), &sin.sin_addr) != 1) return core::Status::fail("admin host must be an IPv4 address, got " + host);
+    if (inet_pton(AF_INET, host.c_str(), &sin.sin_addr) != 1) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+            return core::Status::fail("cannot resolve the admin host " + host);
+        sin.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+        freeaddrinfo(found);
+    }
     impl_->daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &on_request,
                                      impl_.get(), MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&sin),
                                      MHD_OPTION_CONNECTION_LIMIT, 16u, MHD_OPTION_CONNECTION_TIMEOUT, 5u, MHD_OPTION_END);

@@ -3,6 +3,9 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/log.h"
@@ -29,6 +32,28 @@ const char kSchema[] =
 const char kOwnerColumns[] =
     "ALTER TABLE ranking_players ADD COLUMN IF NOT EXISTS name_key TEXT,"
     " ADD COLUMN IF NOT EXISTS secret_salt TEXT, ADD COLUMN IF NOT EXISTS secret_hash TEXT";
+// One row per budget and address: the tokens left at a moment; refilled by the reader.
+const char kBuckets[] =
+    "CREATE TABLE IF NOT EXISTS ranking_rate_buckets ("
+    " budget TEXT NOT NULL, address TEXT NOT NULL, tokens DOUBLE PRECISION NOT NULL,"
+    " at TIMESTAMPTZ NOT NULL, PRIMARY KEY (budget, address))";
+
+// The refill and the take in one statement, so services racing on a bucket never both spend
+// its last token. No row returned: refused.
+const char kTakeToken[] =
+    "INSERT INTO ranking_rate_buckets AS b (budget, address, tokens, at) VALUES ($1, $2, $3::float8 - 1, clock_timestamp()) "
+    "ON CONFLICT (budget, address) DO UPDATE SET "
+    " tokens = LEAST($3::float8, b.tokens + EXTRACT(EPOCH FROM clock_timestamp() - b.at) * $4::float8) - 1,"
+    " at = clock_timestamp() "
+    "WHERE LEAST($3::float8, b.tokens + EXTRACT(EPOCH FROM clock_timestamp() - b.at) * $4::float8) >= 1 "
+    "RETURNING tokens";
+const char kTokensNow[] =
+    "SELECT LEAST($3::float8, tokens + EXTRACT(EPOCH FROM clock_timestamp() - at) * $4::float8) "
+    "FROM ranking_rate_buckets WHERE budget = $1 AND address = $2";
+// A bucket idle this long is full again under any budget worth having.
+const char kDropFullBuckets[] = "DELETE FROM ranking_rate_buckets WHERE at < clock_timestamp() - interval '1 day'";
+constexpr uint64_t kTakesPerSweep = 4096;
+
 const char kKeyIndex[] = "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_key ON ranking_players(name_key)";
 
 const char* const kZoneColumns[kZones][2] = {{"p1", "c1"}, {"p2", "c2"}, {"p3", "c3"}, {"p4", "c4"}, {"p5", "c5"}};
@@ -157,7 +182,7 @@ core::Result<std::unique_ptr<RankingStore>> PostgresStore::open(const std::strin
     Res lock(PQexec(c, (std::string("SELECT pg_advisory_lock(") + kSchemaLockKey + ")").c_str()));
     if (!lock.ok()) return R::fail("schema lock: " + error_of(c));
     std::string why;
-    for (const char* sql : {kSchema, kOwnerColumns}) {
+    for (const char* sql : {kSchema, kOwnerColumns, kBuckets}) {
         Res made(PQexec(c, sql));
         if (!made.ok()) { why = error_of(c); break; }
     }
@@ -246,24 +271,6 @@ std::optional<PgOwner> find_owner(pg_conn* c, const std::string& name) {
     return owner_from(exec(c, kFindOwner, {name}));
 }
 
-// Binds an unbound name to secret; the owner read again when another service bound it first.
-std::optional<PgOwner> claim(pg_conn* c, PgOwner owner, const std::string& name, const std::string& secret) {
-    if (owner.credential.bound() || secret.empty()) return owner;
-    auto made = make_credential(secret);
-    if (!made) return std::nullopt;
-    Res r = exec(c,
-                 "UPDATE ranking_players SET secret_salt = $2, secret_hash = $3 WHERE id = $1 AND secret_hash IS NULL",
-                 {owner.id, made->salt, made->digest});
-    if (!r.ok()) return std::nullopt;
-    if (r.affected() == 1) {
-        owner.credential = *made;
-        return owner;
-    }
-    auto again = find_owner(c, name);
-    if (!again || !may_write(again->credential, secret)) return std::nullopt;
-    return again;
-}
-
 }  // namespace
 
 NameOutcome PostgresStore::do_register(const Nickname& name, const std::optional<Credential>& credential) {
@@ -287,20 +294,16 @@ NameOutcome PostgresStore::do_rename(const Nickname& old_name, const Nickname& n
     Lease lease(*this);
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return NameOutcome::failed; }
     auto owner = owner_from(lease.run(kFindOwner, {old_name.shown}));
-    if (!owner || !may_write(owner->credential, secret)) return NameOutcome::failed;
+    if (!owner || !may_rename(owner->credential, secret)) return NameOutcome::failed;
     if (old_name.shown == new_name.shown) return NameOutcome::exists;   // taken: by itself
-    Res r = owner->credential.bound()
-                ? lease.run("UPDATE ranking_players SET name = $2, name_key = $3 WHERE id = $1 AND secret_hash = $4",
-                            {owner->id, new_name.shown, new_name.key, owner->credential.digest})
-                : lease.run("UPDATE ranking_players SET name = $2, name_key = $3 WHERE id = $1 AND secret_hash IS NULL",
-                            {owner->id, new_name.shown, new_name.key});
+    Res r = lease.run("UPDATE ranking_players SET name = $2, name_key = $3 WHERE id = $1 AND secret_hash = $4",
+                      {owner->id, new_name.shown, new_name.key, owner->credential.digest});
     if (!r.ok()) {
         if (r.sqlstate() == "23505") return NameOutcome::exists;  // unique_violation
         core::log_warning(kWhere, "rename: " + error_of(lease.get()));
         return NameOutcome::failed;
     }
-    if (r.affected() == 0) return NameOutcome::failed;      // renamed or bound meanwhile
-    (void)claim(lease.get(), *owner, new_name.shown, secret);
+    if (r.affected() == 0) return NameOutcome::failed;      // renamed meanwhile
     return NameOutcome::accepted;
 }
 
@@ -313,9 +316,7 @@ bool PostgresStore::do_upload(const Nickname& name, const Upload& u) {
                             {name.shown, name.key});
         owner = find_owner(lease.get(), name.shown);
     }
-    if (!owner || !may_write(owner->credential, u.secret)) return false;
-    owner = claim(lease.get(), *owner, name.shown, u.secret);
-    if (!owner) return false;
+    if (!owner || !may_upload(owner->credential, u.secret)) return false;
     bool bound = owner->credential.bound();
     Res r = lease.run(zone_update(u.zone, bound).c_str(),
                       {owner->id, std::to_string(u.avatar), std::to_string(u.points), std::to_string(u.trophies),
@@ -325,6 +326,26 @@ bool PostgresStore::do_upload(const Nickname& name, const Upload& u) {
         return false;
     }
     return r.affected() == 1;
+}
+
+std::optional<RateVerdict> PostgresStore::take(Budget budget, const std::string& address, const BucketRate& rate) {
+    Lease lease(*this);
+    if (!lease.get()) return std::nullopt;
+    char burst[32], per_second[32];
+    std::snprintf(burst, sizeof burst, "%.17g", rate.burst);
+    std::snprintf(per_second, sizeof per_second, "%.17g", rate.per_second);
+    const std::string name = budget_name(budget);
+    Res r = lease.run(kTakeToken, {name, address, burst, per_second});
+    if (!r.ok()) {
+        core::log_warning(kWhere, "rate bucket: " + error_of(lease.get()));
+        return std::nullopt;
+    }
+    if (++takes_ % kTakesPerSweep == 0) Res swept(PQexec(lease.get(), kDropFullBuckets));
+    if (PQntuples(r.r) == 1) return RateVerdict{};
+    Res left = lease.run(kTokensNow, {name, address, burst, per_second});
+    double tokens = 0;
+    if (left.ok() && PQntuples(left.r) == 1) tokens = std::strtod(PQgetvalue(left.r, 0, 0), nullptr);
+    return RateVerdict{false, seconds_until_token(std::min(tokens, 0.999), rate)};
 }
 
 std::optional<uint64_t> PostgresStore::change_stamp() {

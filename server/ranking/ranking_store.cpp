@@ -31,9 +31,13 @@ bool RankingStore::upload(const Upload& u) {
     return do_upload(*n, u);
 }
 
-bool may_write(const Credential& stored, const std::string& secret) {
+bool may_upload(const Credential& stored, const std::string& secret) {
     if (!stored.bound()) return true;
     return !secret.empty() && secret_matches(stored, secret);
+}
+
+bool may_rename(const Credential& stored, const std::string& secret) {
+    return stored.bound() && !secret.empty() && secret_matches(stored, secret);
 }
 
 bool is_postgres_address(const std::string& db) {

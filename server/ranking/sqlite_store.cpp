@@ -110,16 +110,6 @@ std::optional<SqliteStore::Owner> SqliteStore::find(const std::string& name) {
     return o;
 }
 
-bool SqliteStore::bind_secret(int64_t id, const std::string& secret) {
-    auto c = make_credential(secret);
-    if (!c) return false;
-    auto st = db_.prepare(
-        "UPDATE ranking_players SET secret_salt = ?2, secret_hash = ?3 WHERE id = ?1 AND secret_hash IS NULL");
-    if (!st) return false;
-    st.value().bind_all(id, c->salt, c->digest);
-    return static_cast<bool>(st.value().run());
-}
-
 NameOutcome SqliteStore::do_register(const Nickname& name, const std::optional<Credential>& credential) {
     std::lock_guard lock(mutex_);
     // Any unique column in conflict (the name or its folded key) means the name is taken.
@@ -148,7 +138,7 @@ NameOutcome SqliteStore::do_register(const Nickname& name, const std::optional<C
 NameOutcome SqliteStore::do_rename(const Nickname& old_name, const Nickname& new_name, const std::string& secret) {
     std::lock_guard lock(mutex_);
     auto owner = find(old_name.shown);
-    if (!owner || !may_write(owner->credential, secret)) return NameOutcome::failed;
+    if (!owner || !may_rename(owner->credential, secret)) return NameOutcome::failed;
     if (old_name.shown == new_name.shown) return NameOutcome::exists;   // taken: by itself
     auto st = db_.prepare("UPDATE ranking_players SET name = ?2, name_key = ?3 WHERE id = ?1");
     if (!st) { core::log_warning(kWhere, st.why()); return NameOutcome::failed; }
@@ -159,7 +149,6 @@ NameOutcome SqliteStore::do_rename(const Nickname& old_name, const Nickname& new
         return NameOutcome::failed;
     }
     if (db_.changes() == 0) return NameOutcome::failed;
-    if (!owner->credential.bound() && !secret.empty()) (void)bind_secret(owner->id, secret);
     ++own_writes_;
     return NameOutcome::accepted;
 }
@@ -193,8 +182,7 @@ bool SqliteStore::upload_locked(const Nickname& name, const Upload& u) {
         }
         owner = find(name.shown);
     }
-    if (!owner || !may_write(owner->credential, u.secret)) return false;
-    if (!owner->credential.bound() && !u.secret.empty() && !bind_secret(owner->id, u.secret)) return false;
+    if (!owner || !may_upload(owner->credential, u.secret)) return false;
     db::Statement* st = cached(kUpdateZone[u.zone - 1]);
     if (!st) return false;
     st->bind_all(owner->id, u.avatar, u.points, u.trophies);

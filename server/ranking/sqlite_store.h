@@ -29,7 +29,6 @@ private:
     struct Owner { int64_t id = 0; std::string key; Credential credential; };
     // The row of an exact stored name; nullopt when unknown or unreadable.
     std::optional<Owner> find(const std::string& name);
-    bool bind_secret(int64_t id, const std::string& secret);
     // The upload's reads and writes; mutex_ held, inside do_upload's transaction.
     bool upload_locked(const Nickname& name, const Upload& upload);
     // The statement of sql (a fixed string of this file), prepared once and reset for reuse.

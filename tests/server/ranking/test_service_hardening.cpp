@@ -180,8 +180,11 @@ TEST_P(HardeningTest, NameRules) {
     EXPECT_EQ(rows().back().name, "Spare");
 }
 
+// Every zone, for a bound name and one bound to nobody (each store has a statement per case):
+// a lower upload after a higher one lowers nothing, and no zone's upload touches another zone.
 TEST_P(HardeningTest, TheBestScoreAndTheMostTrophiesAreKept) {
     ASSERT_EQ(svc_.register_name("keeper", kMine), "1");
+    ASSERT_EQ(svc_.register_name("open keeper"), "1");
     struct Step { long points, trophies; long best_points, best_trophies; };
     const std::vector<Step> steps = {
         {500, 3, 500, 3},
@@ -189,13 +192,24 @@ TEST_P(HardeningTest, TheBestScoreAndTheMostTrophiesAreKept) {
         {500, 2, 500, 3},   // a retry from a missing zone file
         {650, 2, 650, 3},
         {100, 9, 650, 9},
+        {0, 0, 650, 9},
     };
-    for (const Step& s : steps) {
-        ASSERT_EQ(svc_.upload("keeper", s.points, 6, s.trophies, 3, kMine), "true");
-        auto r = rows();
-        ASSERT_EQ(r.size(), 1u);
-        EXPECT_EQ(r[0].points[2], s.best_points) << s.points << "/" << s.trophies;
-        EXPECT_EQ(r[0].trophies[2], s.best_trophies) << s.points << "/" << s.trophies;
+    for (const std::string& secret : {kMine, std::string()}) {
+        const std::string name = secret.empty() ? "open keeper" : "keeper";
+        const size_t row = secret.empty() ? 1 : 0;
+        for (int zone = 1; zone <= 5; ++zone)
+            for (const Step& s : steps) {
+                ASSERT_EQ(svc_.upload(name, s.points + zone, 6, s.trophies + zone, zone, secret), "true");
+                auto r = rows();
+                ASSERT_EQ(r.size(), 2u);
+                for (int z = 1; z <= 5; ++z) {
+                    const bool done = z < zone, now = z == zone;
+                    long points = done || now ? (now ? s.best_points : 650) + z : 0;
+                    long trophies = done || now ? (now ? s.best_trophies : 9) + z : 0;
+                    EXPECT_EQ(r[row].points[z - 1], points) << name << " zone " << zone << " step " << s.points << " z" << z;
+                    EXPECT_EQ(r[row].trophies[z - 1], trophies) << name << " zone " << zone << " step " << s.points << " z" << z;
+                }
+            }
     }
 }
 

@@ -16,10 +16,12 @@ bool is_valid_nickname(std::string_view name);
 struct Nickname {
     std::string shown;   // what the ranking lists
     std::string key;     // compatibility-folded, case-folded form: unique among stored names
+    std::string look;    // look-alike key (see look_alike_key): unique among stored names too
 };
 // The nickname of a request value, or nullopt when it is invalid (see is_valid_nickname), blank
-// after trimming, or holds a format, bidirectional-control, default-ignorable, private-use or
-// unassigned character.
+// after trimming, holds a format, bidirectional-control, default-ignorable, private-use or
+// unassigned character (but for the selector and joiner of an emoji sequence), or is refused
+// for its looks (see look_alike_refusal).
 std::optional<Nickname> normalize_nickname(std::string_view name);
 
 // Number of code points of valid UTF-8; nullopt when the bytes are not valid UTF-8.

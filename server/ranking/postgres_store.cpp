@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/core/log.h"
+#include "server/ranking/look_alikes.h"
 
 namespace aranea::ranking_server {
 namespace {
@@ -71,6 +72,7 @@ uint64_t fnv1a(const char* s, size_t n) {
     for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
     return h;
 }
+
 
 // Owns one PGresult.
 struct Res {
@@ -139,6 +141,46 @@ core::Result<std::vector<Entry>> read_entries(pg_conn* c) {
     return out;
 }
 
+// The look-alike keys, remade in one pass whenever their recipe or character data changed; in
+// registration order, so a later look-alike of an earlier name keeps none. Schema lock held.
+// Empty on success, else why.
+std::string key_look_alikes(pg_conn* c) {
+    for (const char* sql : {"ALTER TABLE ranking_players ADD COLUMN IF NOT EXISTS name_look TEXT",
+                            "CREATE TABLE IF NOT EXISTS ranking_meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL)"}) {
+        Res made(PQexec(c, sql));
+        if (!made.ok()) return error_of(c);
+    }
+    const std::string version = std::to_string(look_alike_version());
+    Res current = exec(c, "SELECT value FROM ranking_meta WHERE name = 'look_version' AND value = $1", {version});
+    if (!current.ok()) return error_of(c);
+    if (PQntuples(current.r) == 1) return {};
+    Res begin(PQexec(c, "BEGIN"));
+    std::string why;
+    for (const char* sql : {"UPDATE ranking_players SET name_look = NULL",
+                            "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_look ON ranking_players(name_look)"}) {
+        Res r(PQexec(c, sql));
+        if (!r.ok()) { why = error_of(c); break; }
+    }
+    Res rows(PQexec(c, "SELECT id, name FROM ranking_players ORDER BY id"));
+    if (why.empty() && !rows.ok()) why = error_of(c);
+    for (int i = 0; why.empty() && i < PQntuples(rows.r); ++i) {
+        auto n = normalize_nickname(std::string(PQgetvalue(rows.r, i, 1), size_t(PQgetlength(rows.r, i, 1))));
+        if (!n) continue;
+        Res set = exec(c, "UPDATE ranking_players SET name_look = $2 WHERE id = $1 AND NOT EXISTS "
+                          "(SELECT 1 FROM ranking_players WHERE name_look = $2)",
+                       {PQgetvalue(rows.r, i, 0), n->look});
+        if (!set.ok()) why = error_of(c);
+    }
+    if (why.empty()) {
+        Res mark = exec(c, "INSERT INTO ranking_meta(name, value) VALUES ('look_version', $1) "
+                           "ON CONFLICT (name) DO UPDATE SET value = EXCLUDED.value", {version});
+        if (!mark.ok()) why = error_of(c);
+    }
+    Res end(PQexec(c, why.empty() ? "COMMIT" : "ROLLBACK"));
+    if (why.empty() && !end.ok()) why = error_of(c);
+    return why;
+}
+
 }  // namespace
 
 // A pooled connection for one store call; returned to the pool on scope exit.
@@ -186,6 +228,7 @@ core::Result<std::unique_ptr<RankingStore>> PostgresStore::open(const std::strin
         Res made(PQexec(c, sql));
         if (!made.ok()) { why = error_of(c); break; }
     }
+    if (why.empty()) why = key_look_alikes(c);
     if (why.empty()) {
         // Older names get their key in registration order; a later look-alike keeps none.
         Res old(PQexec(c, "SELECT id, name FROM ranking_players WHERE name_key IS NULL ORDER BY id"));
@@ -278,11 +321,12 @@ NameOutcome PostgresStore::do_register(const Nickname& name, const std::optional
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return NameOutcome::failed; }
     // Without a target, a conflict on the name or on its folded key both mean the name is taken.
     Res r = credential
-                ? lease.run("INSERT INTO ranking_players(name, name_key, secret_salt, secret_hash) "
-                            "VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
-                            {name.shown, name.key, credential->salt, credential->digest})
-                : lease.run("INSERT INTO ranking_players(name, name_key) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                            {name.shown, name.key});
+                ? lease.run("INSERT INTO ranking_players(name, name_key, name_look, secret_salt, secret_hash) "
+                            "VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING",
+                            {name.shown, name.key, name.look, credential->salt, credential->digest})
+                : lease.run("INSERT INTO ranking_players(name, name_key, name_look) VALUES ($1, $2, $3) "
+                            "ON CONFLICT DO NOTHING",
+                            {name.shown, name.key, name.look});
     if (!r.ok()) {
         core::log_warning(kWhere, "register: " + error_of(lease.get()));
         return NameOutcome::failed;
@@ -296,8 +340,9 @@ NameOutcome PostgresStore::do_rename(const Nickname& old_name, const Nickname& n
     auto owner = owner_from(lease.run(kFindOwner, {old_name.shown}));
     if (!owner || !may_rename(owner->credential, secret)) return NameOutcome::failed;
     if (old_name.shown == new_name.shown) return NameOutcome::exists;   // taken: by itself
-    Res r = lease.run("UPDATE ranking_players SET name = $2, name_key = $3 WHERE id = $1 AND secret_hash = $4",
-                      {owner->id, new_name.shown, new_name.key, owner->credential.digest});
+    Res r = lease.run("UPDATE ranking_players SET name = $2, name_key = $3, name_look = $5 "
+                      "WHERE id = $1 AND secret_hash = $4",
+                      {owner->id, new_name.shown, new_name.key, owner->credential.digest, new_name.look});
     if (!r.ok()) {
         if (r.sqlstate() == "23505") return NameOutcome::exists;  // unique_violation
         core::log_warning(kWhere, "rename: " + error_of(lease.get()));
@@ -312,8 +357,9 @@ bool PostgresStore::do_upload(const Nickname& name, const Upload& u) {
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return false; }
     auto owner = owner_from(lease.run(kFindOwner, {name.shown}));
     if (!owner && u.create_if_unknown) {
-        Res add = lease.run("INSERT INTO ranking_players(name, name_key) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                            {name.shown, name.key});
+        Res add = lease.run("INSERT INTO ranking_players(name, name_key, name_look) VALUES ($1, $2, $3) "
+                            "ON CONFLICT DO NOTHING",
+                            {name.shown, name.key, name.look});
         owner = find_owner(lease.get(), name.shown);
     }
     if (!owner || !may_upload(owner->credential, u.secret)) return false;

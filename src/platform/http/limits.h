@@ -20,6 +20,9 @@ struct GetOptions {
     size_t max_body_bytes = kMaxBodyBytes;      // after decompression; past it the transfer fails
     bool accept_gzip = false;                   // ask for a compressed body (it arrives decoded)
     std::string if_none_match;                  // an entity tag: a current copy answers 304, no body
+    // PEM file of certificates trusted for https besides the system's; empty: the config key
+    // "ranking_ca_file" (the ranking is the game's one https peer), else the system's only.
+    std::string ca_file;
 };
 
 }  // namespace aranea::http

@@ -13,6 +13,8 @@ struct Transfer {
     CURL* easy = nullptr;
     std::string body;
     std::string etag;
+    long retry_after_s = 0;
+    std::string ca_file;   // kept: curl reads the path when the transfer starts
     bool too_large = false;
     size_t max_body = kMaxBodyBytes;
     curl_slist* headers = nullptr;
@@ -26,6 +28,8 @@ struct Transfer {
     // Sets url and the common options; false (with why) when curl refuses them.
     bool prepare(const std::string& url, long timeout_ms, std::string& why);
     bool prepare(const std::string& url, const GetOptions& options, std::string& why);
+    // Trusts the certificates of a PEM file besides the system's.
+    void trust(const std::string& file);
     // The Response for a transfer that ended with code.
     Response finish(CURLcode code);
 };

@@ -62,6 +62,10 @@ TEST_P(LimitsTest, EachWriteHasItsOwnBudgetAnsweredWith429AndRetryAfter) {
         EXPECT_EQ(over.body, c.refusal) << c.what;
         ASSERT_TRUE(over.headers.count("retry-after")) << c.what;
         EXPECT_GE(std::stoi(over.headers["retry-after"]), 3000) << c.what << ": a token an hour";
+        // The game's client reads it as "try later", with the wait.
+        http::Response again = svc.get(c.target(4));
+        EXPECT_TRUE(again.try_later()) << c.what;
+        EXPECT_GE(again.retry_after_s, 3000) << c.what;
     }
     // Downloads and the health check cost nothing.
     for (int i = 0; i < 20; ++i) ASSERT_EQ(read_document(svc.download()).size(), 3u);

@@ -1,5 +1,8 @@
 #include "server/ranking/ranking_store.h"
 
+#include <filesystem>
+
+#include "platform/core/log.h"
 #include "server/ranking/postgres_store.h"
 #include "server/ranking/sqlite_store.h"
 
@@ -49,6 +52,35 @@ core::Result<std::unique_ptr<RankingStore>> open_store(const std::string& db) {
     if (db.empty()) return core::Result<std::unique_ptr<RankingStore>>::fail("no database given");
     if (is_postgres_address(db)) return PostgresStore::open(db);
     return SqliteStore::open(db);
+}
+
+core::Result<std::unique_ptr<RankingStore>> open_embedded_store(const std::string& path) {
+    std::string why;
+    {
+        auto store = SqliteStore::open(path);
+        if (store) {
+            auto rows = store.value()->entries();
+            if (rows) return store;
+            why = rows.why();
+        } else {
+            why = store.why();
+        }
+    }
+    std::error_code ec;
+    std::string aside;
+    for (int i = 0; i < 10 && aside.empty(); ++i) {
+        std::string to = path + ".damaged" + (i ? std::to_string(i) : "");
+        if (!std::filesystem::exists(to, ec)) aside = to;
+    }
+    if (aside.empty()) return core::Result<std::unique_ptr<RankingStore>>::fail(why + " (ten damaged copies kept already)");
+    std::filesystem::rename(path, aside, ec);
+    if (ec) return core::Result<std::unique_ptr<RankingStore>>::fail(why + "; cannot be set aside: " + ec.message());
+    for (const char* journal : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(path + journal, ignored)) std::filesystem::rename(path + journal, aside + journal, ignored);
+    }
+    core::log_warning("ranking", path + " is damaged (" + why + "); kept as " + aside + ", starting a new one");
+    return SqliteStore::open(path);
 }
 
 }  // namespace aranea::ranking_server

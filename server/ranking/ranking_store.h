@@ -71,4 +71,9 @@ bool is_postgres_address(const std::string& db);
 // Opens (creating the schema if missing) the SQLite file or the PostgreSQL database named by db.
 core::Result<std::unique_ptr<RankingStore>> open_store(const std::string& db);
 
+// The game's own SQLite store at path: one that cannot be opened or read is moved aside (with
+// its journal files) as "<path>.damaged" (the first free name) and a new one made, so a
+// damaged file costs its rows once instead of the ranking at every start.
+core::Result<std::unique_ptr<RankingStore>> open_embedded_store(const std::string& path);
+
 }  // namespace aranea::ranking_server

@@ -10,6 +10,7 @@ struct Response {
     std::string body;     // the whole body as received (may be an error page); empty when !ok
     std::string error;    // why the transfer failed, when !ok
     std::string etag;     // the answer's entity tag (header "ETag"), empty when it sent none
+    bool truncated = false;   // the body is the first bytes only (see GetOptions::keep_prefix)
     long retry_after_s = 0;   // "Retry-After" in seconds when the answer gave one, else 0
 
     // ok with a 2xx status.

@@ -18,6 +18,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     size_t n = size * count;
     if (t->body.size() + n > t->max_body) {
         t->too_large = true;
+        if (t->keep_prefix) t->body.append(data, t->max_body - t->body.size());
         return 0;  // curl ends the transfer with a write error
     }
     t->body.append(data, n);
@@ -89,6 +90,7 @@ Transfer::~Transfer() {
 bool Transfer::prepare(const std::string& url, const GetOptions& options, std::string& why) {
     if (!prepare(url, options.timeout_ms, why)) return false;
     max_body = options.max_body_bytes;
+    keep_prefix = options.keep_prefix;
     // curl decodes what it asked for; "gzip" only, the one encoding the service keeps ready.
     if (options.accept_gzip) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
     if (!options.ca_file.empty()) trust(options.ca_file);
@@ -135,7 +137,9 @@ void Transfer::trust(const std::string& file) {
 
 Response Transfer::finish(CURLcode code) {
     Response r;
-    if (code != CURLE_OK) {
+    const bool cut_on_purpose = code == CURLE_WRITE_ERROR && too_large && keep_prefix;
+    if (cut_on_purpose) r.truncated = true;
+    if (code != CURLE_OK && !cut_on_purpose) {
         r.ok = false;
         if (too_large) r.error = "body larger than " + std::to_string(max_body) + " bytes";
         else r.error = error[0] ? error : curl_easy_strerror(code);

@@ -16,6 +16,7 @@ struct Transfer {
     long retry_after_s = 0;
     std::string ca_file;   // kept: curl reads the path when the transfer starts
     bool too_large = false;
+    bool keep_prefix = false;
     size_t max_body = kMaxBodyBytes;
     curl_slist* headers = nullptr;
     char error[CURL_ERROR_SIZE] = {};

@@ -68,7 +68,7 @@ bool is_white(uint32_t cp) {
 
 }  // namespace
 
-std::optional<Nickname> normalize_nickname(std::string_view name) {
+std::optional<Nickname> normalize_nickname(std::string_view name, bool with_looks) {
     // Length and control rules first, on the bytes as sent: a bound on the work below.
     if (!is_valid_nickname(name)) return std::nullopt;
     auto nfc = mapped(name, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_REJECTNA);
@@ -97,12 +97,13 @@ std::optional<Nickname> normalize_nickname(std::string_view name) {
     Nickname out;
     out.shown = nfc->substr(first, end - first);
     if (!is_valid_nickname(out.shown)) return std::nullopt;
-    // Judged in compatibility form: full-width letters typed on an East Asian keyboard are letters.
-    auto compat = mapped(out.shown, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT);
-    if (!compat || look_alike_refusal(*compat)) return std::nullopt;
     auto key = mapped(out.shown, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD);
     if (!key) return std::nullopt;
     out.key = std::move(*key);
+    if (!with_looks) return out;
+    // Judged in compatibility form: full-width letters typed on an East Asian keyboard are letters.
+    auto compat = mapped(out.shown, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT);
+    if (!compat || look_alike_refusal(*compat)) return std::nullopt;
     for (size_t k = 0; k < cps.size(); ++k)
         if (starts[k] >= first && starts[k + 1] <= end && cps[k] != 0xFE0F && cps[k] != 0xFE0E)
             unselected.append(*nfc, starts[k], starts[k + 1] - starts[k]);

@@ -28,7 +28,8 @@ NameOutcome RankingStore::rename(const std::string& old_name, const std::string&
 }
 
 bool RankingStore::upload(const Upload& u) {
-    auto n = normalize_nickname(u.name);
+    // An upload finds a stored name by its exact form; only a name it may create needs its looks.
+    auto n = normalize_nickname(u.name, u.create_if_unknown);
     if (!n || u.zone < 1 || u.zone > kZones) return false;
     if (!u.secret.empty() && !is_valid_secret(u.secret)) return false;
     return do_upload(*n, u);

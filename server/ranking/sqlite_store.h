@@ -7,6 +7,7 @@
 
 #include "platform/db/database.h"
 #include "server/ranking/ranking_store.h"
+#include "server/ranking/spinning_mutex.h"
 
 namespace aranea::ranking_server {
 
@@ -34,7 +35,7 @@ private:
     // The statement of sql (a fixed string of this file), prepared once and reset for reuse.
     db::Statement* cached(const char* sql);
     std::string path_;
-    std::mutex mutex_;   // one connection, its statements used by one request at a time
+    SpinningMutex mutex_;   // one connection, its statements used by one request at a time
     db::Database db_;
     std::map<const char*, db::Statement> statements_;   // after db_: finalized before it closes
     uint64_t own_writes_ = 0;   // this connection's writes: the file's data_version skips them

@@ -14,7 +14,7 @@ libenet-dev libstb-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth chromium
 libflatbuffers-dev flatbuffers-compiler libhiredis-dev redis-server
-libvorbis-dev zlib1g-dev libutf8proc-dev
+libvorbis-dev zlib1g-dev libutf8proc-dev libicu-dev libgnutls28-dev openssl
 libfreetype-dev libharfbuzz-dev libfribidi-dev
 fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-noto-extra
 glslang-tools iproute2 nftables vde2

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -46,14 +47,8 @@ std::string tag_of(std::string_view data) {
 
 }  // namespace
 
-std::shared_ptr<const EncodedDocument> DocumentCache::current(RankingStore& store) {
-    // Read before the rows: what is built from them is at least as new as the stamp.
-    std::optional<uint64_t> stamp = store.change_stamp();
-    if (stamp) {
-        std::lock_guard lock(mutex_);
-        if (doc_ && stamp_ == stamp) return doc_;
-    }
-    std::optional<uint64_t> built_for;
+std::shared_ptr<const EncodedDocument> DocumentCache::build(RankingStore& store,
+                                                            std::optional<uint64_t>& built_for) {
     auto rows = store.entries_with_stamp(built_for);
     if (!rows) {
         core::log_warning("ranking service", "download: " + rows.why());
@@ -61,18 +56,52 @@ std::shared_ptr<const EncodedDocument> DocumentCache::current(RankingStore& stor
     }
     auto doc = std::make_shared<EncodedDocument>();
     if (!rows.value().empty()) {
-        auto plain = std::make_shared<const std::string>(write_ranking_document(rows.value()));
+        auto plain = std::make_shared<const std::string>(write_capped_document(rows.value(), options_.cap));
         std::string packed = gzip_bytes(*plain);
         if (!packed.empty()) doc->gzip = std::make_shared<const std::string>(std::move(packed));
         doc->etag = tag_of(*plain);
         doc->plain = std::move(plain);
     }
-    if (built_for) {
-        std::lock_guard lock(mutex_);
+    return doc;
+}
+
+std::shared_ptr<const EncodedDocument> DocumentCache::current(RankingStore& store) {
+    // Read before the rows: what is built from them is at least as new as the stamp.
+    std::optional<uint64_t> stamp = store.change_stamp();
+    std::unique_lock lock(mutex_);
+    const auto interval = std::chrono::milliseconds(std::max(0, options_.min_interval_ms));
+    for (;;) {
+        if (doc_ && stamp && stamp_ == stamp) return doc_;
+        if (!building_) {
+            // Stale, but rebuilt a moment ago: the previous document serves until the interval ends.
+            if (doc_ && stamp && interval.count() > 0 && Clock::now() - last_build_ < interval) return doc_;
+            break;
+        }
+        // Someone is building: the previous document serves, unless there is none or the
+        // caller must see every change.
+        if (doc_ && interval.count() > 0) return doc_;
+        built_.wait(lock, [this] { return !building_; });
+        if (!stamp) return doc_;   // a store without stamps: the build just made is as new as any
+    }
+    building_ = true;
+    last_build_ = Clock::now();
+    ++builds_;
+    lock.unlock();
+    std::optional<uint64_t> built_for;
+    auto doc = build(store, built_for);
+    lock.lock();
+    building_ = false;
+    if (doc && built_for) {
         stamp_ = built_for;
         doc_ = doc;
     }
-    return doc;
+    built_.notify_all();
+    return doc ? doc : nullptr;
+}
+
+uint64_t DocumentCache::builds() const {
+    std::lock_guard lock(mutex_);
+    return builds_;
 }
 
 std::string gzip_bytes(std::string_view data) {

@@ -3,7 +3,9 @@
 #include <utf8proc.h>
 
 #include <cstdlib>
+#include <vector>
 
+#include "server/ranking/look_alikes.h"
 #include "server/ranking/ranking_entry.h"
 
 namespace aranea::ranking_server {
@@ -66,20 +68,29 @@ bool is_white(uint32_t cp) {
 
 }  // namespace
 
-std::optional<Nickname> normalize_nickname(std::string_view name) {
+std::optional<Nickname> normalize_nickname(std::string_view name, bool with_looks) {
     // Length and control rules first, on the bytes as sent: a bound on the work below.
     if (!is_valid_nickname(name)) return std::nullopt;
     auto nfc = mapped(name, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_REJECTNA);
     if (!nfc) return std::nullopt;
-    // Trim white space at both ends; refuse a hidden character anywhere.
-    size_t first = std::string::npos, end = 0, i = 0;
-    while (i < nfc->size()) {
-        size_t at = i;
+    std::u32string cps;
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < nfc->size();) {
+        starts.push_back(i);
         auto cp = next_code_point(*nfc, i);
-        if (!cp || is_hidden(*cp)) return std::nullopt;
-        if (!is_white(*cp)) {
-            if (first == std::string::npos) first = at;
-            end = i;
+        if (!cp) return std::nullopt;
+        cps.push_back(static_cast<char32_t>(*cp));
+    }
+    starts.push_back(nfc->size());
+    // Trim white space at both ends; refuse a hidden character anywhere, but for the selector
+    // and joiner inside an emoji sequence (keyboards add them).
+    size_t first = std::string::npos, end = 0;
+    std::string unselected;   // the name without emoji selectors: one look with or without them
+    for (size_t k = 0; k < cps.size(); ++k) {
+        if (is_hidden(cps[k]) && !is_emoji_sequence_part(cps, k)) return std::nullopt;
+        if (!is_white(cps[k])) {
+            if (first == std::string::npos) first = starts[k];
+            end = starts[k + 1];
         }
     }
     if (first == std::string::npos) return std::nullopt;
@@ -89,6 +100,15 @@ std::optional<Nickname> normalize_nickname(std::string_view name) {
     auto key = mapped(out.shown, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD);
     if (!key) return std::nullopt;
     out.key = std::move(*key);
+    if (!with_looks) return out;
+    // Judged in compatibility form: full-width letters typed on an East Asian keyboard are letters.
+    auto compat = mapped(out.shown, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT);
+    if (!compat || look_alike_refusal(*compat)) return std::nullopt;
+    for (size_t k = 0; k < cps.size(); ++k)
+        if (starts[k] >= first && starts[k + 1] <= end && cps[k] != 0xFE0F && cps[k] != 0xFE0E)
+            unselected.append(*nfc, starts[k], starts[k + 1] - starts[k]);
+    out.look = look_alike_key(unselected);
+    if (out.look.empty()) return std::nullopt;
     return out;
 }
 

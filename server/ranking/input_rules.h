@@ -16,11 +16,15 @@ bool is_valid_nickname(std::string_view name);
 struct Nickname {
     std::string shown;   // what the ranking lists
     std::string key;     // compatibility-folded, case-folded form: unique among stored names
+    std::string look;    // look-alike key (see look_alike_key): unique among stored names too
 };
 // The nickname of a request value, or nullopt when it is invalid (see is_valid_nickname), blank
-// after trimming, or holds a format, bidirectional-control, default-ignorable, private-use or
-// unassigned character.
-std::optional<Nickname> normalize_nickname(std::string_view name);
+// after trimming, holds a format, bidirectional-control, default-ignorable, private-use or
+// unassigned character (but for the selector and joiner of an emoji sequence), or is refused
+// for its looks (see look_alike_refusal).
+// Without looks, the look-alike rules are skipped and look stays empty: enough to find a stored
+// name by its exact form (an upload), at a fraction of the cost.
+std::optional<Nickname> normalize_nickname(std::string_view name, bool with_looks = true);
 
 // Number of code points of valid UTF-8; nullopt when the bytes are not valid UTF-8.
 std::optional<int> utf8_code_points(std::string_view text);

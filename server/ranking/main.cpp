@@ -3,7 +3,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,13 +22,24 @@ constexpr const char* kDefaultDb = "aranea-ranking.sqlite";
 void usage() {
     std::fprintf(stderr,
                  "usage: aranea-ranking [--listen HOST:PORT] [--db FILE|POSTGRES] [--threads N] [--assets DIR] [--quiet]\n"
+                 "                      [--tls-cert FILE --tls-key FILE] [limits...]\n"
                  "  --listen   address to serve on (default %s:%d; port 0 picks a free port)\n"
                  "  --db       SQLite file (default %s) or a PostgreSQL connection string\n"
                  "             (postgres://..., postgresql://..., or \"host=... dbname=...\")\n"
                  "  --threads  event-loop threads (default 8)\n"
                  "  --assets   the packaged art the web pages show (default: this build's assets/art)\n"
-                 "  --quiet    no access log\n",
-                 aranea::ranking_server::kDefaultHost, aranea::ranking_server::kDefaultPort, kDefaultDb);
+                 "  --quiet    no access log\n"
+                 "  --tls-cert, --tls-key  PEM files: serve HTTPS instead of HTTP\n"
+                 "  per client address (0 per period: no limit):\n"
+                 "  --register-per-hour N (default 5)   --register-burst N (default 5)\n"
+                 "  --rename-per-hour N (default 10)    --rename-burst N (default 5)\n"
+                 "  --upload-per-second N (default 1)   --upload-burst N (default 20)\n"
+                 "  the served document:\n"
+                 "  --max-rows N (default %zu rows)   --max-bytes N (default %zu bytes)\n"
+                 "  --rebuild-ms N  at most one rebuild per N milliseconds (default %d)\n",
+                 aranea::ranking_server::kDefaultHost, aranea::ranking_server::kDefaultPort, kDefaultDb,
+                 aranea::ranking_server::DocumentCap{}.max_rows, aranea::ranking_server::DocumentCap{}.max_bytes,
+                 aranea::ranking_server::RebuildOptions{}.min_interval_ms);
 }
 
 // "HOST:PORT", "[v6]:PORT" or ":PORT" (default host).
@@ -42,6 +57,22 @@ bool parse_listen(const std::string& s, std::string& host, int& port) {
     return true;
 }
 
+// A non-negative decimal number (a fraction allowed), or nullopt.
+std::optional<double> parse_amount(const char* s) {
+    char* end = nullptr;
+    double v = std::strtod(s, &end);
+    if (!end || *end != '\0' || end == s || !(v >= 0) || v > 1e12) return std::nullopt;
+    return v;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +81,7 @@ int main(int argc, char** argv) {
     int port = kDefaultPort;
     std::string db = kDefaultDb;
     ServiceOptions options;
+    std::string tls_cert, tls_key;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* opt) -> const char* {
@@ -74,6 +106,26 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--assets") {
             options.web_art_dir = value("--assets");
+        } else if (a == "--tls-cert" || a == "--tls-key") {
+            (a == "--tls-cert" ? tls_cert : tls_key) = value(a.c_str());
+        } else if (a == "--register-per-hour" || a == "--rename-per-hour" || a == "--upload-per-second" ||
+                   a == "--register-burst" || a == "--rename-burst" || a == "--upload-burst" ||
+                   a == "--max-rows" || a == "--max-bytes" || a == "--rebuild-ms") {
+            auto v = parse_amount(value(a.c_str()));
+            if (!v) {
+                std::fprintf(stderr, "aranea-ranking: %s wants a number >= 0\n", a.c_str());
+                return 2;
+            }
+            auto& l = options.limits;
+            if (a == "--register-per-hour") l.registration.per_second = *v / 3600.0;
+            else if (a == "--rename-per-hour") l.rename.per_second = *v / 3600.0;
+            else if (a == "--upload-per-second") l.upload.per_second = *v;
+            else if (a == "--register-burst") l.registration.burst = std::max(1.0, *v);
+            else if (a == "--rename-burst") l.rename.burst = std::max(1.0, *v);
+            else if (a == "--upload-burst") l.upload.burst = std::max(1.0, *v);
+            else if (a == "--max-rows") options.document.cap.max_rows = std::max<size_t>(1, static_cast<size_t>(*v));
+            else if (a == "--max-bytes") options.document.cap.max_bytes = static_cast<size_t>(*v);
+            else options.document.min_interval_ms = static_cast<int>(std::min(*v, 3600000.0));
         } else if (a == "--quiet") {
             options.access_log = false;
         } else if (a == "--help" || a == "-h") {
@@ -84,6 +136,21 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
+    }
+
+    if (tls_cert.empty() != tls_key.empty()) {
+        std::fprintf(stderr, "aranea-ranking: --tls-cert and --tls-key go together\n");
+        return 2;
+    }
+    if (!tls_cert.empty()) {
+        auto cert = read_file(tls_cert);
+        auto key = read_file(tls_key);
+        if (!cert || !key) {
+            std::fprintf(stderr, "aranea-ranking: cannot read %s\n", (!cert ? tls_cert : tls_key).c_str());
+            return 1;
+        }
+        options.tls_cert_pem = std::move(*cert);
+        options.tls_key_pem = std::move(*key);
     }
 
     // Blocked before any thread starts, so every thread inherits the mask and only sigwait sees them.
@@ -114,8 +181,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool v6 = host.find(':') != std::string::npos;
-    std::printf("aranea-ranking listening on %s%s%s:%d (%s)\n", v6 ? "[" : "", host.c_str(), v6 ? "]" : "",
-                bound.value(), where.c_str());
+    std::printf("aranea-ranking listening on %s%s%s:%d (%s%s)\n", v6 ? "[" : "", host.c_str(), v6 ? "]" : "",
+                bound.value(), where.c_str(), options.tls_cert_pem.empty() ? "" : ", https");
     std::fflush(stdout);
 
     int sig = 0;

@@ -3,9 +3,13 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/log.h"
+#include "server/ranking/look_alikes.h"
 
 namespace aranea::ranking_server {
 namespace {
@@ -29,6 +33,28 @@ const char kSchema[] =
 const char kOwnerColumns[] =
     "ALTER TABLE ranking_players ADD COLUMN IF NOT EXISTS name_key TEXT,"
     " ADD COLUMN IF NOT EXISTS secret_salt TEXT, ADD COLUMN IF NOT EXISTS secret_hash TEXT";
+// One row per budget and address: the tokens left at a moment; refilled by the reader.
+const char kBuckets[] =
+    "CREATE TABLE IF NOT EXISTS ranking_rate_buckets ("
+    " budget TEXT NOT NULL, address TEXT NOT NULL, tokens DOUBLE PRECISION NOT NULL,"
+    " at TIMESTAMPTZ NOT NULL, PRIMARY KEY (budget, address))";
+
+// The refill and the take in one statement, so services racing on a bucket never both spend
+// its last token. No row returned: refused.
+const char kTakeToken[] =
+    "INSERT INTO ranking_rate_buckets AS b (budget, address, tokens, at) VALUES ($1, $2, $3::float8 - 1, clock_timestamp()) "
+    "ON CONFLICT (budget, address) DO UPDATE SET "
+    " tokens = LEAST($3::float8, b.tokens + EXTRACT(EPOCH FROM clock_timestamp() - b.at) * $4::float8) - 1,"
+    " at = clock_timestamp() "
+    "WHERE LEAST($3::float8, b.tokens + EXTRACT(EPOCH FROM clock_timestamp() - b.at) * $4::float8) >= 1 "
+    "RETURNING tokens";
+const char kTokensNow[] =
+    "SELECT LEAST($3::float8, tokens + EXTRACT(EPOCH FROM clock_timestamp() - at) * $4::float8) "
+    "FROM ranking_rate_buckets WHERE budget = $1 AND address = $2";
+// A bucket idle this long is full again under any budget worth having.
+const char kDropFullBuckets[] = "DELETE FROM ranking_rate_buckets WHERE at < clock_timestamp() - interval '1 day'";
+constexpr uint64_t kTakesPerSweep = 4096;
+
 const char kKeyIndex[] = "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_key ON ranking_players(name_key)";
 
 const char* const kZoneColumns[kZones][2] = {{"p1", "c1"}, {"p2", "c2"}, {"p3", "c3"}, {"p4", "c4"}, {"p5", "c5"}};
@@ -46,6 +72,7 @@ uint64_t fnv1a(const char* s, size_t n) {
     for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
     return h;
 }
+
 
 // Owns one PGresult.
 struct Res {
@@ -114,6 +141,46 @@ core::Result<std::vector<Entry>> read_entries(pg_conn* c) {
     return out;
 }
 
+// The look-alike keys, remade in one pass whenever their recipe or character data changed; in
+// registration order, so a later look-alike of an earlier name keeps none. Schema lock held.
+// Empty on success, else why.
+std::string key_look_alikes(pg_conn* c) {
+    for (const char* sql : {"ALTER TABLE ranking_players ADD COLUMN IF NOT EXISTS name_look TEXT",
+                            "CREATE TABLE IF NOT EXISTS ranking_meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL)"}) {
+        Res made(PQexec(c, sql));
+        if (!made.ok()) return error_of(c);
+    }
+    const std::string version = std::to_string(look_alike_version());
+    Res current = exec(c, "SELECT value FROM ranking_meta WHERE name = 'look_version' AND value = $1", {version});
+    if (!current.ok()) return error_of(c);
+    if (PQntuples(current.r) == 1) return {};
+    Res begin(PQexec(c, "BEGIN"));
+    std::string why;
+    for (const char* sql : {"UPDATE ranking_players SET name_look = NULL",
+                            "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_look ON ranking_players(name_look)"}) {
+        Res r(PQexec(c, sql));
+        if (!r.ok()) { why = error_of(c); break; }
+    }
+    Res rows(PQexec(c, "SELECT id, name FROM ranking_players ORDER BY id"));
+    if (why.empty() && !rows.ok()) why = error_of(c);
+    for (int i = 0; why.empty() && i < PQntuples(rows.r); ++i) {
+        auto n = normalize_nickname(std::string(PQgetvalue(rows.r, i, 1), size_t(PQgetlength(rows.r, i, 1))));
+        if (!n) continue;
+        Res set = exec(c, "UPDATE ranking_players SET name_look = $2 WHERE id = $1 AND NOT EXISTS "
+                          "(SELECT 1 FROM ranking_players WHERE name_look = $2)",
+                       {PQgetvalue(rows.r, i, 0), n->look});
+        if (!set.ok()) why = error_of(c);
+    }
+    if (why.empty()) {
+        Res mark = exec(c, "INSERT INTO ranking_meta(name, value) VALUES ('look_version', $1) "
+                           "ON CONFLICT (name) DO UPDATE SET value = EXCLUDED.value", {version});
+        if (!mark.ok()) why = error_of(c);
+    }
+    Res end(PQexec(c, why.empty() ? "COMMIT" : "ROLLBACK"));
+    if (why.empty() && !end.ok()) why = error_of(c);
+    return why;
+}
+
 }  // namespace
 
 // A pooled connection for one store call; returned to the pool on scope exit.
@@ -157,10 +224,11 @@ core::Result<std::unique_ptr<RankingStore>> PostgresStore::open(const std::strin
     Res lock(PQexec(c, (std::string("SELECT pg_advisory_lock(") + kSchemaLockKey + ")").c_str()));
     if (!lock.ok()) return R::fail("schema lock: " + error_of(c));
     std::string why;
-    for (const char* sql : {kSchema, kOwnerColumns}) {
+    for (const char* sql : {kSchema, kOwnerColumns, kBuckets}) {
         Res made(PQexec(c, sql));
         if (!made.ok()) { why = error_of(c); break; }
     }
+    if (why.empty()) why = key_look_alikes(c);
     if (why.empty()) {
         // Older names get their key in registration order; a later look-alike keeps none.
         Res old(PQexec(c, "SELECT id, name FROM ranking_players WHERE name_key IS NULL ORDER BY id"));
@@ -246,24 +314,6 @@ std::optional<PgOwner> find_owner(pg_conn* c, const std::string& name) {
     return owner_from(exec(c, kFindOwner, {name}));
 }
 
-// Binds an unbound name to secret; the owner read again when another service bound it first.
-std::optional<PgOwner> claim(pg_conn* c, PgOwner owner, const std::string& name, const std::string& secret) {
-    if (owner.credential.bound() || secret.empty()) return owner;
-    auto made = make_credential(secret);
-    if (!made) return std::nullopt;
-    Res r = exec(c,
-                 "UPDATE ranking_players SET secret_salt = $2, secret_hash = $3 WHERE id = $1 AND secret_hash IS NULL",
-                 {owner.id, made->salt, made->digest});
-    if (!r.ok()) return std::nullopt;
-    if (r.affected() == 1) {
-        owner.credential = *made;
-        return owner;
-    }
-    auto again = find_owner(c, name);
-    if (!again || !may_write(again->credential, secret)) return std::nullopt;
-    return again;
-}
-
 }  // namespace
 
 NameOutcome PostgresStore::do_register(const Nickname& name, const std::optional<Credential>& credential) {
@@ -271,11 +321,12 @@ NameOutcome PostgresStore::do_register(const Nickname& name, const std::optional
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return NameOutcome::failed; }
     // Without a target, a conflict on the name or on its folded key both mean the name is taken.
     Res r = credential
-                ? lease.run("INSERT INTO ranking_players(name, name_key, secret_salt, secret_hash) "
-                            "VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
-                            {name.shown, name.key, credential->salt, credential->digest})
-                : lease.run("INSERT INTO ranking_players(name, name_key) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                            {name.shown, name.key});
+                ? lease.run("INSERT INTO ranking_players(name, name_key, name_look, secret_salt, secret_hash) "
+                            "VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING",
+                            {name.shown, name.key, name.look, credential->salt, credential->digest})
+                : lease.run("INSERT INTO ranking_players(name, name_key, name_look) VALUES ($1, $2, $3) "
+                            "ON CONFLICT DO NOTHING",
+                            {name.shown, name.key, name.look});
     if (!r.ok()) {
         core::log_warning(kWhere, "register: " + error_of(lease.get()));
         return NameOutcome::failed;
@@ -287,20 +338,17 @@ NameOutcome PostgresStore::do_rename(const Nickname& old_name, const Nickname& n
     Lease lease(*this);
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return NameOutcome::failed; }
     auto owner = owner_from(lease.run(kFindOwner, {old_name.shown}));
-    if (!owner || !may_write(owner->credential, secret)) return NameOutcome::failed;
+    if (!owner || !may_rename(owner->credential, secret)) return NameOutcome::failed;
     if (old_name.shown == new_name.shown) return NameOutcome::exists;   // taken: by itself
-    Res r = owner->credential.bound()
-                ? lease.run("UPDATE ranking_players SET name = $2, name_key = $3 WHERE id = $1 AND secret_hash = $4",
-                            {owner->id, new_name.shown, new_name.key, owner->credential.digest})
-                : lease.run("UPDATE ranking_players SET name = $2, name_key = $3 WHERE id = $1 AND secret_hash IS NULL",
-                            {owner->id, new_name.shown, new_name.key});
+    Res r = lease.run("UPDATE ranking_players SET name = $2, name_key = $3, name_look = $5 "
+                      "WHERE id = $1 AND secret_hash = $4",
+                      {owner->id, new_name.shown, new_name.key, owner->credential.digest, new_name.look});
     if (!r.ok()) {
         if (r.sqlstate() == "23505") return NameOutcome::exists;  // unique_violation
         core::log_warning(kWhere, "rename: " + error_of(lease.get()));
         return NameOutcome::failed;
     }
-    if (r.affected() == 0) return NameOutcome::failed;      // renamed or bound meanwhile
-    (void)claim(lease.get(), *owner, new_name.shown, secret);
+    if (r.affected() == 0) return NameOutcome::failed;      // renamed meanwhile
     return NameOutcome::accepted;
 }
 
@@ -309,13 +357,12 @@ bool PostgresStore::do_upload(const Nickname& name, const Upload& u) {
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return false; }
     auto owner = owner_from(lease.run(kFindOwner, {name.shown}));
     if (!owner && u.create_if_unknown) {
-        Res add = lease.run("INSERT INTO ranking_players(name, name_key) VALUES ($1, $2) ON CONFLICT DO NOTHING",
-                            {name.shown, name.key});
+        Res add = lease.run("INSERT INTO ranking_players(name, name_key, name_look) VALUES ($1, $2, $3) "
+                            "ON CONFLICT DO NOTHING",
+                            {name.shown, name.key, name.look});
         owner = find_owner(lease.get(), name.shown);
     }
-    if (!owner || !may_write(owner->credential, u.secret)) return false;
-    owner = claim(lease.get(), *owner, name.shown, u.secret);
-    if (!owner) return false;
+    if (!owner || !may_upload(owner->credential, u.secret)) return false;
     bool bound = owner->credential.bound();
     Res r = lease.run(zone_update(u.zone, bound).c_str(),
                       {owner->id, std::to_string(u.avatar), std::to_string(u.points), std::to_string(u.trophies),
@@ -325,6 +372,26 @@ bool PostgresStore::do_upload(const Nickname& name, const Upload& u) {
         return false;
     }
     return r.affected() == 1;
+}
+
+std::optional<RateVerdict> PostgresStore::take(Budget budget, const std::string& address, const BucketRate& rate) {
+    Lease lease(*this);
+    if (!lease.get()) return std::nullopt;
+    char burst[32], per_second[32];
+    std::snprintf(burst, sizeof burst, "%.17g", rate.burst);
+    std::snprintf(per_second, sizeof per_second, "%.17g", rate.per_second);
+    const std::string name = budget_name(budget);
+    Res r = lease.run(kTakeToken, {name, address, burst, per_second});
+    if (!r.ok()) {
+        core::log_warning(kWhere, "rate bucket: " + error_of(lease.get()));
+        return std::nullopt;
+    }
+    if (++takes_ % kTakesPerSweep == 0) Res swept(PQexec(lease.get(), kDropFullBuckets));
+    if (PQntuples(r.r) == 1) return RateVerdict{};
+    Res left = lease.run(kTokensNow, {name, address, burst, per_second});
+    double tokens = 0;
+    if (left.ok() && PQntuples(left.r) == 1) tokens = std::strtod(PQgetvalue(left.r, 0, 0), nullptr);
+    return RateVerdict{false, seconds_until_token(std::min(tokens, 0.999), rate)};
 }
 
 std::optional<uint64_t> PostgresStore::change_stamp() {

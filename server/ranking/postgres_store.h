@@ -1,5 +1,6 @@
 // The ranking kept in PostgreSQL: several stateless services may share one database.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,7 +15,8 @@ namespace aranea::ranking_server {
 // Idle connections kept per service for reuse by request threads.
 inline constexpr size_t kMaxIdlePgConnections = 16;
 
-class PostgresStore final : public RankingStore {
+// Request budgets live in a table here, so every service on the database spends the same ones.
+class PostgresStore final : public RankingStore, public SharedBuckets {
 public:
     // Connects once to check the address and creates the table if missing.
     static core::Result<std::unique_ptr<RankingStore>> open(const std::string& conninfo);
@@ -25,6 +27,8 @@ public:
     std::optional<uint64_t> change_stamp() override;
     core::Result<std::vector<Entry>> entries_with_stamp(std::optional<uint64_t>& stamp) override;
     std::string describe() const override { return "postgresql"; }
+    SharedBuckets* shared_buckets() override { return this; }
+    std::optional<RateVerdict> take(Budget budget, const std::string& address, const BucketRate& rate) override;
 
 protected:
     NameOutcome do_register(const Nickname& name, const std::optional<Credential>& credential) override;
@@ -41,6 +45,7 @@ private:
     std::string conninfo_;
     std::mutex mutex_;
     std::vector<pg_conn*> idle_;
+    std::atomic<uint64_t> takes_{0};   // bucket takes: every so often the full ones are dropped
 };
 
 }  // namespace aranea::ranking_server

@@ -1,6 +1,10 @@
 #include "server/ranking/ranking_document.h"
 
+#include <algorithm>
 #include <charconv>
+#include <numeric>
+#include <string_view>
+#include <array>
 
 namespace aranea::ranking_server {
 namespace {
@@ -39,6 +43,7 @@ void append_name_literal(std::string& out, const std::string& name) {
         if (b < 0x80) {
             if (b == '"') out += "\\\\\\\"";          // \\\" : reads back as \" , the JSON quote escape
             else if (b == '\\') out += "\\\\\\\\";    // \\\\ : reads back as \\ , the JSON backslash
+            else if (b == '<' || b == '>' || b == '&') append_u16(out, b);   // never markup, wherever it lands
             else if (b < 0x20 || b == 0x7F) {         // never stored; written so it reads back escaped
                 out += "\\\\u00";
                 out += kHex[b >> 4];
@@ -65,31 +70,101 @@ void append_name_literal(std::string& out, const std::string& name) {
     out += '"';
 }
 
+namespace {
+
+void append_entry(std::string& out, const Entry& e) {
+    out += "{\"name\":";
+    append_name_literal(out, e.name);
+    for (int z = 0; z < kZones; ++z) {
+        out += ",\"p";
+        out += static_cast<char>('1' + z);
+        out += "\":";
+        append_int(out, e.points[z]);
+        out += ",\"c";
+        out += static_cast<char>('1' + z);
+        out += "\":";
+        append_int(out, e.trophies[z]);
+    }
+    out += ",\"avatar\":";
+    append_int(out, e.avatar);
+    out += '}';
+}
+
+constexpr std::string_view kHead = "{\"ranking\":[";
+constexpr std::string_view kTail = "]}";
+
+}  // namespace
+
 std::string write_ranking_document(const std::vector<Entry>& entries) {
     std::string out;
     out.reserve(32 + entries.size() * 110);
-    out += "{\"ranking\":[";
+    out += kHead;
     bool first = true;
     for (const Entry& e : entries) {
         if (!first) out += ',';
         first = false;
-        out += "{\"name\":";
-        append_name_literal(out, e.name);
-        for (int z = 0; z < kZones; ++z) {
-            out += ",\"p";
-            out += static_cast<char>('1' + z);
-            out += "\":";
-            append_int(out, e.points[z]);
-            out += ",\"c";
-            out += static_cast<char>('1' + z);
-            out += "\":";
-            append_int(out, e.trophies[z]);
-        }
-        out += ",\"avatar\":";
-        append_int(out, e.avatar);
-        out += '}';
+        append_entry(out, e);
     }
-    out += "]}";
+    out += kTail;
+    return out;
+}
+
+std::string write_capped_document(const std::vector<Entry>& entries, const DocumentCap& cap, size_t* rows_out) {
+    // The common case costs nothing more: everything fits.
+    const size_t row_limit = std::max<size_t>(1, cap.max_rows);
+    if (entries.size() <= row_limit) {
+        std::string all = write_ranking_document(entries);
+        if (all.size() <= cap.max_bytes) {
+            if (rows_out) *rows_out = entries.size();
+            return all;
+        }
+    }
+    const size_t n = entries.size();
+    std::array<std::vector<uint32_t>, kZones> order;
+    for (int z = 0; z < kZones; ++z) {
+        auto& o = order[z];
+        o.resize(n);
+        std::iota(o.begin(), o.end(), 0u);
+        // Only the part that can be chosen needs sorting.
+        const size_t head = std::min(n, row_limit);
+        std::partial_sort(o.begin(), o.begin() + static_cast<std::ptrdiff_t>(head), o.end(), [&](uint32_t a, uint32_t b) {
+            const Entry& x = entries[a];
+            const Entry& y = entries[b];
+            if (x.points[z] != y.points[z]) return x.points[z] > y.points[z];
+            if (x.trophies[z] != y.trophies[z]) return x.trophies[z] > y.trophies[z];
+            return a < b;
+        });
+        o.resize(head);
+    }
+    std::vector<char> chosen(n, 0);
+    std::vector<uint32_t> picked;
+    std::vector<std::string> text(n);
+    size_t bytes = kHead.size() + kTail.size();
+    bool full = false;
+    for (size_t rank = 0; rank < std::min(n, row_limit) && !full; ++rank)
+        for (int z = 0; z < kZones && !full; ++z) {
+            uint32_t i = order[z][rank];
+            if (chosen[i]) continue;
+            append_entry(text[i], entries[i]);
+            const size_t cost = text[i].size() + (picked.empty() ? 0 : 1);
+            if (bytes + cost > cap.max_bytes || picked.size() >= row_limit) {
+                full = true;
+                break;
+            }
+            bytes += cost;
+            chosen[i] = 1;
+            picked.push_back(i);
+        }
+    std::sort(picked.begin(), picked.end());
+    std::string out;
+    out.reserve(bytes);
+    out += kHead;
+    for (size_t k = 0; k < picked.size(); ++k) {
+        if (k) out += ',';
+        out += text[picked[k]];
+    }
+    out += kTail;
+    if (rows_out) *rows_out = picked.size();
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -28,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kText = "text/plain";
 constexpr const char* kJson = "application/json";
+// Browsers must take a body for what its type says, never guess markup in it.
+constexpr const char* kNoSniffHeader = "X-Content-Type-Options";
 // Request headers beyond this are refused (the connection's whole buffer, bytes).
 constexpr size_t kConnectionMemoryBytes = 16 * 1024;
 constexpr unsigned kMaxConnections = 60000;
@@ -89,10 +92,13 @@ std::optional<std::string> single(const Params& p, const char* key) {
 }  // namespace
 
 struct RankingService::State {
+    State(RankingStore* s, const ServiceOptions& o)
+        : store(s), options(o), cache(o.document), limits(o.limits, s->shared_buckets()) {}
     RankingStore* store = nullptr;
     ServiceOptions options;
     MHD_Daemon* daemon = nullptr;
     DocumentCache cache;
+    RateLimits limits;
     std::unique_ptr<web::WebSite> site;
 
     // The answers of the current document, made once and queued on every connection that asks
@@ -137,6 +143,7 @@ struct RankingService::State {
         MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, kJson);
         MHD_add_response_header(r, MHD_HTTP_HEADER_ETAG, doc.etag.c_str());
         MHD_add_response_header(r, MHD_HTTP_HEADER_VARY, "Accept-Encoding");
+        MHD_add_response_header(r, kNoSniffHeader, "nosniff");
         if (gzipped) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_ENCODING, "gzip");
         return r;
     }
@@ -184,6 +191,7 @@ struct RankingService::State {
                     std::initializer_list<std::pair<const char*, std::string>> headers) {
         if (!r) return MHD_NO;
         if (type) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+        MHD_add_response_header(r, kNoSniffHeader, "nosniff");
         for (const auto& [k, v] : headers) MHD_add_response_header(r, k, v.c_str());
         MHD_Result ok = MHD_queue_response(c, status, r);
         MHD_destroy_response(r);
@@ -215,9 +223,46 @@ struct RankingService::State {
     }
 
     MHD_Result handle(MHD_Connection* c, const std::string& path, const char* method);
+    MHD_Result health(MHD_Connection* c, const std::string& path, const char* method);
     MHD_Result download(MHD_Connection* c, const std::string& path, const char* method);
     MHD_Result web_page(MHD_Connection* c, const std::string& path, const char* method);
+    MHD_Result upload(MHD_Connection* c, const std::string& path, const char* method);
+    MHD_Result register_name(MHD_Connection* c, const std::string& path, const char* method);
+    MHD_Result rename(MHD_Connection* c, const std::string& path, const char* method);
+
+    // Takes a token of budget for the peer; false after answering 429 with the refusal body.
+    bool within_budget(MHD_Connection* c, const char* method, const std::string& path, Budget budget,
+                       const char* refusal, MHD_Result& answered);
+    // The secret given once ("\x01", which fails validation, when given more than once).
+    static std::string secret_of(const Params& p);
 };
+
+namespace {
+
+using Handler = MHD_Result (RankingService::State::*)(MHD_Connection*, const std::string&, const char*);
+struct Route {
+    const char* path;
+    bool prefix;      // path and everything under it
+    bool writes;      // a write: GET only (a HEAD of it would change things unanswered)
+    Handler handler;
+};
+
+// Exact paths first; a page under a prefix is added as one more row.
+const Route kRoutes[] = {
+    {"/health", false, false, &RankingService::State::health},
+    {"/wp-vrk/getrankingt.php", false, false, &RankingService::State::download},
+    {"/wp-vrk/ranking.php", false, true, &RankingService::State::upload},
+    {"/wp-vrk/rankingreg.php", false, true, &RankingService::State::register_name},
+    {"/wp-vrk/rankingmod.php", false, true, &RankingService::State::rename},
+};
+
+const Route* route_of(const std::string& path) {
+    for (const Route& r : kRoutes)
+        if (r.prefix ? path.starts_with(r.path) : path == r.path) return &r;
+    return nullptr;
+}
+
+}  // namespace
 
 namespace {
 
@@ -256,20 +301,54 @@ void on_completed(void* cls, MHD_Connection* c, void**, MHD_RequestTerminationCo
         st->watch(w, true, std::chrono::seconds(st->options.keep_alive_seconds) + st->header_deadline());
 }
 
+bool conflicting_lengths(MHD_Connection* c) {
+    struct Seen {
+        int count = 0;
+        bool differ = false;
+        std::string first;
+    } seen;
+    MHD_get_connection_values_n(
+        c, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, size_t key_size, const char* value, size_t value_size) {
+            auto& s = *static_cast<Seen*>(cls);
+            if (key_size != 14 || strncasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH, 14) != 0) return MHD_YES;
+            std::string v = value ? std::string(value, value_size) : std::string();
+            if (s.count++ == 0) s.first = v;
+            else if (v != s.first) s.differ = true;
+            return MHD_YES;
+        },
+        &seen);
+    return seen.differ;
+}
+
 MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
                       const char*, size_t* upload_size, void** req_cls) {
     auto* st = static_cast<RankingService::State*>(cls);
+    // The request's step: headers seen, or answered. The answer waits for the call after the
+    // headers: one queued inside the first call makes the library close the connection.
+    static int headers_seen, answered;
     if (*req_cls == nullptr) {
         // Headers complete: the watchdog lets this request be.
-        static int marker;
-        *req_cls = &marker;
+        *req_cls = &headers_seen;
         if (Watched* w = watched_of(c)) st->watch(w, false, {});
+        // Two differing lengths: a proxy in front may have read the other one; nothing is answered.
+        if (conflicting_lengths(c)) {
+            *req_cls = &answered;
+            return st->reply(c, method, url, MHD_HTTP_BAD_REQUEST, "conflicting Content-Length", kText,
+                             {{MHD_HTTP_HEADER_CONNECTION, "close"}});
+        }
         // No request of the protocol has a body; one announced is refused before it is read.
         const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
         const char* chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
-        if (chunked || (length && std::strcmp(length, "0") != 0))
+        if (chunked || (length && std::strcmp(length, "0") != 0)) {
+            *req_cls = &answered;
             return st->reply(c, method, url, MHD_HTTP_CONTENT_TOO_LARGE, "no body expected", kText,
                              {{MHD_HTTP_HEADER_CONNECTION, "close"}});
+        }
+        return MHD_YES;
+    }
+    if (*req_cls == &headers_seen && *upload_size == 0) {
+        *req_cls = &answered;
         return st->handle(c, url, method);
     }
     // Data of a body refused above: dropped unread.
@@ -285,48 +364,75 @@ MHD_Result RankingService::State::handle(MHD_Connection* c, const std::string& p
     if (!head && !get)
         return reply(c, method, path, MHD_HTTP_METHOD_NOT_ALLOWED, "method not allowed", kText,
                      {{MHD_HTTP_HEADER_ALLOW, "GET, HEAD"}});
-    if (path == "/health") return reply(c, method, path, 200, "ok", kText);
-    if (path == "/wp-vrk/getrankingt.php") return download(c, path, method);
-    if (web::WebSite::handles(path)) return web_page(c, path, method);
-
-    const bool writes = path == "/wp-vrk/ranking.php" || path == "/wp-vrk/rankingreg.php" ||
-                        path == "/wp-vrk/rankingmod.php";
-    if (!writes) return reply(c, method, path, MHD_HTTP_NOT_FOUND, "not found", kText);
-    // Only the GET the protocol names changes anything; a HEAD of it is refused unanswered.
-    if (head)
+    const Route* route = route_of(path);
+    if (!route && web::WebSite::handles(path)) return web_page(c, path, method);
+    if (!route) return reply(c, method, path, MHD_HTTP_NOT_FOUND, "not found", kText);
+    if (route->writes && head)
         return reply(c, method, path, MHD_HTTP_METHOD_NOT_ALLOWED, "", kText, {{MHD_HTTP_HEADER_ALLOW, "GET"}});
+    return (this->*(route->handler))(c, path, method);
+}
 
-    Params p;
-    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
+MHD_Result RankingService::State::health(MHD_Connection* c, const std::string& path, const char* method) {
+    return reply(c, method, path, 200, "ok", kText);
+}
+
+std::string RankingService::State::secret_of(const Params& p) {
     // The install's secret is optional; sent twice it is no secret.
     auto secret = single(p, "clave");
-    if (p.count("clave") && !secret) secret = std::string("\x01");   // fails validation below
-    const std::string key = secret.value_or("");
+    if (p.count("clave") && !secret) return "\x01";
+    return secret.value_or("");
+}
 
-    if (path == "/wp-vrk/ranking.php") {
-        auto name = single(p, "name");
-        auto points = single(p, "puntos");
-        auto avatar = single(p, "avatar");
-        auto trophies = single(p, "cofres");
-        auto zone = single(p, "campo");
-        std::optional<int64_t> pv, av, cv, zv;
-        if (points) pv = parse_decimal(*points, kMaxScore);
-        if (avatar) av = parse_decimal(*avatar, kMaxAvatar);
-        if (trophies) cv = parse_decimal(*trophies, kMaxScore);
-        if (zone) zv = parse_decimal(*zone, kZones);
-        if (!name || !pv || !av || !cv || !zv || *zv < 1) return reply(c, method, path, 200, "false", kText);
-        Upload u{*name, static_cast<int>(*zv), *pv, *cv, *av, key, /*create_if_unknown=*/false};
-        return reply(c, method, path, 200, store->upload(u) ? "true" : "false", kText);
-    }
-    if (path == "/wp-vrk/rankingreg.php") {
-        auto name = single(p, "name");
-        if (!name) return reply(c, method, path, 200, "3", kText);
-        return reply(c, method, path, 200, code_of(store->register_name(*name, key)), kText);
-    }
+bool RankingService::State::within_budget(MHD_Connection* c, const char* method, const std::string& path,
+                                          Budget budget, const char* refusal, MHD_Result& answered) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    RateVerdict v = limits.take(budget, client_key(info ? info->client_addr : nullptr));
+    if (v.allowed) return true;
+    // The body is the protocol's own "not done": the game keeps the upload for later.
+    answered = reply(c, method, path, MHD_HTTP_TOO_MANY_REQUESTS, refusal, kText,
+                     {{MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(v.retry_after_s)}});
+    return false;
+}
+
+MHD_Result RankingService::State::upload(MHD_Connection* c, const std::string& path, const char* method) {
+    MHD_Result answered = MHD_NO;
+    if (!within_budget(c, method, path, Budget::upload, "false", answered)) return answered;
+    Params p;
+    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
+    auto name = single(p, "name");
+    auto points = single(p, "puntos");
+    auto avatar = single(p, "avatar");
+    auto trophies = single(p, "cofres");
+    auto zone = single(p, "campo");
+    std::optional<int64_t> pv, av, cv, zv;
+    if (points) pv = parse_decimal(*points, kMaxScore);
+    if (avatar) av = parse_decimal(*avatar, kMaxAvatar);
+    if (trophies) cv = parse_decimal(*trophies, kMaxScore);
+    if (zone) zv = parse_decimal(*zone, kZones);
+    if (!name || !pv || !av || !cv || !zv || *zv < 1) return reply(c, method, path, 200, "false", kText);
+    Upload u{*name, static_cast<int>(*zv), *pv, *cv, *av, secret_of(p), /*create_if_unknown=*/false};
+    return reply(c, method, path, 200, store->upload(u) ? "true" : "false", kText);
+}
+
+MHD_Result RankingService::State::register_name(MHD_Connection* c, const std::string& path, const char* method) {
+    MHD_Result answered = MHD_NO;
+    if (!within_budget(c, method, path, Budget::registration, "3", answered)) return answered;
+    Params p;
+    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
+    auto name = single(p, "name");
+    if (!name) return reply(c, method, path, 200, "3", kText);
+    return reply(c, method, path, 200, code_of(store->register_name(*name, secret_of(p))), kText);
+}
+
+MHD_Result RankingService::State::rename(MHD_Connection* c, const std::string& path, const char* method) {
+    MHD_Result answered = MHD_NO;
+    if (!within_budget(c, method, path, Budget::rename, "3", answered)) return answered;
+    Params p;
+    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
     auto name = single(p, "name");
     auto name_new = single(p, "namenew");
     if (!name || !name_new) return reply(c, method, path, 200, "3", kText);
-    return reply(c, method, path, 200, code_of(store->rename(*name, *name_new, key)), kText);
+    return reply(c, method, path, 200, code_of(store->rename(*name, *name_new, secret_of(p))), kText);
 }
 
 MHD_Result RankingService::State::download(MHD_Connection* c, const std::string& path, const char* method) {
@@ -371,6 +477,8 @@ RankingService::RankingService(std::unique_ptr<RankingStore> store, ServiceOptio
 RankingService::~RankingService() { stop(); }
 
 bool RankingService::running() const { return state_ && state_->daemon; }
+
+uint64_t RankingService::document_builds() const { return state_ ? state_->cache.builds() : 0; }
 
 namespace {
 
@@ -424,13 +532,12 @@ core::Result<int> RankingService::start(const std::string& host, int port) {
     if (fd < 0) return core::Result<int>::fail("cannot listen on " + host + ":" + std::to_string(port) + ": " + why);
     const int bound = bound_port(fd);
 
-    auto st = std::make_unique<State>();
-    st->store = store_.get();
-    st->options = options_;
+    auto st = std::make_unique<State>(store_.get(), options_);
     st->site = std::make_unique<web::WebSite>(options_.web_art_dir.empty() ? web::default_art_dir()
                                                                             : options_.web_art_dir);
+    const bool tls = !options_.tls_cert_pem.empty() && !options_.tls_key_pem.empty();
     unsigned threads = static_cast<unsigned>(options_.worker_threads > 0 ? options_.worker_threads : 1);
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | (v6 ? MHD_USE_IPv6 : 0);
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | (v6 ? MHD_USE_IPv6 : 0) | (tls ? MHD_USE_TLS : 0);
     MHD_OptionItem opts[] = {
         {MHD_OPTION_LISTEN_SOCKET, fd, nullptr},
         {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(threads), nullptr},
@@ -439,8 +546,15 @@ core::Result<int> RankingService::start(const std::string& host, int port) {
         {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(kMaxConnections), nullptr},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&on_connection), st.get()},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&on_completed), st.get()},
+        // The library copies neither: the options' strings live as long as the service.
+        {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0, const_cast<char*>(st->options.tls_cert_pem.c_str())},
+        {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(st->options.tls_key_pem.c_str())},
         {MHD_OPTION_END, 0, nullptr},
     };
+    if (tls && !MHD_is_feature_supported(MHD_FEATURE_TLS)) {
+        ::close(fd);
+        return core::Result<int>::fail("this build of the HTTP library has no TLS");
+    }
     st->daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &on_request, st.get(), MHD_OPTION_ARRAY, opts,
                                   MHD_OPTION_END);
     if (!st->daemon) {

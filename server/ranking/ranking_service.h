@@ -1,10 +1,13 @@
 // The ranking web service: four GET requests under /wp-vrk/ plus /health, over one store.
+// Routes are one table in ranking_service.cpp (exact paths, then prefixes), so pages can join it.
 #pragma once
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/core/status.h"
+#include "server/ranking/document_encoding.h"
+#include "server/ranking/rate_limits.h"
 #include "server/ranking/ranking_store.h"
 
 namespace aranea::ranking_server {
@@ -21,6 +24,11 @@ struct ServiceOptions {
     int keep_alive_seconds = 5;      // an idle connection (or one silent this long) is closed
     int header_deadline_ms = 5000;   // a request's headers must be complete this long after it began
     int listen_backlog = 4096;       // connections the kernel queues before they are accepted
+    RateLimitOptions limits;          // per client address; see rate_limits.h
+    RebuildOptions document;          // how often and how large the served document is
+    // HTTPS when both are set: PEM text of the certificate chain and of its private key.
+    std::string tls_cert_pem;
+    std::string tls_key_pem;
     // Receives each access-log line (no newline) from request threads; empty: stderr.
     std::function<void(const std::string&)> access_log_sink;
     std::string web_art_dir;   // packaged art of the web pages ("<assets>/art"); empty: this build's
@@ -41,6 +49,8 @@ public:
     bool running() const;
     int port() const { return port_; }
     RankingStore& store() { return *store_; }
+    // Documents built since start (zero when not running).
+    uint64_t document_builds() const;
 
     struct State;   // shared with the request callbacks
 

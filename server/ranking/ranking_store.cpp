@@ -1,5 +1,8 @@
 #include "server/ranking/ranking_store.h"
 
+#include <filesystem>
+
+#include "platform/core/log.h"
 #include "server/ranking/postgres_store.h"
 #include "server/ranking/sqlite_store.h"
 
@@ -25,15 +28,20 @@ NameOutcome RankingStore::rename(const std::string& old_name, const std::string&
 }
 
 bool RankingStore::upload(const Upload& u) {
-    auto n = normalize_nickname(u.name);
+    // An upload finds a stored name by its exact form; only a name it may create needs its looks.
+    auto n = normalize_nickname(u.name, u.create_if_unknown);
     if (!n || u.zone < 1 || u.zone > kZones) return false;
     if (!u.secret.empty() && !is_valid_secret(u.secret)) return false;
     return do_upload(*n, u);
 }
 
-bool may_write(const Credential& stored, const std::string& secret) {
+bool may_upload(const Credential& stored, const std::string& secret) {
     if (!stored.bound()) return true;
     return !secret.empty() && secret_matches(stored, secret);
+}
+
+bool may_rename(const Credential& stored, const std::string& secret) {
+    return stored.bound() && !secret.empty() && secret_matches(stored, secret);
 }
 
 bool is_postgres_address(const std::string& db) {
@@ -45,6 +53,35 @@ core::Result<std::unique_ptr<RankingStore>> open_store(const std::string& db) {
     if (db.empty()) return core::Result<std::unique_ptr<RankingStore>>::fail("no database given");
     if (is_postgres_address(db)) return PostgresStore::open(db);
     return SqliteStore::open(db);
+}
+
+core::Result<std::unique_ptr<RankingStore>> open_embedded_store(const std::string& path) {
+    std::string why;
+    {
+        auto store = SqliteStore::open(path);
+        if (store) {
+            auto rows = store.value()->entries();
+            if (rows) return store;
+            why = rows.why();
+        } else {
+            why = store.why();
+        }
+    }
+    std::error_code ec;
+    std::string aside;
+    for (int i = 0; i < 10 && aside.empty(); ++i) {
+        std::string to = path + ".damaged" + (i ? std::to_string(i) : "");
+        if (!std::filesystem::exists(to, ec)) aside = to;
+    }
+    if (aside.empty()) return core::Result<std::unique_ptr<RankingStore>>::fail(why + " (ten damaged copies kept already)");
+    std::filesystem::rename(path, aside, ec);
+    if (ec) return core::Result<std::unique_ptr<RankingStore>>::fail(why + "; cannot be set aside: " + ec.message());
+    for (const char* journal : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        if (std::filesystem::exists(path + journal, ignored)) std::filesystem::rename(path + journal, aside + journal, ignored);
+    }
+    core::log_warning("ranking", path + " is damaged (" + why + "); kept as " + aside + ", starting a new one");
+    return SqliteStore::open(path);
 }
 
 }  // namespace aranea::ranking_server

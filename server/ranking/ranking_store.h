@@ -9,6 +9,7 @@
 #include "platform/core/status.h"
 #include "server/ranking/input_rules.h"
 #include "server/ranking/name_secret.h"
+#include "server/ranking/rate_limits.h"
 #include "server/ranking/ranking_entry.h"
 
 namespace aranea::ranking_server {
@@ -17,7 +18,9 @@ enum class NameOutcome { accepted, exists, failed };
 
 // Names are normalised here (see normalize_nickname) and unique by their folded key. A name
 // registered with a secret is bound to it: renaming it or uploading for it needs the secret.
-// A secret sent for a name bound to nobody binds it. Uploads keep the best score per zone and
+// A name bound to nobody (registered without a secret, or stored before secrets) stays so:
+// nothing proves who owns it, so no secret binds it later and nobody renames it; uploads for
+// it keep the best, with or without a secret. Uploads keep the best score per zone and
 // the highest trophy count. Implementations are safe to call from many request threads at once,
 // and keep these rules and every accepted upload even when several services share one database.
 class RankingStore {
@@ -27,7 +30,7 @@ public:
     // (invalid name or secret, store error). An empty secret leaves the name bound to nobody.
     NameOutcome register_name(const std::string& name, const std::string& secret = {});
     // Renames keeping the values: accepted, exists (new name taken, or equal to the old one),
-    // failed (old name unknown, wrong or missing secret for a bound name, invalid, store error).
+    // failed (old name unknown or bound to nobody, wrong or missing secret, invalid, store error).
     NameOutcome rename(const std::string& old_name, const std::string& new_name, const std::string& secret = {});
     // Stores one zone's values and the avatar; false for an invalid name, a bound name without
     // its secret, an unknown name (unless create_if_unknown), or a store error.
@@ -43,6 +46,9 @@ public:
         stamp = change_stamp();
         return entries();
     }
+    // Where request budgets are shared with the other services on this store; null: each
+    // service keeps its own in memory.
+    virtual SharedBuckets* shared_buckets() { return nullptr; }
     // For logs: "sqlite <path>" or "postgresql" (never a password).
     virtual std::string describe() const = 0;
 
@@ -53,14 +59,21 @@ protected:
     virtual bool do_upload(const Nickname& name, const Upload& upload) = 0;
 };
 
-// The rule for a write to an existing name: allowed when the name is bound to nobody, or the
+// The rule for an upload to an existing name: allowed when the name is bound to nobody, or the
 // secret matches its credential.
-bool may_write(const Credential& stored, const std::string& secret);
+bool may_upload(const Credential& stored, const std::string& secret);
+// The rule for a rename: only the holder of a bound name's secret.
+bool may_rename(const Credential& stored, const std::string& secret);
 
 // True when the --db value names a PostgreSQL database rather than a file.
 bool is_postgres_address(const std::string& db);
 
 // Opens (creating the schema if missing) the SQLite file or the PostgreSQL database named by db.
 core::Result<std::unique_ptr<RankingStore>> open_store(const std::string& db);
+
+// The game's own SQLite store at path: one that cannot be opened or read is moved aside (with
+// its journal files) as "<path>.damaged" (the first free name) and a new one made, so a
+// damaged file costs its rows once instead of the ranking at every start.
+core::Result<std::unique_ptr<RankingStore>> open_embedded_store(const std::string& path);
 
 }  // namespace aranea::ranking_server

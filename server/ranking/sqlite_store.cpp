@@ -1,6 +1,7 @@
 #include "server/ranking/sqlite_store.h"
 
 #include "platform/core/log.h"
+#include "server/ranking/look_alikes.h"
 
 namespace aranea::ranking_server {
 namespace {
@@ -34,6 +35,58 @@ const char* const kUpdateZone[kZones] = {
 };
 
 constexpr const char* kWhere = "ranking sqlite";
+
+// The look-alike keys, remade in one pass whenever their recipe or character data changed;
+// in registration order, so a later look-alike of an earlier name keeps none.
+core::Status key_look_alikes(db::Database& db) {
+    if (auto s = db.exec_script(
+            "CREATE TABLE IF NOT EXISTS ranking_meta (name TEXT PRIMARY KEY, value INTEGER NOT NULL);");
+        !s)
+        return s;
+    auto info = db.prepare("PRAGMA table_info(ranking_players)");
+    if (!info) return core::Status::fail(info.why());
+    bool has_look = false;
+    while (info.value().step() == db::Statement::Step::row)
+        if (info.value().column_text(1) == "name_look") has_look = true;
+    if (!has_look)
+        if (auto s = db.exec_script("ALTER TABLE ranking_players ADD COLUMN name_look TEXT;"); !s) return s;
+    auto version = db.prepare("SELECT value FROM ranking_meta WHERE name = 'look_version'");
+    if (!version) return core::Status::fail(version.why());
+    if (version.value().step() == db::Statement::Step::row && version.value().column_int(0) == look_alike_version())
+        return core::Status::ok();
+    version.value().reset();
+    if (auto s = db.exec_script("BEGIN IMMEDIATE; UPDATE ranking_players SET name_look = NULL;"
+                                "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_look ON ranking_players(name_look);");
+        !s)
+        return s;
+    auto rows = db.prepare("SELECT id, name FROM ranking_players ORDER BY id");
+    auto set = db.prepare(
+        "UPDATE ranking_players SET name_look = ?2 WHERE id = ?1 AND NOT EXISTS "
+        "(SELECT 1 FROM ranking_players WHERE name_look = ?2)");
+    if (!rows || !set) {
+        (void)db.rollback();
+        return core::Status::fail(!rows ? rows.why() : set.why());
+    }
+    while (rows.value().step() == db::Statement::Step::row) {
+        auto n = normalize_nickname(rows.value().column_text(1));
+        if (!n) continue;
+        set.value().reset();
+        set.value().bind_all(rows.value().column_int(0), n->look);
+        (void)set.value().run();
+    }
+    rows.value().reset();
+    auto mark = db.prepare("INSERT OR REPLACE INTO ranking_meta(name, value) VALUES ('look_version', ?1)");
+    if (!mark) {
+        (void)db.rollback();
+        return core::Status::fail(mark.why());
+    }
+    mark.value().bind_all(static_cast<int64_t>(look_alike_version()));
+    if (auto s = mark.value().run(); !s) {
+        (void)db.rollback();
+        return s;
+    }
+    return db.exec_script("COMMIT;");
+}
 
 core::Status migrate(db::Database& db) {
     auto info = db.prepare("PRAGMA table_info(ranking_players)");
@@ -72,6 +125,8 @@ core::Result<std::unique_ptr<RankingStore>> SqliteStore::open(const std::string&
         return core::Result<std::unique_ptr<RankingStore>>::fail("schema of " + path + ": " + s.why());
     if (auto s = migrate(db.value()); !s)
         return core::Result<std::unique_ptr<RankingStore>>::fail("schema of " + path + ": " + s.why());
+    if (auto s = key_look_alikes(db.value()); !s)
+        return core::Result<std::unique_ptr<RankingStore>>::fail("names of " + path + ": " + s.why());
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     store->path_ = path;
     store->db_ = std::move(db.value());
@@ -110,21 +165,11 @@ std::optional<SqliteStore::Owner> SqliteStore::find(const std::string& name) {
     return o;
 }
 
-bool SqliteStore::bind_secret(int64_t id, const std::string& secret) {
-    auto c = make_credential(secret);
-    if (!c) return false;
-    auto st = db_.prepare(
-        "UPDATE ranking_players SET secret_salt = ?2, secret_hash = ?3 WHERE id = ?1 AND secret_hash IS NULL");
-    if (!st) return false;
-    st.value().bind_all(id, c->salt, c->digest);
-    return static_cast<bool>(st.value().run());
-}
-
 NameOutcome SqliteStore::do_register(const Nickname& name, const std::optional<Credential>& credential) {
     std::lock_guard lock(mutex_);
     // Any unique column in conflict (the name or its folded key) means the name is taken.
     auto st = db_.prepare(
-        "INSERT INTO ranking_players(name, name_key, secret_salt, secret_hash) VALUES (?1, ?2, ?3, ?4) "
+        "INSERT INTO ranking_players(name, name_key, secret_salt, secret_hash, name_look) VALUES (?1, ?2, ?3, ?4, ?5) "
         "ON CONFLICT DO NOTHING");
     if (!st) { core::log_warning(kWhere, st.why()); return NameOutcome::failed; }
     st.value().bind(1, name.shown);
@@ -136,6 +181,7 @@ NameOutcome SqliteStore::do_register(const Nickname& name, const std::optional<C
         st.value().bind_null(3);
         st.value().bind_null(4);
     }
+    st.value().bind(5, name.look);
     if (auto s = st.value().run(); !s) {
         core::log_warning(kWhere, "register: " + s.why());
         return NameOutcome::failed;
@@ -148,18 +194,17 @@ NameOutcome SqliteStore::do_register(const Nickname& name, const std::optional<C
 NameOutcome SqliteStore::do_rename(const Nickname& old_name, const Nickname& new_name, const std::string& secret) {
     std::lock_guard lock(mutex_);
     auto owner = find(old_name.shown);
-    if (!owner || !may_write(owner->credential, secret)) return NameOutcome::failed;
+    if (!owner || !may_rename(owner->credential, secret)) return NameOutcome::failed;
     if (old_name.shown == new_name.shown) return NameOutcome::exists;   // taken: by itself
-    auto st = db_.prepare("UPDATE ranking_players SET name = ?2, name_key = ?3 WHERE id = ?1");
+    auto st = db_.prepare("UPDATE ranking_players SET name = ?2, name_key = ?3, name_look = ?4 WHERE id = ?1");
     if (!st) { core::log_warning(kWhere, st.why()); return NameOutcome::failed; }
-    st.value().bind_all(owner->id, new_name.shown, new_name.key);
+    st.value().bind_all(owner->id, new_name.shown, new_name.key, new_name.look);
     if (auto s = st.value().run(); !s) {
         if (st.value().failed_on_constraint()) return NameOutcome::exists;
         core::log_warning(kWhere, "rename: " + s.why());
         return NameOutcome::failed;
     }
     if (db_.changes() == 0) return NameOutcome::failed;
-    if (!owner->credential.bound() && !secret.empty()) (void)bind_secret(owner->id, secret);
     ++own_writes_;
     return NameOutcome::accepted;
 }
@@ -186,15 +231,15 @@ bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
 bool SqliteStore::upload_locked(const Nickname& name, const Upload& u) {
     auto owner = find(name.shown);
     if (!owner && u.create_if_unknown) {
-        auto add = db_.prepare("INSERT INTO ranking_players(name, name_key) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+        auto add = db_.prepare(
+            "INSERT INTO ranking_players(name, name_key, name_look) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
         if (add) {
-            add.value().bind_all(name.shown, name.key);
+            add.value().bind_all(name.shown, name.key, name.look);
             (void)add.value().run();
         }
         owner = find(name.shown);
     }
-    if (!owner || !may_write(owner->credential, u.secret)) return false;
-    if (!owner->credential.bound() && !u.secret.empty() && !bind_secret(owner->id, u.secret)) return false;
+    if (!owner || !may_upload(owner->credential, u.secret)) return false;
     db::Statement* st = cached(kUpdateZone[u.zone - 1]);
     if (!st) return false;
     st->bind_all(owner->id, u.avatar, u.points, u.trophies);

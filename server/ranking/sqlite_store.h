@@ -7,6 +7,7 @@
 
 #include "platform/db/database.h"
 #include "server/ranking/ranking_store.h"
+#include "server/ranking/spinning_mutex.h"
 
 namespace aranea::ranking_server {
 
@@ -29,13 +30,12 @@ private:
     struct Owner { int64_t id = 0; std::string key; Credential credential; };
     // The row of an exact stored name; nullopt when unknown or unreadable.
     std::optional<Owner> find(const std::string& name);
-    bool bind_secret(int64_t id, const std::string& secret);
     // The upload's reads and writes; mutex_ held, inside do_upload's transaction.
     bool upload_locked(const Nickname& name, const Upload& upload);
     // The statement of sql (a fixed string of this file), prepared once and reset for reuse.
     db::Statement* cached(const char* sql);
     std::string path_;
-    std::mutex mutex_;   // one connection, its statements used by one request at a time
+    SpinningMutex mutex_;   // one connection, its statements used by one request at a time
     db::Database db_;
     std::map<const char*, db::Statement> statements_;   // after db_: finalized before it closes
     uint64_t own_writes_ = 0;   // this connection's writes: the file's data_version skips them

@@ -40,7 +40,7 @@ core::Status PlatformSetup::start(core::World& world, const Options& options) {
     // A damaged store, a full disk or a read-only directory only costs the ranking: the game
     // starts without it and the menu shows the ranking as unavailable.
     if (config.get("ranking_url").empty()) {
-        auto store = ranking_server::open_store(core::DataDir::path() + "/ranking-service.s3db");
+        auto store = ranking_server::open_embedded_store(core::DataDir::path() + "/ranking-service.s3db");
         if (store) {
             ranking_server::ServiceOptions so;
             so.access_log = false;

@@ -10,6 +10,7 @@
 #include "platform/core/world.h"
 #include "platform/http/client.h"
 #include "platform/http/encoding.h"
+#include "ranking/ranking_protocol.h"
 
 namespace aranea::frame {
 
@@ -63,12 +64,8 @@ void EstadoJuego::Upload(const std::string& name, int puntos, int cofres, int av
 }
 
 core::Sequence EstadoJuego::upload_sequence(std::string name, int puntos, int cofres, int avatar, int campo) {
-    std::string base = core::Config::current().get("ranking_url");
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    const std::string url = base + "/wp-vrk/ranking.php?name=" + http::percent_encode(name) +
-                            "&puntos=" + std::to_string(puntos) + "&avatar=" + std::to_string(avatar) +
-                            "&cofres=" + std::to_string(cofres) + "&campo=" + std::to_string(campo) +
-                            "&clave=" + core::Preferences::current().install_secret();
+    const std::string url = ranking::upload_url(ranking::base_address(), name, puntos, avatar, cofres, campo,
+                                                core::Preferences::current().install_secret());
     auto* client = world().system<http::Client>();
     if (!client) co_return;
     ++in_flight_;
@@ -80,7 +77,8 @@ core::Sequence EstadoJuego::upload_sequence(std::string name, int puntos, int co
     const http::Response& r = *taken;
     auto& prefs = core::Preferences::current();
     // An error status is not a failure as such: its body decides, like any other answer.
-    if (!r.ok || r.body == "false") {
+    // A busy service (429) did nothing: the upload stays pending like any other "not now".
+    if (!r.ok || r.body == "false" || r.try_later()) {
         prefs.set_int("Pendiente", campo);
         core::EventLog::upload(campo, !r.ok ? "error" : "false");
     } else if (r.body == "true") {

@@ -296,9 +296,11 @@ void Inicio::CambiaLengua() {
 
 void Inicio::update() {
     tormenta();
+    // A rebuild that ended shows its rows; a new body starts one in the background.
+    poll_rebuild();
     if (swactualizar) {
         swactualizar = false;
-        Actualizar_tabla();
+        start_rebuild();
     }
     // After the rebuild: a download that ends now is rebuilt in the next frame.
     poll_download();

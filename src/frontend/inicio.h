@@ -10,6 +10,7 @@
 #include "platform/core/ref.h"
 #include "platform/render/color.h"
 #include "platform/render/texture.h"
+#include "ranking/cache_rebuild.h"
 #include "ranking/ranking_download.h"
 
 namespace aranea::audio { class AudioClip; class AudioSource; }
@@ -111,6 +112,8 @@ public:
     std::string E_jsonAux;
     // The connectivity check and the download run in the background; see actualizar.
     ranking::RankingDownload download_;
+    // The cache rebuild of a download runs on a worker; the rows appear when it ended.
+    ranking::CacheRebuild rebuild_;
     ImageRef cBoton1, cBoton2, cBoton3, cBoton4, cBoton5;
     std::vector<render::SpritePtr> campo_select;  // 0 not chosen, 1 chosen
     TextRef nombre1, nombre2, nombre3;
@@ -209,9 +212,16 @@ public:
     // the rebuild flag, the loading dots show meanwhile.
     void poll_download();
     bool download_busy() const { return download_.busy(); }
+    // The row objects for a cache just rebuilt with stored rows.
+    void show_rebuilt(size_t stored);
     // Recreates the cache table, then inserts the downloaded entries and makes one row object
-    // each, stopping at the first entry or statement that fails.
+    // each, stopping at the first entry or statement that fails (on this thread, at once).
     void Actualizar_tabla();
+    // The same in the background, as the menu's frames run it: started from the rebuild flag,
+    // its rows shown by poll_rebuild in the frame after it ended.
+    void start_rebuild();
+    void poll_rebuild();
+    bool rebuild_busy() const { return rebuild_.running(); }
     void EntrarRanking();    // the ranking panel on zone 1; downloads instead while no rows exist
     void SalirRanking();     // main panel
     // Opens the ranking's web page at this player's row of the zone shown, in the device's

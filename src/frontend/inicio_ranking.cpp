@@ -15,6 +15,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_rect.h"
 #include "platform/ui/text.h"
+#include "ranking/cache_rebuild.h"
 #include "ranking/ranking_cache.h"
 #include "ranking/ranking_document.h"
 #include "ranking/ranking_protocol.h"
@@ -91,11 +92,32 @@ void Inicio::Actualizar_tabla() {
     auto opened = ranking::RankingCache::open();
     if (!opened) return;
     db::Database& db = opened.value();
-    if (core::Status s = ranking::RankingCache::recreate_table(db); !s) {
-        core::log_warning(kWhere, "rebuild stopped: " + s.why());
-        db.close();
+    E_datajson = E_jsonAux;  // the reader unescapes the body before it parses it
+    E_jsonAux.clear();
+    ranking::CacheRebuild::Outcome done = ranking::CacheRebuild::rebuild_now(db, E_datajson);
+    E_datajson.clear();
+    db.close();
+    if (!done.complete) core::log_warning(kWhere, "rebuild stopped: " + done.why);
+    if (done.ok) show_rebuilt(done.stored);
+}
+
+void Inicio::start_rebuild() {
+    // A rebuild still running finishes first; the newer body waits for the next frame.
+    if (rebuild_.running()) {
+        swactualizar = true;
         return;
     }
+    if (rebuild_.start(std::move(E_jsonAux))) E_jsonAux.clear();
+}
+
+void Inicio::poll_rebuild() {
+    auto done = rebuild_.poll();
+    if (!done) return;
+    if (!done->complete) core::log_warning(kWhere, "rebuild stopped: " + done->why);
+    if (done->ok) show_rebuilt(done->stored);
+}
+
+void Inicio::show_rebuilt(size_t stored) {
     for (ObjectRef& row : itemsRanking)
         if (row) world().destroy(row.get());
     itemsRanking.clear();
@@ -103,15 +125,6 @@ void Inicio::Actualizar_tabla() {
         if (*spare) world().destroy(spare->get());
     rankingCount = 0;
     rankingLines_.clear();
-
-    E_datajson = E_jsonAux;  // the reader unescapes the body before it parses it
-    ranking::RankingDocument doc = ranking::read_ranking_document(E_datajson);
-    E_jsonAux.clear();
-    E_datajson.clear();
-
-    std::string why = doc.why;
-    const size_t stored = ranking::RankingCache::insert_rows(db, doc.rows, why);
-    if (stored < doc.rows.size() || !doc.complete) core::log_warning(kWhere, "rebuild stopped: " + why);
     if (itemRanking && gridRanking) {
         // Only the rows in view exist; two stand-ins take the height of the rest, so the list
         // scrolls as if every row were there and a frame costs the same for any player count.
@@ -139,7 +152,6 @@ void Inicio::Actualizar_tabla() {
         }
         place_ranking_rows(true);
     }
-    db.close();
 }
 
 void Inicio::EntrarRanking() {

@@ -72,19 +72,80 @@ std::optional<RankingRow> read_entry(const json& e, int64_t position, std::strin
     return row;
 }
 
+size_t skip_space(std::string_view t, size_t at) {
+    while (at < t.size() && (t[at] == ' ' || t[at] == '\n' || t[at] == '\r' || t[at] == '\t')) ++at;
+    return at;
+}
+
+// One past the JSON value starting at t[at], or npos when it does not end in t. Strings and
+// nesting are followed; the parser judges the rest.
+size_t value_end(std::string_view t, size_t at) {
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = at; i < t.size(); ++i) {
+        char c = t[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') {
+                in_string = false;
+                if (depth == 0) return i + 1;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth <= 0) return depth == 0 ? i + 1 : i;
+        } else if (depth == 0 && (c == ',' || c == ' ')) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// The entries of a document cut short (or damaged further on), read one by one from the start
+// until the first that is not whole.
+void read_leading_entries(std::string_view t, size_t max_rows, RankingDocument& doc) {
+    size_t at = skip_space(t, 0);
+    if (at >= t.size() || t[at] != '{') return;
+    at = skip_space(t, at + 1);
+    size_t key_end = value_end(t, at);
+    if (key_end == std::string::npos || json::parse(t.substr(at, key_end - at), nullptr, false) != "ranking") return;
+    at = skip_space(t, key_end);
+    if (at >= t.size() || t[at] != ':') return;
+    at = skip_space(t, at + 1);
+    if (at >= t.size() || t[at] != '[') return;
+    at = skip_space(t, at + 1);
+    std::string why;
+    while (at < t.size() && t[at] == '{' && doc.rows.size() < max_rows) {
+        size_t end = value_end(t, at);
+        if (end == std::string::npos) return;
+        json e = json::parse(t.substr(at, end - at), nullptr, false);
+        if (e.is_discarded()) return;
+        auto row = read_entry(e, static_cast<int64_t>(doc.rows.size()), why);
+        if (!row) return;
+        doc.rows.push_back(std::move(*row));
+        at = skip_space(t, end);
+        if (at < t.size() && t[at] == ',') at = skip_space(t, at + 1);
+    }
+}
+
 }  // namespace
 
 RankingDocument read_ranking_document(std::string_view body, size_t max_rows, size_t max_bytes) {
     RankingDocument doc;
-    if (body.size() > max_bytes) {
-        doc.why = "the body holds " + std::to_string(body.size()) + " bytes, more than the " +
-                  std::to_string(max_bytes) + " read";
-        return doc;
-    }
-    const std::string text = http::unescape_backslashes(body);
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        doc.why = "the body is not JSON";
+    // A body past the cap is read that far: the first rows it holds are shown, never none.
+    const bool cut = body.size() > max_bytes;
+    const std::string text = http::unescape_backslashes(cut ? body.substr(0, max_bytes) : body);
+    json j = cut ? json(nullptr) : json::parse(text, nullptr, false);
+    if (cut || j.is_discarded()) {
+        read_leading_entries(text, max_rows, doc);
+        if (cut)
+            doc.why = "the body holds " + std::to_string(body.size()) + " bytes, more than the " +
+                      std::to_string(max_bytes) + " read; the first " + std::to_string(doc.rows.size()) + " entries kept";
+        else
+            doc.why = doc.rows.empty() ? "the body is not JSON"
+                                       : "the body ends early; the first " + std::to_string(doc.rows.size()) + " entries kept";
         return doc;
     }
     if (!j.is_object()) {

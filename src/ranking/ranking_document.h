@@ -16,15 +16,15 @@ struct RankingDocument {
     std::string why;        // where and why reading stopped, when !complete
 };
 
-// What the menu reads of a download at most: a larger body is not read, rows past the count
-// are not kept (reading stops there, as at a damaged entry). Ten thousand players take about
-// 1.2 MB and that many rows.
+// What the menu reads of a download at most: of a larger body the first bytes only (the rows
+// whole within them are kept), rows past the count are not kept (reading stops there, as at a
+// damaged entry). Ten thousand players take about 1.2 MB and that many rows.
 inline constexpr size_t kMaxRankingBytes = 8u << 20;
 inline constexpr size_t kMaxRankingRows = 50000;
 
-// body: the whole download body as received. Never throws; a body that is not JSON, or has no
-// "ranking" array, or is larger than max_bytes, gives no rows. Integers may be JSON numbers or
-// strings of decimal digits.
+// body: the download body as received. Never throws; a body that is not JSON or has no "ranking"
+// array gives no rows; one cut short (past max_bytes, or a transfer cut) gives the entries whole
+// before the cut. Integers may be JSON numbers or strings of decimal digits.
 RankingDocument read_ranking_document(std::string_view body, size_t max_rows = kMaxRankingRows,
                                       size_t max_bytes = kMaxRankingBytes);
 

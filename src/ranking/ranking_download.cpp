@@ -55,6 +55,7 @@ RankingDownload::Outcome RankingDownload::poll(http::Client* client, const Conne
         http::GetOptions o;
         o.timeout_ms = download_timeout_ms();
         o.max_body_bytes = kMaxRankingBytes;
+        o.keep_prefix = true;   // a larger document still shows its first rows
         o.accept_gzip = true;
         if (!kept().body.empty()) o.if_none_match = kept().etag;
         pending_ = std::make_shared<Pending>();
@@ -80,6 +81,7 @@ RankingDownload::Outcome RankingDownload::poll(http::Client* client, const Conne
         return Outcome::failed;
     }
     if (is_no_ranking(r.body)) return Outcome::no_ranking;
+    if (r.truncated) core::log_info(kWhere, "the ranking is larger than the menu reads; its first rows are shown");
     if (!r.etag.empty()) kept() = {r.etag, r.body};
     body = std::move(r.body);
     return Outcome::document;

@@ -15,7 +15,7 @@ public:
     enum class Outcome {
         none,        // nothing ended this frame
         offline,     // the connectivity answer was "no": nothing was sent
-        failed,      // no connection, an error status, a body past the cap: nothing is shown
+        failed,      // no connection, an error status: nothing is shown (a body past the cap shows its first rows)
         no_ranking,  // the answer "false"
         document,    // a document body (a "not modified" answer gives the copy kept from before)
     };

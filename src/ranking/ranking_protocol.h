@@ -26,8 +26,18 @@ std::string register_url(std::string_view base, std::string_view name, std::stri
 std::string rename_url(std::string_view base, std::string_view name, std::string_view namenew,
                        std::string_view secret = {});
 
-// The parameter that carries the install's secret ("&clave=..."), empty for an empty secret.
-std::string secret_param(std::string_view secret);
+// The score upload of one zone, the secret last as above.
+std::string upload_url(std::string_view base, std::string_view name, long puntos, long avatar, long cofres,
+                       long campo, std::string_view secret = {});
+
+// Whether the secret may travel to base: over https, or plain http to this machine only. Anyone
+// who reads one request in clear owns the name, so elsewhere it is never sent (the name then
+// stays bound to nobody) and the game warns once.
+bool may_send_secret(std::string_view base);
+
+// The parameter that carries the install's secret ("&clave=..."); empty for an empty secret or
+// a base the secret may not travel to (see may_send_secret).
+std::string secret_param(std::string_view base, std::string_view secret);
 
 // Result code of a nickname request: 1 accepted, 2 name taken, 3 not performed, 0 for a
 // network failure or any other body (compared whole, exactly; an error status with body "1"

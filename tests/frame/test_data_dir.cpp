@@ -52,11 +52,17 @@ public:
 };
 
 TEST_F(DataDirStart, TheGameStartsWithEveryDamagedOrUnwritableDataDirectory) {
-    struct Case { const char* what; std::function<fs::path(DataDirStart&)> prepare; bool ranking_unavailable = false; };
+    struct Case {
+        const char* what;
+        std::function<fs::path(DataDirStart&)> prepare;
+        bool ranking_unavailable = false;
+        const char* said = nullptr;   // a line the run must log
+    };
     const std::vector<Case> cases = {
+        // Set aside once and made again: the ranking works on, the old file kept beside it.
         {"damaged embedded ranking store",
          [](DataDirStart& t) { t.put("ranking-service.s3db", "garbage, not a database"); return t.root / "data"; },
-         true},
+         false, "ranking-service.s3db.damaged, starting a new one"},
         {"damaged ranking cache",
          [](DataDirStart& t) { t.put("RankingG.s3db", std::string(5000, '\x5A')); return t.root / "data"; }},
         {"data directory is a file", [](DataDirStart& t) {
@@ -81,6 +87,10 @@ TEST_F(DataDirStart, TheGameStartsWithEveryDamagedOrUnwritableDataDirectory) {
         EXPECT_EQ(r.code, 0) << c.what << "\n" << r.out;
         if (c.ranking_unavailable) {
             EXPECT_NE(r.out.find("ranking unavailable"), std::string::npos) << c.what << "\n" << r.out;
+        }
+        if (c.said) {
+            EXPECT_NE(r.out.find(c.said), std::string::npos) << c.what << "\n" << r.out;
+            EXPECT_EQ(r.out.find("ranking unavailable"), std::string::npos) << c.what << "\n" << r.out;
         }
     }
 }

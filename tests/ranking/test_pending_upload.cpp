@@ -118,6 +118,34 @@ TEST_F(PendingUpload, AFailedUploadIsSentAgainAtTheNextStartAndClearedByTrue) {
     EXPECT_EQ(e->avatar, 17);
 }
 
+// A busy service (429) did nothing: the zone stays pending until an answer "true".
+TEST_F(PendingUpload, ABusyServiceLeavesTheZonePending) {
+    service_->stop();
+    auto store = ranking_server::SqliteStore::open((dir_ / "busy.sqlite").string());
+    ASSERT_TRUE(store.is_ok());
+    ranking_server::ServiceOptions o;
+    o.access_log = false;
+    o.limits.upload = {1.0 / 3600, 1};   // one upload, then busy for an hour
+    service_ = std::make_unique<ranking_server::RankingService>(std::move(store.value()), o);
+    port_ = 0;
+    start_service();
+    auto& prefs = core::Preferences::current();
+    prefs.set_string("NickName", "Busy Bee");
+    ASSERT_EQ(service_->store().register_name("Busy Bee", prefs.install_secret()), ranking_server::NameOutcome::accepted);
+    start_game();
+    auto* ej = frame::EstadoJuego::estadoJuego;
+    ej->Recibenum_escena(2);
+    ej->resultadojuego(300, 1);
+    wait_uploads();
+    EXPECT_EQ(prefs.get_int("Pendiente", -1), 0);
+    ej->resultadojuego(600, 1);   // a new best, refused as too soon
+    wait_uploads();
+    EXPECT_EQ(prefs.get_int("Pendiente", -1), 2);
+    auto e = entry("Busy Bee");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->points[1], 300);
+}
+
 TEST_F(PendingUpload, AnAnswerFalseAlsoLeavesTheZonePending) {
     auto& prefs = core::Preferences::current();
     // The service refuses a name of more than 32 characters with "false".

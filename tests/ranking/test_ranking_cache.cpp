@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "platform/core/files.h"
+#include "ranking/cache_rebuild.h"
 #include "ranking/ranking_cache.h"
 
 using namespace aranea;
@@ -153,6 +157,64 @@ TEST_F(Cache, ADamagedCacheIsSetAsideAndStartsAgainFromThePackagedCopy) {
         db.close();
         EXPECT_EQ(core::read_file(file + ".damaged").value_or("<none>"), c.bytes) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The background rebuild: one at a time, the outcome given once, the cache holding every row,
+// and the caller's thread free while it runs (the worker waits on a busy cache here).
+TEST_F(Cache, TheBackgroundRebuildStoresEveryRowAndReportsOnce) {
+    std::string body = "{\"ranking\":[";
+    constexpr int kPlayers = 10000;
+    for (int i = 0; i < kPlayers; ++i) {
+        if (i) body += ",";
+        body += "{\"name\":\"p" + std::to_string(i) + "\",\"p1\":" + std::to_string(i) +
+                ",\"c1\":0,\"p2\":0,\"c2\":0,\"p3\":0,\"c3\":0,\"p4\":0,\"c4\":0,\"p5\":0,\"c5\":0,\"avatar\":1}";
+    }
+    body += "]}";
+    CacheRebuild rebuild;
+    EXPECT_FALSE(rebuild.poll()) << "nothing started";
+    {
+        // Another connection holds the cache's write lock: the worker waits on it, not us.
+        auto holder = RankingCache::open();
+        ASSERT_TRUE(holder);
+        ASSERT_TRUE(holder.value().exec_script("BEGIN IMMEDIATE;"));
+        ASSERT_TRUE(rebuild.start(body));
+        EXPECT_TRUE(rebuild.running());
+        EXPECT_FALSE(rebuild.start(body)) << "one at a time";
+        EXPECT_FALSE(rebuild.poll()) << "still waiting for the lock";
+        ASSERT_TRUE(holder.value().exec_script("COMMIT;"));
+    }
+    std::optional<CacheRebuild::Outcome> done;
+    for (int i = 0; i < 20000 && !done; ++i) {
+        done = rebuild.poll();
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(done) << "the rebuild never ended";
+    EXPECT_TRUE(done->ok) << done->why;
+    EXPECT_TRUE(done->complete) << done->why;
+    EXPECT_EQ(done->stored, size_t(kPlayers));
+    EXPECT_FALSE(rebuild.poll()) << "reported once";
+    EXPECT_FALSE(rebuild.running());
+    auto db = RankingCache::open();
+    ASSERT_TRUE(db);
+    auto names = names_of_tab(db.value(), 0);
+    ASSERT_EQ(names.size(), size_t(kPlayers));
+    EXPECT_EQ(names.front(), "p9999");
+    // A body that is no document still makes the table again, empty.
+    ASSERT_TRUE(rebuild.start("<html>"));
+    done.reset();
+    for (int i = 0; i < 20000 && !done; ++i) {
+        done = rebuild.poll();
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(done->ok);
+    EXPECT_FALSE(done->complete);
+    EXPECT_EQ(done->stored, 0u);
+    EXPECT_TRUE(names_of_tab(db.value(), 0).empty());
 }
 
 }  // namespace

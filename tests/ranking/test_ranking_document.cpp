@@ -2,6 +2,8 @@
 // reading stopping at the first entry that is not one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ranking/ranking_document.h"
 
 using namespace aranea::ranking;
@@ -49,6 +51,35 @@ TEST(RankingDocument, StopsAtTheFirstEntryThatIsNotOne) {
         EXPECT_EQ(doc.rows[1].name, "b");
         EXPECT_NE(doc.why.find("entry 2"), std::string::npos) << doc.why;
     }
+}
+
+// A document past the byte cap, or cut anywhere, shows the entries whole before the cut.
+TEST(RankingDocument, ABodyCutShortOrPastTheCapKeepsItsFirstEntries) {
+    std::string body = "{\"ranking\":[";
+    std::vector<size_t> ends;   // one past each entry
+    for (int i = 0; i < 40; ++i) {
+        if (i) body += ",";
+        body += entry("\"p" + std::to_string(i) + " {,]} \\\\\\\"q\\\\\\\"\"", std::to_string(i));   // as the service writes quotes
+        ends.push_back(body.size());
+    }
+    body += "]}";
+    auto whole = read_ranking_document(body);
+    ASSERT_TRUE(whole.complete) << whole.why;
+    ASSERT_EQ(whole.rows.size(), 40u);
+    EXPECT_EQ(whole.rows[3].name, "p3 {,]} \"q\"");
+    for (size_t cut : {ends[0] - 1, ends[0], ends[9] + 3, ends[38], body.size() - 1}) {
+        const size_t whole_before = size_t(std::count_if(ends.begin(), ends.end(), [&](size_t e) { return e <= cut; }));
+        auto cut_short = read_ranking_document(body.substr(0, cut));
+        EXPECT_FALSE(cut_short.complete) << cut;
+        EXPECT_EQ(cut_short.rows.size(), whole_before) << cut;
+        auto capped = read_ranking_document(body, kMaxRankingRows, cut);
+        EXPECT_FALSE(capped.complete) << cut;
+        EXPECT_EQ(capped.rows.size(), whole_before) << cut;
+        for (size_t i = 0; i < capped.rows.size(); ++i) EXPECT_EQ(capped.rows[i].points[0], int64_t(i));
+    }
+    // A damaged entry ends the reading there, as in a whole document.
+    std::string damaged = body.substr(0, ends[4]) + ",{\"name\":5}," + body.substr(ends[5] + 1, 100);
+    EXPECT_EQ(read_ranking_document(damaged).rows.size(), 5u);
 }
 
 TEST(RankingDocument, BodiesThatAreNoDocumentGiveNoRows) {

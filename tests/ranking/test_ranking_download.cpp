@@ -197,6 +197,7 @@ TEST_F(MenuDownload, ACurrentCopyIsNotSentAgain) {
     std::vector<std::string> log;
     std::mutex log_mutex;
     ranking_server::ServiceOptions o;
+    o.document.min_interval_ms = 0;   // every change shows at once: the copy kept here is under test
     o.access_log_sink = [&](const std::string& l) { std::lock_guard g(log_mutex); log.push_back(l); };
     ranking_server::RankingService service(std::move(store.value()), o);
     int port = service.start("127.0.0.1", 0).value();

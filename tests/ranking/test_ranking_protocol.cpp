@@ -24,6 +24,7 @@ protected:
         ASSERT_TRUE(store.is_ok()) << store.why();
         ranking_server::ServiceOptions o;
         o.access_log = false;
+        o.limits = ranking_server::RateLimitOptions::unlimited();   // the budgets have tests of their own
         service_ = std::make_unique<ranking_server::RankingService>(std::move(store.value()), o);
         auto port = service_->start("127.0.0.1", 0);
         ASSERT_TRUE(port.is_ok()) << port.why();
@@ -61,15 +62,46 @@ TEST_F(Protocol, NamesWithQuerySyntaxArriveWhole) {
 }
 
 TEST_F(Protocol, EachNicknameAnswerReadsAsItsCode) {
-    EXPECT_EQ(ranking::nickname_answer(http::get_blocking(ranking::register_url(base_, "Ana"), 3000)), 1);
-    EXPECT_EQ(ranking::nickname_answer(http::get_blocking(ranking::register_url(base_, "Ana"), 3000)), 2);
-    EXPECT_EQ(ranking::nickname_answer(http::get_blocking(ranking::register_url(base_, std::string(33, 'a')), 3000)), 3);
-    EXPECT_EQ(ranking::nickname_answer(http::get_blocking(ranking::rename_url(base_, "Ana", "Ana B"), 3000)), 1);
-    EXPECT_EQ(ranking::nickname_answer(http::get_blocking(ranking::rename_url(base_, "Ghost", "Other"), 3000)), 3);
+    const std::string secret = "protocol-install-0123456789";
+    auto answer = [](const std::string& url) { return ranking::nickname_answer(http::get_blocking(url, 3000)); };
+    EXPECT_EQ(answer(ranking::register_url(base_, "Ana", secret)), 1);
+    EXPECT_EQ(answer(ranking::register_url(base_, "Ana", secret)), 2);
+    EXPECT_EQ(answer(ranking::register_url(base_, std::string(33, 'a'), secret)), 3);
+    EXPECT_EQ(answer(ranking::rename_url(base_, "Ana", "Ana B", secret)), 1);
+    EXPECT_EQ(answer(ranking::rename_url(base_, "Ghost", "Other", secret)), 3);
     EXPECT_EQ(names(), std::vector<std::string>{"Ana B"});
     service_->stop();
     EXPECT_EQ(ranking::nickname_answer(http::get_blocking(ranking::register_url(base_, "Late"), 1000)), 0)
         << "a network failure";
+}
+
+// The secret goes over https, or plain http to this machine; never in clear across a network.
+TEST(SecretTransport, TheSecretTravelsOnlyWhereNobodyElseReadsIt) {
+    struct Case { const char* base; bool sent; };
+    const Case cases[] = {
+        {"https://ranking.example.org", true},
+        {"HTTPS://ranking.example.org:8443/sub", true},
+        {"http://127.0.0.1:8088", true},
+        {"http://127.4.5.6", true},
+        {"http://localhost:9000", true},
+        {"http://[::1]:8088", true},
+        {"http://ranking.example.org", false},
+        {"http://192.168.1.20:8088", false},
+        {"http://127.0.0.1.example.org", false},
+        {"http://user@127.0.0.1.evil.example:80", false},
+        {"http://localhost.example.org", false},
+        {"http://[::2]", false},
+        {"ftp://127.0.0.1", false},
+    };
+    const std::string secret = "transport-install-0123456789";
+    for (const Case& c : cases) {
+        EXPECT_EQ(ranking::may_send_secret(c.base), c.sent) << c.base;
+        for (const std::string& url : {ranking::register_url(c.base, "n", secret), ranking::rename_url(c.base, "n", "m", secret),
+                                       ranking::upload_url(c.base, "n", 1, 2, 3, 4, secret)})
+            EXPECT_EQ(url.find("clave=") != std::string::npos, c.sent) << url;
+    }
+    EXPECT_EQ(ranking::upload_url("http://127.0.0.1:1", "a b", 10, 2, 3, 4, secret),
+              "http://127.0.0.1:1/wp-vrk/ranking.php?name=a%20b&puntos=10&avatar=2&cofres=3&campo=4&clave=" + secret);
 }
 
 TEST(NicknameAnswer, OnlyWholeExactBodiesCount) {

@@ -16,8 +16,13 @@ namespace {
 
 MHD_Result answer(void*, MHD_Connection* c, const char*, const char*, const char*, const char*, size_t*,
                   void** req_cls) {
+    // Answered on the call after the headers, as the service does: an answer queued inside the
+    // first call makes the library close the connection, which no kept-alive client wants.
     static int marker;
-    if (*req_cls == nullptr) *req_cls = &marker;
+    if (*req_cls == nullptr) {
+        *req_cls = &marker;
+        return MHD_YES;
+    }
     static const char body[] = "hello";
     MHD_Response* r = MHD_create_response_from_buffer(5, const_cast<char*>(body), MHD_RESPMEM_PERSISTENT);
     MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");

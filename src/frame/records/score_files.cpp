@@ -1,6 +1,8 @@
 #include "frame/records/score_files.h"
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -46,6 +48,17 @@ std::string set_aside(const std::string& path) {
     return "left as it is (ten damaged copies kept already)";
 }
 
+// At most this much of a file is read (bytes, with the one byte that tells it is larger).
+std::optional<std::string> read_prefix(const std::string& path, size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes(limit, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(limit));
+    if (in.bad()) return std::nullopt;
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 }  // namespace
 
 ScoreFiles::ScoreFiles(std::string data_dir) : dir_(std::move(data_dir)) {
@@ -75,16 +88,31 @@ DatosAGuardar ScoreFiles::load(const std::string& path) const {
         if (std::filesystem::exists(path, ec)) report_once(path, "is not a plain file", "left as it is");
         return {};
     }
-    auto bytes = core::read_file(path);
+    // A file of any size costs one record's read: what lies past that is damage.
+    auto bytes = read_prefix(path, kMaxRecordFileBytes + 1);
     if (!bytes) {
         report_once(path, "cannot be read", "left as it is");
         return {};
     }
+    const bool oversized = bytes->size() > kMaxRecordFileBytes;
+    if (oversized) bytes->resize(kMaxRecordFileBytes);
     auto record = decode_record(*bytes);
     if (!record) {
         std::string why = "not a score record (" + record.why() + ")";
         report_once(path, why, set_aside(path));
         return {};
+    }
+    if (oversized) {
+        // The record it starts with stays the best; the file goes aside whole and a clean one
+        // takes its place (kept in memory to write again if that fails).
+        std::string aside = set_aside(path);
+        std::lock_guard lock(g_reported_mutex);
+        if (g_reported.insert(path).second)
+            core::log_warning(kWhere, path + ": larger than any record; its record kept, the file " + aside);
+        if (!write_record(path, *record)) {
+            std::lock_guard unsaved(g_unsaved_mutex);
+            g_unsaved[path] = *record;
+        }
     }
     return *record;
 }

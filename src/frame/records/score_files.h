@@ -1,5 +1,6 @@
 // Score files in the persistent data directory: their names, and reading and writing one record.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace aranea::frame {
 
 // The two single-player families: "/nivel<l>.dat" for zone 1, "/e2nivel<l>.dat" for zone 2.
 enum class LevelFamily { zone1, zone2 };
+
+// Bytes of a score file read at most: a record with the longest library name any writer uses
+// fits many times over. A larger file is damaged.
+inline constexpr size_t kMaxRecordFileBytes = 4096;
 
 class ScoreFiles {
 public:
@@ -27,8 +32,9 @@ public:
     // The record at path. A missing file reads as zeros and is not created. A file that cannot
     // be read as a record also reads as zeros, is set aside as "<path>.damaged" (so a later
     // write never replaces the best it may still hold) and is reported with one warning per
-    // path for the life of the process. A record whose write failed reads as that record, and
-    // the write is tried again first.
+    // path for the life of the process. A file larger than kMaxRecordFileBytes is read that far
+    // only: the record it starts with is kept (written again as a clean file), the file set
+    // aside. A record whose write failed reads as that record, and the write is tried again first.
     DatosAGuardar load(const std::string& path) const;
     // Replaces the file at path with one complete record (written aside, then renamed over
     // it). A failure leaves the old file untouched, is logged and returned, and the record is

@@ -11,6 +11,7 @@ namespace aranea::core {
 const std::map<std::string, std::string>& ConfigDefaults::all() {
     static const std::map<std::string, std::string> d = {
         {"ranking_url", ""},            // base address of the ranking service; empty: embedded
+        {"ranking_ca_file", ""},        // PEM certificates trusted for an https ranking besides the system's
         {"connectivity_url", ""},       // plain GET target of the connectivity check; empty: ranking health
         {"connectivity_timeout_ms", "3000"},
         {"ranking_timeout_ms", "5000"}, // blocking ranking download

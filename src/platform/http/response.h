@@ -10,9 +10,13 @@ struct Response {
     std::string body;     // the whole body as received (may be an error page); empty when !ok
     std::string error;    // why the transfer failed, when !ok
     std::string etag;     // the answer's entity tag (header "ETag"), empty when it sent none
+    bool truncated = false;   // the body is the first bytes only (see GetOptions::keep_prefix)
+    long retry_after_s = 0;   // "Retry-After" in seconds when the answer gave one, else 0
 
     // ok with a 2xx status.
     bool succeeded() const { return ok && status >= 200 && status < 300; }
+    // The peer is busy with us (429): nothing was done; ask again later, after retry_after_s.
+    bool try_later() const { return ok && status == 429; }
 };
 
 }  // namespace aranea::http

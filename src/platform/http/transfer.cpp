@@ -5,26 +5,55 @@
 #include <string_view>
 #include <mutex>
 
+#include "platform/core/config.h"
 #include "platform/http/limits.h"
 
 namespace aranea::http::detail {
 namespace {
+
+constexpr const char* kSystemCertificates = "/etc/ssl/certs";
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
     if (t->body.size() + n > t->max_body) {
         t->too_large = true;
+        if (t->keep_prefix) t->body.append(data, t->max_body - t->body.size());
         return 0;  // curl ends the transfer with a write error
     }
     t->body.append(data, n);
     return n;
 }
 
+// True when line starts with name (lower-case, with its colon), in any letter case.
+bool header_is(std::string_view line, std::string_view name) {
+    if (line.size() <= name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+    return true;
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
     std::string_view line(data, n);
+    constexpr std::string_view kRetry = "retry-after:";
+    if (header_is(line, kRetry)) {
+        // Seconds only; a date form reads as "soon" (one second).
+        long v = 0;
+        bool digits = false;
+        for (char c : line.substr(kRetry.size())) {
+            if (c >= '0' && c <= '9') {
+                digits = true;
+                if (v < 86400L * 365) v = v * 10 + (c - '0');
+            } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                digits = false;
+                break;
+            }
+        }
+        t->retry_after_s = digits ? v : 1;
+        return n;
+    }
     constexpr std::string_view kName = "etag:";
     if (line.size() > kName.size()) {
         bool match = true;
@@ -61,8 +90,10 @@ Transfer::~Transfer() {
 bool Transfer::prepare(const std::string& url, const GetOptions& options, std::string& why) {
     if (!prepare(url, options.timeout_ms, why)) return false;
     max_body = options.max_body_bytes;
+    keep_prefix = options.keep_prefix;
     // curl decodes what it asked for; "gzip" only, the one encoding the service keeps ready.
     if (options.accept_gzip) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+    if (!options.ca_file.empty()) trust(options.ca_file);
     if (!options.if_none_match.empty() && options.if_none_match.find_first_of("\r\n") == std::string::npos) {
         headers = curl_slist_append(headers, ("If-None-Match: " + options.if_none_match).c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
@@ -90,12 +121,25 @@ bool Transfer::prepare(const std::string& url, long timeout_ms, std::string& why
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    // Certificates are always checked (curl's default, said here so no one turns it off).
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (std::string extra = core::Config::current().get("ranking_ca_file"); !extra.empty()) trust(extra);
     return true;
+}
+
+void Transfer::trust(const std::string& file) {
+    ca_file = file;
+    curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file.c_str());
+    // The file replaces the bundle only; the system's folder of certificates stays trusted.
+    curl_easy_setopt(easy, CURLOPT_CAPATH, kSystemCertificates);
 }
 
 Response Transfer::finish(CURLcode code) {
     Response r;
-    if (code != CURLE_OK) {
+    const bool cut_on_purpose = code == CURLE_WRITE_ERROR && too_large && keep_prefix;
+    if (cut_on_purpose) r.truncated = true;
+    if (code != CURLE_OK && !cut_on_purpose) {
         r.ok = false;
         if (too_large) r.error = "body larger than " + std::to_string(max_body) + " bytes";
         else r.error = error[0] ? error : curl_easy_strerror(code);
@@ -108,6 +152,7 @@ Response Transfer::finish(CURLcode code) {
     r.status = status;
     r.body = std::move(body);
     r.etag = std::move(etag);
+    r.retry_after_s = retry_after_s;
     return r;
 }
 

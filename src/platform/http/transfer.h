@@ -13,7 +13,10 @@ struct Transfer {
     CURL* easy = nullptr;
     std::string body;
     std::string etag;
+    long retry_after_s = 0;
+    std::string ca_file;   // kept: curl reads the path when the transfer starts
     bool too_large = false;
+    bool keep_prefix = false;
     size_t max_body = kMaxBodyBytes;
     curl_slist* headers = nullptr;
     char error[CURL_ERROR_SIZE] = {};
@@ -26,6 +29,8 @@ struct Transfer {
     // Sets url and the common options; false (with why) when curl refuses them.
     bool prepare(const std::string& url, long timeout_ms, std::string& why);
     bool prepare(const std::string& url, const GetOptions& options, std::string& why);
+    // Trusts the certificates of a PEM file besides the system's.
+    void trust(const std::string& file);
     // The Response for a transfer that ended with code.
     Response finish(CURLcode code);
 };

@@ -342,3 +342,31 @@ TEST_F(LevelChoiceTest, WritesPickTheFileOrNothing) {
 }
 
 }  // namespace
+
+// A huge file (sparse, so it costs no disk) is read one record's worth only: the record it
+// starts with stays the best, the file goes aside, a clean record takes its place.
+TEST_F(ScoreFilesTest, AFileLargerThanARecordIsReadThatFarAndSetAside) {
+    struct Case { const char* name; std::string head; uintmax_t size; int best; };
+    const std::vector<Case> cases = {
+        {"/campo1.dat", encode_record(1500, 3), uintmax_t(1) << 30, 1500},   // 1 GB
+        {"/campo2.dat", encode_record(700, 2), kMaxRecordFileBytes + 1, 700},
+        {"/campo3.dat", "garbage", uintmax_t(1) << 30, 0},
+    };
+    for (const Case& c : cases) {
+        write(c.name, c.head);
+        fs::resize_file(path(c.name), c.size);
+    }
+    write("/campo4.dat", encode_record(400, 1) + std::string(kMaxRecordFileBytes - encode_record(400, 1).size(), '\0'));
+    ZoneRecords zones(dir.string());
+    for (const Case& c : cases) {
+        const int zone = c.name[6] - '0';
+        EXPECT_EQ(zones.cargarpuntos(zone), c.best) << c.name;
+        EXPECT_EQ(fs::file_size(path(std::string(c.name) + ".damaged")), c.size) << c.name;
+        EXPECT_EQ(warnings_about(path(c.name)), 1) << c.name;
+        if (c.best) EXPECT_EQ(read(c.name), encode_record(c.best, c.name[6] == '1' ? 3 : 2)) << c.name;
+        else EXPECT_FALSE(fs::exists(path(c.name))) << c.name;
+        EXPECT_EQ(zones.cargarpuntos(zone), c.best) << c.name << " read again";
+    }
+    EXPECT_EQ(zones.cargarpuntos(4), 400) << "a file of exactly the limit is no damage";
+    EXPECT_EQ(warnings_about(path("/campo4.dat")), 0);
+}

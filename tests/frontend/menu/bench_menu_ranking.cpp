@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 
 #include "frame/check_internet.h"
@@ -18,6 +19,7 @@
 #include "platform/core/world.h"
 #include "platform/http/client.h"
 #include "platform/ui/ui_system.h"
+#include "ranking/ranking_download.h"
 #include "scenes/scenes.h"
 #include "server/ranking/ranking_service.h"
 #include "server/ranking/sqlite_store.h"
@@ -163,6 +165,34 @@ void BM_QuietFrame(benchmark::State& state) {
     for (auto _ : state) s.world->tick(1.0f / 60.0f);
 }
 BENCHMARK(BM_QuietFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The menu's worst frame while a ranking of 10,000 players arrives, as the game runs it: from
+// the request through the background download and cache rebuild to the frame after its rows
+// are shown. Each round downloads the whole document (no kept copy).
+void BM_WorstFrameWhileARankingArrives(benchmark::State& state) {
+    Setup& s = setup();
+    double worst = 0, frames = 0;
+    auto frame = [&] {
+        auto t0 = std::chrono::steady_clock::now();
+        s.world->tick(1.0f / 60.0f);
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ++frames;
+    };
+    for (auto _ : state) {
+        ranking::RankingDownload::forget_kept_copy();
+        s.menu->actualizar();
+        for (int i = 0; i < 200000; ++i) {
+            frame();
+            if (!s.menu->download_busy() && !s.menu->swactualizar && !s.menu->rebuild_busy()) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        frame();   // lays out the new rows
+    }
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["frames"] = frames / double(state.iterations());
+    state.counters["rows"] = double(s.menu->rankingCount);
+}
+BENCHMARK(BM_WorstFrameWhileARankingArrives)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The menu's frame with 100 to 100,000 players downloaded, the ranking panel hidden (0) or
 // open (1): the frame should cost the same at any count.

@@ -36,6 +36,9 @@ bool LoopbackRanking::start() {
         ranking_server::ServiceOptions o;
         o.access_log = false;
         o.worker_threads = 2;
+        // Every test's requests come from loopback: the budgets have tests of their own.
+        o.limits = ranking_server::RateLimitOptions::unlimited();
+        o.document.min_interval_ms = 0;   // each test's change shows in its next download
         service_ = std::make_unique<ranking_server::RankingService>(std::move(store.value()), o);
     }
     auto bound = service_->start("127.0.0.1", port_);
@@ -107,7 +110,7 @@ void MenuTest::open_menu_and_start() {
     open_menu();
     tick_seconds(frontend::MenuTunables::start_delay + 0.1f);
     finish_download();
-    tick();
+    finish_rebuild();
 }
 
 void MenuTest::finish_download() {
@@ -118,11 +121,21 @@ void MenuTest::finish_download() {
     ASSERT_TRUE(tick_until(quiet, 20000)) << "the download did not end";
 }
 
+void MenuTest::finish_rebuild() {
+    tick();   // at least the frame that starts it, or lays out what is there
+    auto shown = [&] { return !menu().swactualizar && !menu().rebuild_busy(); };
+    ASSERT_TRUE(tick_until(shown, 20000)) << "the rebuild did not end";
+}
+
 // Frames run far faster than a loopback round trip; while a request is out, each frame also
 // lets a little wall time pass, so answers arrive within the frames a test allows.
 static void pace(core::World& w) {
     if (auto* c = w.system<http::Client>(); c && c->in_flight() > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(500));
+    // The same while the cache rebuild runs on its worker.
+    if (core::Object* o = w.find("Menu"))
+        if (auto* m = o->get<frontend::Inicio>(); m && m->rebuild_busy())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 void MenuTest::tick(int frames) {

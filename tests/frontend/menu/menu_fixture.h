@@ -49,6 +49,8 @@ protected:
     // The connectivity check and the ranking download run in the background: ticks until
     // both have answered (a rebuild they asked for then runs in the next tick).
     void finish_download();
+    // One frame, then frames until a rebuild asked for (or running) has shown its rows.
+    void finish_rebuild();
 
     frontend::Inicio& menu();
     // A live, active object by name (fails the test when absent).

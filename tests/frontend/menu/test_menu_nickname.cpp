@@ -55,8 +55,10 @@ TEST_F(NicknameTest, AcceptedRegistrationStoresTheNameWholeAndShowsTheMainPanel)
 
 TEST_F(NicknameTest, EachRefusalShowsItsMessageReopensThePanelAndClearsAfterThreeSeconds) {
     auto& store = service_->store();
+    // Registered from this install (with its secret), as the menu registers them.
+    const std::string secret = core::Preferences::current().install_secret();
     ASSERT_EQ(store.register_name("Taken"), ranking_server::NameOutcome::accepted);
-    ASSERT_EQ(store.register_name("Known"), ranking_server::NameOutcome::accepted);
+    ASSERT_EQ(store.register_name("Known", secret), ranking_server::NameOutcome::accepted);
     core::Preferences::current().set_string("NickName", "Known");
     // "Ghost" is unknown to the service: renaming it is not performed.
     struct Case { const char* stored; bool change; const char* typed; int code; const char* message; const char* panel; };
@@ -169,7 +171,8 @@ TEST_F(NicknameTest, DecliningPlaysAsPlayerAndTheChangePanelThenRegisters) {
 }
 
 TEST_F(NicknameTest, AChangeSendsTheStoredAndTheTypedNameAndStoresTheNewOne) {
-    ASSERT_EQ(service_->store().register_name("Old Name"), ranking_server::NameOutcome::accepted);
+    ASSERT_EQ(service_->store().register_name("Old Name", core::Preferences::current().install_secret()),
+              ranking_server::NameOutcome::accepted);
     core::Preferences::current().set_string("NickName", "Old Name");
     open_menu_and_start();
     auto& m = menu();

@@ -47,7 +47,7 @@ protected:
         for (int i = 0; i < 3 && menu().PanelAbierto != "Panelranking"; ++i) {
             ASSERT_TRUE(tap("BotonRanking"));
             finish_download();
-            tick();
+            finish_rebuild();
         }
         ASSERT_EQ(menu().PanelAbierto, "Panelranking");
     }
@@ -82,8 +82,8 @@ TEST_F(RankingPanelTest, AnEmptyServiceGivesNoRowsAndTheFirstPressAfterwardsOnly
     EXPECT_EQ(m.PanelAbierto, "PanelPricipal") << "the first press only downloads";
     finish_download();
     EXPECT_TRUE(m.swactualizar);
-    tick();
-    EXPECT_EQ(m.itemsRanking.size(), 1u) << "the rebuild follows in the next frame";
+    finish_rebuild();
+    EXPECT_EQ(m.itemsRanking.size(), 1u) << "the rebuild follows in the background";
     ASSERT_TRUE(tap("BotonRanking"));
     EXPECT_EQ(m.PanelAbierto, "Panelranking");
     EXPECT_EQ(m.cBoton1->sprite, m.campo_select[1]) << "opens on zone 1";
@@ -302,7 +302,7 @@ protected:
     void download_again() {
         menu().actualizar();
         finish_download();
-        tick();
+        finish_rebuild();
     }
     test::ScriptedRanking scripted_;
 };
@@ -329,7 +329,7 @@ TEST_F(ScriptedBodyTest, FalseKeepsTheRowsButFalseInCapitalsIsParsedAndEmptiesTh
         menu().actualizar();
         finish_download();
         EXPECT_TRUE(m.swactualizar) << "not the answer false: it goes to the reader";
-        tick();
+        finish_rebuild();
         EXPECT_TRUE(m.itemsRanking.empty());
         EXPECT_EQ(cached_rows(), 0) << "the table was recreated before the reader failed";
     }
@@ -368,7 +368,7 @@ TEST_F(ScriptedBodyTest, AnEmptyRankingNeverOpensThePanelAndEveryPressDownloads)
     for (int press = 1; press <= 3; ++press) {
         ASSERT_TRUE(tap("BotonRanking"));
         finish_download();
-        tick();
+        finish_rebuild();
         EXPECT_EQ(m.PanelAbierto, "PanelPricipal");
         EXPECT_EQ(scripted_.downloads(), before + press);
     }

@@ -97,6 +97,18 @@ TEST(BlockingGet, ABodyPastTheLimitIsRefused) {
     EXPECT_FALSE(over.ok);
     EXPECT_TRUE(over.body.empty());
     EXPECT_NE(over.error.find("larger"), std::string::npos) << over.error;
+    // Asked to, the client keeps the first bytes of a larger body instead of failing.
+    GetOptions prefix;
+    prefix.timeout_ms = 20000;
+    prefix.max_body_bytes = 1000;
+    prefix.keep_prefix = true;
+    for (size_t bytes : {size_t(999), size_t(1000), size_t(1001), size_t(5u << 20)}) {
+        Response r = get_blocking(server.url("/big?bytes=" + std::to_string(bytes)), prefix);
+        ASSERT_TRUE(r.ok) << bytes << ": " << r.error;
+        EXPECT_EQ(r.status, 200) << bytes;
+        EXPECT_EQ(r.body.size(), std::min<size_t>(bytes, 1000)) << bytes;
+        EXPECT_EQ(r.truncated, bytes > 1000) << bytes;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -42,6 +43,13 @@ ScratchDb::~ScratchDb() {
     if (file_.empty()) return;
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_ + suffix, ec);
+}
+
+ranking_server::ServiceOptions unlimited_options() {
+    ranking_server::ServiceOptions o;
+    o.limits = ranking_server::RateLimitOptions::unlimited();
+    o.document.min_interval_ms = 0;
+    return o;
 }
 
 std::string ServiceUnderTest::start(const std::string& address, bool keep_log,
@@ -125,6 +133,29 @@ std::string ServiceUnderTest::download() const { return body("/wp-vrk/getranking
 std::vector<std::string> ServiceUnderTest::log_lines() const {
     std::lock_guard lock(log_mutex_);
     return log_;
+}
+
+Answer parse(const std::string& raw) {
+    Answer a;
+    size_t end = raw.find("\r\n\r\n");
+    if (raw.rfind("HTTP/1.", 0) != 0 || end == std::string::npos) return a;
+    a.status = std::atoi(raw.c_str() + 9);
+    size_t at = raw.find("\r\n") + 2;
+    while (at < end) {
+        size_t eol = raw.find("\r\n", at);
+        std::string line = raw.substr(at, eol - at);
+        size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::string k = line.substr(0, colon);
+            std::transform(k.begin(), k.end(), k.begin(), ::tolower);
+            std::string v = line.substr(colon + 1);
+            while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+            a.headers[k] = v;
+        }
+        at = eol + 2;
+    }
+    a.body = raw.substr(end + 4);
+    return a;
 }
 
 std::vector<ranking_server::Entry> read_document(const std::string& body) {

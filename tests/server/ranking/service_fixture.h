@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,10 @@ private:
     std::unique_ptr<PgScratch> pg_;
 };
 
+// Options for tests of everything but the limits: no request budget, and every download after a
+// change sees it (the limits and the rebuild interval have tests of their own).
+ranking_server::ServiceOptions unlimited_options();
+
 // One running service; requests go through the game's own client code.
 class ServiceUnderTest {
 public:
@@ -40,7 +45,7 @@ public:
     ~ServiceUnderTest() { if (service) service->stop(); }
     // Opens the store at address and starts on 127.0.0.1:0; a failure message or empty.
     std::string start(const std::string& address, bool keep_log = false,
-                      ranking_server::ServiceOptions options = {});
+                      ranking_server::ServiceOptions options = unlimited_options());
 
     std::string url(const std::string& path_and_query) const;
     http::Response get(const std::string& path_and_query) const;
@@ -67,6 +72,14 @@ private:
     mutable std::mutex log_mutex_;
     std::vector<std::string> log_;
 };
+
+// Status code, headers (lower-case names, the last of each) and body of one raw answer.
+struct Answer {
+    int status = 0;
+    std::map<std::string, std::string> headers;
+    std::string body;
+};
+Answer parse(const std::string& raw);
 
 // The download read as the game reads it: backslash escapes replaced, then JSON. Integers may
 // be numbers or digit strings. Fails the test (and returns empty) on a body that is no document.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -149,6 +150,9 @@ TEST(RankingProgram, RefusesBadOptionsAndABusyPort) {
                                          {"--listen", "127.0.0.1:70000"},
                                          {"--listen"},
                                          {"--threads", "0"},
+                                         {"--tls-cert", "only-one-of-two.pem"},
+                                         {"--upload-per-second", "-1"},
+                                         {"--rebuild-ms", "soon"},
                                          {"--frobnicate"}}) {
         Program p(bad);
         EXPECT_EQ(p.finish(0, 10000), 2) << bad[0];
@@ -162,6 +166,34 @@ TEST(RankingProgram, RefusesBadOptionsAndABusyPort) {
     EXPECT_NE(second.all_stderr().find("cannot listen"), std::string::npos);
     EXPECT_EQ(first.finish(SIGTERM, 10000), 0);
     EXPECT_EQ(first.all_stderr().find("GET "), std::string::npos) << "--quiet still logged";
+}
+
+// --tls-cert and --tls-key: the program serves HTTPS with them (a certificate made here).
+TEST(RankingProgram, ServesHttpsWithACertificateAndKey) {
+    const std::string dir = ::testing::TempDir() + "/aranea-program-tls-" + std::to_string(getpid());
+    ASSERT_EQ(std::system(("mkdir -p " + dir + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1"
+                           " -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                           dir + "/k.pem -out " + dir + "/c.pem >/dev/null 2>&1").c_str()),
+              0);
+    {
+        ScratchDb db(StoreKind::sqlite);
+        Program p({"--listen", "127.0.0.1:0", "--db", db.address(), "--quiet", "--tls-cert", dir + "/c.pem",
+                   "--tls-key", dir + "/k.pem"});
+        std::string line = p.read_line(10000);
+        int port = port_of(line);
+        ASSERT_GT(port, 0) << line;
+        EXPECT_NE(line.find("https"), std::string::npos) << line;
+        http::GetOptions o;
+        o.timeout_ms = 5000;
+        o.ca_file = dir + "/c.pem";
+        http::Response r = http::get_blocking("https://127.0.0.1:" + std::to_string(port) + "/health", o);
+        EXPECT_EQ(r.body, "ok") << r.error;
+        EXPECT_EQ(p.finish(SIGTERM, 10000), 0);
+        Program missing({"--listen", "127.0.0.1:0", "--db", db.address(), "--tls-cert", dir + "/none.pem",
+                         "--tls-key", dir + "/k.pem"});
+        EXPECT_EQ(missing.finish(0, 10000), 1);
+    }
+    std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

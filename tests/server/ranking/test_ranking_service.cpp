@@ -13,6 +13,9 @@ namespace {
 
 using ranking_server::Entry;
 
+// The install secret the game sends with every request; only a bound name can be renamed.
+const std::string kInstall = "install-0123456789abcdef";
+
 class RankingServiceTest : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override {
@@ -71,9 +74,9 @@ TEST_P(RankingServiceTest, AnswersAreExactTextBodies) {
 }
 
 TEST_P(RankingServiceTest, RenameKeepsTheValuesAndFreesTheOldName) {
-    ASSERT_EQ(svc_.register_name("old one"), "1");
-    ASSERT_EQ(svc_.upload("old one", 4200, 17, 3, 2), "true");
-    EXPECT_EQ(svc_.rename("old one", "new one"), "1");
+    ASSERT_EQ(svc_.register_name("old one", kInstall), "1");
+    ASSERT_EQ(svc_.upload("old one", 4200, 17, 3, 2, kInstall), "true");
+    EXPECT_EQ(svc_.rename("old one", "new one", kInstall), "1");
     auto rows = read_document(svc_.download());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, "new one");
@@ -84,12 +87,13 @@ TEST_P(RankingServiceTest, RenameKeepsTheValuesAndFreesTheOldName) {
 }
 
 TEST_P(RankingServiceTest, RenameCodes) {
-    ASSERT_EQ(svc_.register_name("alpha"), "1");
+    ASSERT_EQ(svc_.register_name("alpha", kInstall), "1");
     ASSERT_EQ(svc_.register_name("beta"), "1");
-    EXPECT_EQ(svc_.rename("alpha", "beta"), "2") << "new name taken";
-    EXPECT_EQ(svc_.rename("alpha", "alpha"), "2") << "new name taken by itself";
-    EXPECT_EQ(svc_.rename("ghost", "gamma"), "3") << "old name unknown";
-    EXPECT_EQ(svc_.rename("ghost", "beta"), "3") << "old name unknown, new one taken";
+    EXPECT_EQ(svc_.rename("alpha", "beta", kInstall), "2") << "new name taken";
+    EXPECT_EQ(svc_.rename("alpha", "alpha", kInstall), "2") << "new name taken by itself";
+    EXPECT_EQ(svc_.rename("ghost", "gamma", kInstall), "3") << "old name unknown";
+    EXPECT_EQ(svc_.rename("ghost", "beta", kInstall), "3") << "old name unknown, new one taken";
+    EXPECT_EQ(svc_.rename("beta", "gamma", kInstall), "3") << "bound to nobody: nobody renames it";
     auto rows = read_document(svc_.download());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].name, "alpha");
@@ -139,9 +143,9 @@ TEST_P(RankingServiceTest, ReservedCharactersArriveWholeThroughTheClientEncoding
         "tom&jerry", "a=b", "#1 player", "100%", "c++", "  two  spaces ", "x&name=y", "&puntos=9",
         "?q", "a/b", "semi;colon", "~tilde.dot_under-score",
     };
-    for (const auto& n : names) EXPECT_EQ(svc_.register_name(n), "1") << n;
-    ASSERT_EQ(svc_.upload("x&name=y", 77, 4, 1, 2), "true");
-    ASSERT_EQ(svc_.rename("&puntos=9", "&puntos=10&campo=3"), "1");
+    for (const auto& n : names) EXPECT_EQ(svc_.register_name(n, kInstall), "1") << n;
+    ASSERT_EQ(svc_.upload("x&name=y", 77, 4, 1, 2, kInstall), "true");
+    ASSERT_EQ(svc_.rename("&puntos=9", "&puntos=10&campo=3", kInstall), "1");
     auto rows = read_document(svc_.download());
     ASSERT_EQ(rows.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {

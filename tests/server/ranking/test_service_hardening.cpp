@@ -24,36 +24,6 @@ using ranking_server::Entry;
 const std::string kMine = "install-one-0123456789abcdef";
 const std::string kTheirs = "install-two-fedcba9876543210";
 
-// Status code, headers (lower-case names) and body of one raw answer.
-struct Answer {
-    int status = 0;
-    std::map<std::string, std::string> headers;
-    std::string body;
-};
-
-Answer parse(const std::string& raw) {
-    Answer a;
-    size_t end = raw.find("\r\n\r\n");
-    if (raw.rfind("HTTP/1.", 0) != 0 || end == std::string::npos) return a;
-    a.status = std::atoi(raw.c_str() + 9);
-    size_t at = raw.find("\r\n") + 2;
-    while (at < end) {
-        size_t eol = raw.find("\r\n", at);
-        std::string line = raw.substr(at, eol - at);
-        size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            std::string k = line.substr(0, colon);
-            std::transform(k.begin(), k.end(), k.begin(), ::tolower);
-            std::string v = line.substr(colon + 1);
-            while (!v.empty() && v.front() == ' ') v.erase(0, 1);
-            a.headers[k] = v;
-        }
-        at = eol + 2;
-    }
-    a.body = raw.substr(end + 4);
-    return a;
-}
-
 std::string request(const std::string& method, const std::string& target, const std::string& extra = {}) {
     return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extra + "\r\n";
 }
@@ -156,14 +126,19 @@ TEST_P(HardeningTest, ASecondInstallCannotRenameOrUploadABoundName) {
     EXPECT_EQ(rows().size(), 1u);
 }
 
-TEST_P(HardeningTest, ANameRegisteredWithoutSecretStaysOpenUntilASecretClaimsIt) {
+TEST_P(HardeningTest, ANameBoundToNobodyIsNeverClaimedNorRenamed) {
     ASSERT_EQ(svc_.register_name("legacy"), "1");
     EXPECT_EQ(svc_.upload("legacy", 10, 1, 1, 2), "true") << "unbound: the protocol as it was";
-    EXPECT_EQ(svc_.upload("legacy", 20, 1, 1, 2, kMine), "true") << "the first secret binds it";
-    EXPECT_EQ(svc_.upload("legacy", 30, 1, 1, 2), "false");
-    EXPECT_EQ(svc_.upload("legacy", 30, 1, 1, 2, kTheirs), "false");
-    EXPECT_EQ(svc_.rename("legacy", "renamed"), "3");
-    EXPECT_EQ(rows()[0].points[1], 20);
+    // Nothing proves who owns it: a secret uploads like anyone (the best stays) and binds nothing.
+    EXPECT_EQ(svc_.upload("legacy", 20, 1, 1, 2, kMine), "true");
+    EXPECT_EQ(svc_.upload("legacy", 15, 1, 1, 2, kTheirs), "true");
+    EXPECT_EQ(svc_.upload("legacy", 30, 1, 1, 2), "true") << "no secret was bound by the uploads above";
+    for (const std::string& who : {std::string(), kMine, kTheirs})
+        EXPECT_EQ(svc_.rename("legacy", "renamed", who), "3") << "secret '" << who << "'";
+    EXPECT_EQ(svc_.register_name("Legacy", kMine), "2");
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].name, "legacy");
+    EXPECT_EQ(rows()[0].points[1], 30);
     // A malformed secret is refused rather than taken as "none".
     EXPECT_EQ(svc_.register_name("short secret", "abc"), "3");
     EXPECT_EQ(svc_.body("/wp-vrk/rankingreg.php?name=twice&clave=" + kMine + "&clave=" + kMine), "3");
@@ -198,15 +173,18 @@ TEST_P(HardeningTest, NameRules) {
     ASSERT_EQ(r.size(), 4u);
     EXPECT_EQ(r[2].name, "Orb  Weaver");
     // Rename follows the same rules: a look-alike of another name is taken, a trimmed one stored.
-    ASSERT_EQ(svc_.register_name("spare"), "1");
-    EXPECT_EQ(svc_.rename("spare", "WEAVER"), "2");
-    EXPECT_EQ(svc_.rename("spare", "Sp\xE2\x80\x8B" "are"), "3");
-    EXPECT_EQ(svc_.rename("spare", " Spare "), "1") << "a case change of one's own name is allowed";
+    ASSERT_EQ(svc_.register_name("spare", kMine), "1");
+    EXPECT_EQ(svc_.rename("spare", "WEAVER", kMine), "2");
+    EXPECT_EQ(svc_.rename("spare", "Sp\xE2\x80\x8B" "are", kMine), "3");
+    EXPECT_EQ(svc_.rename("spare", " Spare ", kMine), "1") << "a case change of one's own name is allowed";
     EXPECT_EQ(rows().back().name, "Spare");
 }
 
+// Every zone, for a bound name and one bound to nobody (each store has a statement per case):
+// a lower upload after a higher one lowers nothing, and no zone's upload touches another zone.
 TEST_P(HardeningTest, TheBestScoreAndTheMostTrophiesAreKept) {
     ASSERT_EQ(svc_.register_name("keeper", kMine), "1");
+    ASSERT_EQ(svc_.register_name("open keeper"), "1");
     struct Step { long points, trophies; long best_points, best_trophies; };
     const std::vector<Step> steps = {
         {500, 3, 500, 3},
@@ -214,13 +192,24 @@ TEST_P(HardeningTest, TheBestScoreAndTheMostTrophiesAreKept) {
         {500, 2, 500, 3},   // a retry from a missing zone file
         {650, 2, 650, 3},
         {100, 9, 650, 9},
+        {0, 0, 650, 9},
     };
-    for (const Step& s : steps) {
-        ASSERT_EQ(svc_.upload("keeper", s.points, 6, s.trophies, 3, kMine), "true");
-        auto r = rows();
-        ASSERT_EQ(r.size(), 1u);
-        EXPECT_EQ(r[0].points[2], s.best_points) << s.points << "/" << s.trophies;
-        EXPECT_EQ(r[0].trophies[2], s.best_trophies) << s.points << "/" << s.trophies;
+    for (const std::string& secret : {kMine, std::string()}) {
+        const std::string name = secret.empty() ? "open keeper" : "keeper";
+        const size_t row = secret.empty() ? 1 : 0;
+        for (int zone = 1; zone <= 5; ++zone)
+            for (const Step& s : steps) {
+                ASSERT_EQ(svc_.upload(name, s.points + zone, 6, s.trophies + zone, zone, secret), "true");
+                auto r = rows();
+                ASSERT_EQ(r.size(), 2u);
+                for (int z = 1; z <= 5; ++z) {
+                    const bool done = z < zone, now = z == zone;
+                    long points = done || now ? (now ? s.best_points : 650) + z : 0;
+                    long trophies = done || now ? (now ? s.best_trophies : 9) + z : 0;
+                    EXPECT_EQ(r[row].points[z - 1], points) << name << " zone " << zone << " step " << s.points << " z" << z;
+                    EXPECT_EQ(r[row].trophies[z - 1], trophies) << name << " zone " << zone << " step " << s.points << " z" << z;
+                }
+            }
     }
 }
 
@@ -285,7 +274,7 @@ bool closed_by_server(int fd, int timeout_ms) {
 // own client time-out, far above what it takes), and the slow ones are cut at their deadline.
 TEST(HostilePeers, SlowAndGarbageConnectionsDoNotStopANormalClient) {
     ScratchDb db(StoreKind::sqlite);
-    ranking_server::ServiceOptions o;
+    ranking_server::ServiceOptions o = unlimited_options();
     o.header_deadline_ms = 1500;
     o.worker_threads = 2;
     ServiceUnderTest svc;

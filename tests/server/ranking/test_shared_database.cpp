@@ -91,12 +91,15 @@ TEST_P(SharedDatabaseTest, ConcurrentUploadsLoseNothing) {
 // Renames racing for one new name: exactly one wins, on whichever service.
 TEST_P(SharedDatabaseTest, ConcurrentRenamesToOneNameGrantItOnce) {
     constexpr int kRacers = 8;
-    for (int i = 0; i < kRacers; ++i) ASSERT_EQ(services_[i % 2].register_name("was " + std::to_string(i)), "1");
+    // Only a bound name can be renamed: each racer holds its own install's secret.
+    auto secret = [](int i) { return "racer-install-000" + std::to_string(i) + "-abcdef"; };
+    for (int i = 0; i < kRacers; ++i)
+        ASSERT_EQ(services_[i % 2].register_name("was " + std::to_string(i), secret(i)), "1");
     std::atomic<int> accepted{0}, exists{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < kRacers; ++i)
         threads.emplace_back([&, i] {
-            std::string code = services_[i % 2].rename("was " + std::to_string(i), "the prize");
+            std::string code = services_[i % 2].rename("was " + std::to_string(i), "the prize", secret(i));
             if (code == "1") ++accepted;
             else if (code == "2") ++exists;
         });
@@ -114,20 +117,21 @@ TEST_P(SharedDatabaseTest, ConcurrentRenamesToOneNameGrantItOnce) {
 TEST_P(SharedDatabaseTest, ADownloadShowsWritesMadeThroughAnotherService) {
     ServiceUnderTest& a = services_[0];
     ServiceUnderTest& b = services_[1];
+    const std::string secret = "shared-install-0123456789";
     EXPECT_EQ(b.download(), "false");
-    ASSERT_EQ(a.register_name("seen"), "1");
+    ASSERT_EQ(a.register_name("seen", secret), "1");
     auto rows = read_document(b.download());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(b.download(), b.download()) << "an unchanged store gives the same document";
-    ASSERT_EQ(a.upload("seen", 321, 9, 2, 4), "true");
+    ASSERT_EQ(a.upload("seen", 321, 9, 2, 4, secret), "true");
     rows = read_document(b.download());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].points[3], 321);
-    ASSERT_EQ(a.rename("seen", "renamed"), "1");
+    ASSERT_EQ(a.rename("seen", "renamed", secret), "1");
     rows = read_document(b.download());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, "renamed");
-    ASSERT_EQ(b.upload("renamed", 400, 9, 3, 4), "true");
+    ASSERT_EQ(b.upload("renamed", 400, 9, 3, 4, secret), "true");
     rows = read_document(a.download());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].points[3], 400);

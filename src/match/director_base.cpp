@@ -408,6 +408,7 @@ void DirectorBase::map_open(bool on) {
     if (camaramap)
         if (auto* c = camaramap->get<render::Camera>()) c->set_enabled(on);
     set_shown(canvasmapa, on);
+    set_shown(tapado_por_mapa, !on);
     swselect = on;
     swcamara = on;
 }

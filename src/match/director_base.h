@@ -60,6 +60,8 @@ public:
     std::vector<core::Ref<core::Object>> aranas;      // arana1..arana6
     std::string csvFile;                              // level table text
     core::Ref<core::Object> banderin, tex_granada, b_pausa, TexNoActivo;
+    core::Ref<core::Object> tapado_por_mapa;  // hidden while the map view is open (it sits there)
+    core::Ref<core::Object> titulo_fin;  // the end screen's headline: who won, or the defeat
     std::vector<std::shared_ptr<render::Sprite>> banderines;
     std::vector<std::shared_ptr<render::Sprite>> mboton;  // 0 unlocked, 1 locked
     std::vector<std::shared_ptr<render::Sprite>> pausa;   // 0 while paused, 1 while running

@@ -62,6 +62,8 @@ anim::Clip scale_clip(const std::string& name, float from, float to, float secon
     return c;
 }
 
+void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on);
+
 void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     core::Object* p = panel(w, "PanelPricipal", canvas);
     m->PanelPricipal = p;
@@ -99,21 +101,30 @@ void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     button(w, "BotonPrivacidad", p, "Privacy", C, {x, -160}, {300, 76}, on([](Inicio& i) { i.entrarrevoca(); }),
            look::quiet);
 
+    button(w, "BotonSalir", p, "Exit", {1, 0}, {-70, 60}, {180, 70}, on([](Inicio& i) { i.Salir(); }), look::quiet);
+    // The more-games veil covers every button made so far; the icon that opens and closes it,
+    // made after it, stays on top.
+    icon_panel(w, p, m, on);
     // More games under the play buttons, clear of the advert banner along the bottom edge.
     auto* more = menu::picture_button(w, "Boton7", p, nullptr, {0.5f, 0}, {-80, 112}, {96, 96},
                                       on([](Inicio& i) { i.entrariconos(); }));
     m->Boton7 = &more->object();
+    // The open/closed word is kept for the menu's state but not drawn: the icon's caption says it all.
     ui::Text* tg = label(w, "TextGame", p, "On", {0.5f, 0}, {60, 152}, {130, 44}, 32, TA::middle_left);
     tg->bold = true;
+    tg->set_enabled(false);
     m->TextGame = tg;
-    label(w, "MasJuegos", p, "More games", {0.5f, 0}, {80, 114}, {170, 34}, 24, TA::middle_left, look::dim);
-    button(w, "BotonSalir", p, "Exit", {1, 0}, {-70, 60}, {180, 70}, on([](Inicio& i) { i.Salir(); }), look::quiet);
+    label(w, "MasJuegos", p, "More games", {0.5f, 0}, {80, 134}, {170, 34}, 26, TA::middle_left, look::dim);
 }
 
 void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
+    // A veil over the menu, so no button shows half under the box.
     core::Object* p = ui_object(w, "PanelIconos", canvas);
-    anchored(p, {0.5f, 0}, {0, 215}, {1000, 250});
-    auto* img = p->add<ui::Image>(nullptr, look::solid);   // over the play buttons: opaque
+    stretch(p);
+    p->add<ui::Image>(nullptr, render::Color{0, 0, 0, 0.6f});
+    core::Object* caja = ui_object(w, "CajaIconos", p);
+    anchored(caja, {0.5f, 0}, {0, 215}, {1000, 250});
+    auto* img = caja->add<ui::Image>(nullptr, look::solid);
     img->corner_radius = 18;
     img->outline = look::edge;
     auto* player = p->add<anim::ClipPlayer>();
@@ -125,7 +136,7 @@ void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
         const int n = i + 1;
         float x = -375.0f + float(i % 4) * 250.0f;
         float y = i < 4 ? 58.0f : -58.0f;
-        menu::picture_button(w, "Juego" + std::to_string(n), p, icons[size_t(i)], C, {x, y}, {110, 110},
+        menu::picture_button(w, "Juego" + std::to_string(n), caja, icons[size_t(i)], C, {x, y}, {110, 110},
                              on([n](Inicio& in) { in.AbrirTienda(n); }));
     }
 }
@@ -461,7 +472,6 @@ void build_menu(core::SceneBuild& b, const SceneOptions&) {
     m->luces = luces;
 
     main_panel(w, canvas, m, on);
-    icon_panel(w, canvas, m, on);
     nickname_panels(w, canvas, m, on);
     grid_panels(w, canvas, holder, m, on);
     record_panels(w, canvas, m, on);

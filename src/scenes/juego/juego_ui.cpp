@@ -287,6 +287,7 @@ void build_ui(core::World& w, match::Nueva_Arana& d, multiplayer::Chat& chat) {
     match_panel(u, root, chat);
     local::build_touch_stick(u.w, d.panels["canvasjuego"].get());
     local::build_map_view(w, d, d.panels["canvasjuego"].get(), root);
+    local::build_hud_marks(w, d, root);
     chat.PanelRadar = d.canvasmapa;
     chat.CamaraRadar = d.camaramap;
     zone_menu(u, root);

@@ -3,6 +3,7 @@
 #include "frame/ajustes.h"
 #include "frontend/espejo_zurdo.h"
 #include "frontend/panel_ajustes.h"
+#include "match/hud_marks.h"
 #include "match/nueva_arana1.h"
 #include "platform/core/device.h"
 #include "platform/core/preferences.h"
@@ -200,6 +201,31 @@ void build_map_view(core::World& w, match::DirectorBase& d, core::Object* match_
     d.AiCerca = label(w, "AiCerca", root, {0.5f, 0.5f}, {0, -150}, {400, 60}, "SPIDER NEAR!", 40, {1, 0.3f, 0.25f, 1});
 }
 
+void build_hud_marks(core::World& w, match::DirectorBase& d, core::Object* root) {
+    core::Object* holder = ui_object(w, "marcas", root);
+    stretch(holder);
+    auto* marks = holder->add<match::MarcasHud>();
+    d.marcas = holder;
+    auto cross = [&](const char* name, float size, Color c) {
+        core::Object* o = label(w, name, holder, {0.5f, 0.5f}, {0, 0}, {size, size}, "\u00d7", size * 0.9f, c);
+        o->get<ui::Text>()->bold = true;
+        return o;
+    };
+    marks->impacto = cross("marca_impacto", 70, Color{1, 1, 1, 1});
+    marks->baja = cross("marca_baja", 130, Color{1, 0.3f, 0.22f, 1});
+    struct Edge { const char* name; glm::vec2 anchor, size; };
+    const Edge edges[] = {{"arco_izquierda", {0, 0.5f}, {30, 440}}, {"arco_derecha", {1, 0.5f}, {30, 440}},
+                          {"arco_delante", {0.5f, 1}, {640, 30}}, {"arco_detras", {0.5f, 0}, {640, 30}}};
+    for (int k = 0; k < 4; ++k) {
+        core::Object* o = ui_object(w, edges[k].name, holder);
+        anchored(o, edges[k].anchor, {0, 0}, edges[k].size);
+        auto* img = o->add<ui::Image>(nullptr, Color{0.95f, 0.05f, 0.05f, 0});
+        img->corner_radius = 15;
+        img->raycast_target = false;
+        marks->arcos[size_t(k)] = o;
+    }
+}
+
 void MandosVista::awake() {
     auto* in = world().system<input::InputSystem>();
     auto* ui = ui::UiSystem::of(world());
@@ -259,6 +285,7 @@ void build_ui(core::World& w, match::NuevaArana1& d) {
 
     match_panel(u, root);
     build_map_view(w, d, d.panels["canvasjuego"].get(), root);
+    build_hud_marks(w, d, root);
     menu_panel(u, root);
     locked_panel(u, root);
     exit_panel(u, root);

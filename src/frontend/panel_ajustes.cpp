@@ -1,5 +1,6 @@
 #include "frontend/panel_ajustes.h"
 
+#include "frame/cierre_atras.h"
 #include "platform/core/world.h"
 #include "platform/render/texture.h"
 #include "platform/ui/button.h"
@@ -109,6 +110,11 @@ PanelAjustes* build_panel_ajustes(core::World& w, core::Object* parent, bool in_
     auto* panel = root->add<PanelAjustes>();
     panel->pauses_game = in_match;
     core::Ref<core::Object> self(root);
+    // The back key closes the panel as "Done" does, before the scene sees the key.
+    root->add<frame::CierreAtras>()->cerrar = [self] {
+        if (auto* o = self.get())
+            if (auto* p = o->get<PanelAjustes>()) p->close();
+    };
     auto on_change = [self] {
         if (auto* o = self.get())
             if (auto* p = o->get<PanelAjustes>()) p->changed();

@@ -8,6 +8,7 @@
 #include "match/advert_hook.h"
 #include "match/relampago1.h"
 #include "multiplayer/eventos_red.h"
+#include "frame/cierre_atras.h"
 #include "multiplayer/fin_juego.h"
 #include "multiplayer/item_z.h"
 #include "multiplayer/nickname.h"
@@ -609,6 +610,8 @@ void Nueva_Arana::back_key() {
         ui->set_focus(nullptr);
         return;
     }
+    // A panel over the match or the lobby (settings, chat, a notice, the room list) closes first.
+    if (frame::CierreAtras::cerrar_arriba(world())) return;
     if (comenzando && sw == 0) {
         sonito(6);
         AdvertHook::current().show_banner();

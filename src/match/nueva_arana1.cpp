@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/cierre_atras.h"
 #include "frame/estado_juego1.h"
 #include "frame/loading.h"
 #include "frame/records/score_files.h"
@@ -182,7 +183,10 @@ void NuevaArana1::posInicial() {
 // ---- running match ---------------------------------------------------------------------------
 
 void NuevaArana1::back_key() {
-    if (!core::Device::back_pressed() || !swsalir) return;
+    if (!core::Device::back_pressed()) return;
+    // A panel over the match (settings, a notice) closes first.
+    if (frame::CierreAtras::cerrar_arriba(world())) return;
+    if (!swsalir) return;
     if (sw != 0) {
         // Decided: the end screen's only way on is the menu; before it opens, wait for it.
         if (ended_ > 0) salirfin();

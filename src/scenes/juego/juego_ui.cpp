@@ -109,6 +109,7 @@ void room_list(Ui& u, core::Object* root) {
     auto* scroll = menu::scroll_list(u.w, "scrollRectCampo", p, {0.5f, 0.5f}, {120, -20}, {760, 520}, content);
     d.scrollRectCampo = &scroll->object();
     d.gridCampo = content;
+    u.back_closes(p, [](D& dd) { dd.salirMenuzona(); });
     u.button_of("salirMenuzona", p, {0, 0}, {140, 60}, {220, 80}, "Back", [](D& dd) { dd.salirMenuzona(); });
 
     // Rows one under the other, the new-room entry first; the list scrolls past eight.
@@ -151,6 +152,7 @@ void locked_panel(Ui& u, core::Object* root) {
     core::Object* box = u.image("caja", p, {0.5f, 0.5f}, {0, 0}, {760, 360}, u.panel);
     box->get<ui::Image>()->preserve_aspect = false;
     u.d.TexNoActivo = u.text("TexNoActivo", box, {0.5f, 0.5f}, {0, 50}, {660, 200}, "", 32);
+    u.back_closes(p, [](D& dd) { dd.SalirNoActivo(); });
     u.button_of("SalirNoActivo", box, {0.5f, 0}, {0, 70}, {240, 84}, "OK", [](D& d) { d.SalirNoActivo(); });
 }
 
@@ -220,6 +222,7 @@ void match_panel(Ui& u, core::Object* root, multiplayer::Chat& chat) {
     core::Object* cp = u.obj("PanelChat", p, {0, 1}, {330, -330}, {620, 380});
     cp->add<ui::Image>(nullptr, kPanel);
     chat.PanelChat = cp;
+    cp->add<frame::CierreAtras>()->cerrar = [cref] { if (auto* c = cref.get()) if (c->swchat) c->Ver_chat(); };
     chat.Texto = u.text("TextoChat", cp, {0.5f, 1}, {0, -20}, {580, 240}, "", 24, ui::TextAnchor::upper_left);
     // The field ends where the send button begins, so the typed text is never under it.
     auto* field = menu::input_field(u.w, "mensaje", cp, {0, 0}, {20, 45}, {440, 60}, "Message", 60);

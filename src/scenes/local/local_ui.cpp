@@ -77,6 +77,7 @@ void locked_panel(Ui& u, core::Object* root) {
     core::Object* box = u.image("caja", p, {0.5f, 0.5f}, {0, 0}, {760, 360}, u.panel);
     box->get<ui::Image>()->preserve_aspect = false;
     u.d.TexNoActivo = u.text("TexNoActivo", box, {0.5f, 0.5f}, {0, 50}, {660, 200}, " P U N T O S", 32);
+    u.back_closes(p, [](match::NuevaArana1& dd) { dd.SalirNoActivo(); });
     u.button_of("SalirNoActivo", box, {0.5f, 0}, {0, 70}, {240, 84}, "OK", &match::NuevaArana1::SalirNoActivo);
 }
 

@@ -8,6 +8,7 @@
 #include "frontend/item_r.h"
 #include "frontend/lista_avatar.h"
 #include "frontend/lista_bandera.h"
+#include "frame/cierre_atras.h"
 #include "frontend/panel_ajustes.h"
 #include "platform/anim/clip_player.h"
 #include "platform/audio/audio_source.h"
@@ -393,7 +394,8 @@ void ranking_panel(core::World& w, core::Object* canvas, core::Object* holder, I
     auto* nt = name->add<ui::Text>("", 28);
     nt->alignment = TA::middle_left;
     nt->wrap = false;
-    nt->fit = true;   // 32-letter names stay inside their row
+    nt->fit = true;   // 32-letter names stay inside their row, the widest letters too
+    nt->min_fit = 0.3f;
     nt->color = look::ink;
     core::Object* medal = ui_object(w, "Pos", row);
     anchored(medal, {1, 0.5f}, {-50, 0}, {52, 52});
@@ -478,6 +480,17 @@ void build_menu(core::SceneBuild& b, const SceneOptions&) {
     ranking_panel(w, canvas, holder, m, on);
     notice_panels(w, canvas, m, on);
     m->PanelNickPlayer->set_active(false);
+    // The back key leaves a shown panel the way its own exit button does.
+    auto back_closes = [&](const core::Ref<core::Object>& panel_ref, std::function<void()> fn) {
+        if (panel_ref) panel_ref->add<frame::CierreAtras>()->cerrar = std::move(fn);
+    };
+    back_closes(m->Panelranking, on([](Inicio& i) { i.SalirRanking(); }));
+    back_closes(m->Panelrecord, on([](Inicio& i) { i.SalirRecord(); }));
+    back_closes(m->PanelrecordL, on([](Inicio& i) { i.SalirRecordL(); }));
+    back_closes(m->Panelavatar, on([](Inicio& i) { i.Saliravatares(); }));
+    back_closes(m->Panelbanderas, on([](Inicio& i) { i.Salirbanderas(); }));
+    back_closes(m->modifinick, on([](Inicio& i) { i.Salirmodifi(); }));
+    back_closes(m->PanelIconos, on([](Inicio& i) { if (i.swiconos) i.entrariconos(); }));
 
     // Settings: top right of the main panel; its panel draws over every other menu panel.
     frontend::PanelAjustes* settings = frontend::build_panel_ajustes(w, canvas, false);

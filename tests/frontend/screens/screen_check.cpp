@@ -51,8 +51,12 @@ Rect ink(const ui::Text& t, const Rect& box, float scale, ui::TextShaper& shaper
     float w = 0;
     int lines = 0;
     if (t.fit) {
-        const float full = shaper.width(t.text, size, t.bold);
-        if (full > box.width && full > 0) size *= std::max(t.min_fit, box.width / full);
+        const float smallest = size * t.min_fit;
+        for (int k = 0; k < 3; ++k) {
+            const float full = shaper.width(t.text, size, t.bold);
+            if (full <= box.width || full <= 0 || size <= smallest) break;
+            size = std::max(smallest, size * box.width / full * (k ? 0.97f : 1.0f));
+        }
         w = shaper.width(t.text, size, t.bold);
         lines = 1;
     } else {

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "frame/check_internet.h"
 #include "frontend/inicio.h"
 #include "frontend/menu/menu_fixture.h"
@@ -45,17 +48,21 @@ void press(ScreenWorld& s, const std::string& name) {
         if (auto* b = o->get<ui::Button>()) b->invoke();
 }
 
-// The back key down for one frame, as the input layer reports it.
-void press_back(ScreenWorld& s) {
-    core::Device::set_back_pressed(true);
-    s.run(1.0f / 60.0f);
-    core::Device::set_back_pressed(false);
-}
-
 void open_settings(ScreenWorld& s) {
     for (auto& o : s.world().objects())
         if (o->is_live())
             if (auto* p = o->get<frontend::PanelAjustes>()) p->open();
+}
+
+// The ranking panel on a tab once the download has rows (the first entry may download first).
+void open_ranking(frontend::Inicio& m, ScreenWorld& s, int tab) {
+    // The download is real: wall time passes for it, however loaded the machine is.
+    for (int i = 0; i < 100 && !shown(s, "Panelranking"); ++i) {
+        m.EntrarRanking();
+        s.run(0.1f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m.generalC(tab);
 }
 
 // The single-player match running on zone 1, level 1, spiders still.
@@ -88,24 +95,31 @@ void juego_match_screen(ScreenWorld& s) {
 
 std::vector<ScreenState> build_states() {
     std::vector<ScreenState> v;
-    auto menu_state = [&](const std::string& name, std::function<void(frontend::Inicio&, ScreenWorld&)> go) {
-        v.push_back({"menu_" + name, "Menu", false, true, [go](ScreenWorld& s) {
+    // Each waits, in wall time too, for the panel it opens: some fill from the network or
+    // over several frames.
+    auto menu_state = [&](const std::string& name, std::function<void(frontend::Inicio&, ScreenWorld&)> go,
+                          std::string panel) {
+        v.push_back({"menu_" + name, "Menu", false, true, [go, panel](ScreenWorld& s) {
                          go(menu(s), s);
                          s.run(1.0f);
+                         wait_shown(s, panel);
                      }});
     };
-    menu_state("main", [](frontend::Inicio&, ScreenWorld&) {});
-    v.push_back({"menu_consent", "Menu", false, false, [](ScreenWorld& s) { s.run(0.5f); }});
-    menu_state("ranking_full", [](frontend::Inicio& m, ScreenWorld&) { m.EntrarRanking(); m.generalC(0); });
-    menu_state("ranking_empty", [](frontend::Inicio& m, ScreenWorld&) { m.EntrarRanking(); m.generalC(4); });
-    menu_state("records", [](frontend::Inicio& m, ScreenWorld&) { m.CargaRecord(); });
-    menu_state("records_local", [](frontend::Inicio& m, ScreenWorld&) { m.CargaRecordL(); });
-    menu_state("avatars", [](frontend::Inicio& m, ScreenWorld&) { m.entraravatares(); });
-    menu_state("flags", [](frontend::Inicio& m, ScreenWorld&) { m.entrarbanderas(); });
-    menu_state("change_nick", [](frontend::Inicio& m, ScreenWorld&) { m.ModifiNickname(); });
-    menu_state("register", [](frontend::Inicio& m, ScreenWorld&) { m.nuevoNickname(); });
-    menu_state("icons", [](frontend::Inicio& m, ScreenWorld&) { m.entrariconos(); });
-    menu_state("settings", [](frontend::Inicio&, ScreenWorld& s) { open_settings(s); });
+    menu_state("main", [](frontend::Inicio&, ScreenWorld&) {}, "PanelPricipal");
+    v.push_back({"menu_consent", "Menu", false, false, [](ScreenWorld& s) {
+                     s.run(0.5f);
+                     wait_shown(s, "PanelPolitica");
+                 }});
+    menu_state("ranking_full", [](frontend::Inicio& m, ScreenWorld& s) { open_ranking(m, s, 0); }, "Panelranking");
+    menu_state("ranking_empty", [](frontend::Inicio& m, ScreenWorld& s) { open_ranking(m, s, 4); }, "Panelranking");
+    menu_state("records", [](frontend::Inicio& m, ScreenWorld&) { m.CargaRecord(); }, "Panelrecord");
+    menu_state("records_local", [](frontend::Inicio& m, ScreenWorld&) { m.CargaRecordL(); }, "PanelrecordL");
+    menu_state("avatars", [](frontend::Inicio& m, ScreenWorld&) { m.entraravatares(); }, "Panelavatar");
+    menu_state("flags", [](frontend::Inicio& m, ScreenWorld&) { m.entrarbanderas(); }, "Panelbanderas");
+    menu_state("change_nick", [](frontend::Inicio& m, ScreenWorld&) { m.ModifiNickname(); }, "modifinick");
+    menu_state("register", [](frontend::Inicio& m, ScreenWorld&) { m.nuevoNickname(); }, "nuevonick");
+    menu_state("icons", [](frontend::Inicio& m, ScreenWorld&) { m.entrariconos(); }, "PanelIconos");
+    menu_state("settings", [](frontend::Inicio&, ScreenWorld& s) { open_settings(s); }, "PanelAjustes");
 
     v.push_back({"local_levels", "Local", false, true, [](ScreenWorld& s) { s.run(0.5f); }});
     for (bool left : {false, true}) {
@@ -130,6 +144,11 @@ std::vector<ScreenState> build_states() {
                          s.run(0.2f);
                      }});
     }
+    v.push_back({"local_bare", "Local", false, true, [](ScreenWorld& s) {
+                     local_match(s);
+                     local(s).salirtextoayuda();
+                     s.run(0.2f);
+                 }});
     v.push_back({"local_settings", "Local", false, true, [](ScreenWorld& s) {
                      local_match(s);
                      open_settings(s);
@@ -138,6 +157,12 @@ std::vector<ScreenState> build_states() {
     v.push_back({"local_leave", "Local", false, true, [](ScreenWorld& s) {
                      local_match(s);
                      press_back(s);
+                     s.run(0.3f);
+                 }});
+    v.push_back({"local_leave_settings", "Local", false, true, [](ScreenWorld& s) {
+                     local_match(s);
+                     press_back(s);
+                     press(s, "ajustes_salir");
                      s.run(0.3f);
                  }});
     v.push_back({"local_lost", "Local", false, true, [](ScreenWorld& s) {
@@ -207,6 +232,8 @@ ScreenWorld::ScreenWorld(const std::string& scene, int w, int h, bool windowed, 
         const char* names[] = {"Kestrel", "Жук", "ناصر العلي", "李小龍", "Moth😀", "अर्जुन", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "สมชาย"};
         for (int i = 0; i < 8; ++i) ranking_->store().upload({names[i], 1, 5000 - i * 450, i * 2, (i * 9) % 64});
         core::Config::current().set("ranking_url", ranking_->base());
+        core::Config::current().set("connectivity_url", "");  // the service's own health check
+        core::Config::current().set("connectivity_timeout_ms", "1000");
     }
     world_ = std::make_unique<core::World>(7);
     if (windowed) {
@@ -237,6 +264,11 @@ ScreenWorld::ScreenWorld(const std::string& scene, int w, int h, bool windowed, 
     }
     if (frame::CheckInternet::HayInternet) frame::CheckInternet::HayInternet->siinternet = true;
     run(scene == "Menu" ? 2.5f : 0.5f);
+    // The main panel comes after the ranking download, in wall time; then its opening clip.
+    if (scene == "Menu" && consent_answered) {
+        wait_shown(*this, "PanelPricipal");
+        run(1.0f);
+    }
     ok_ = true;
 }
 
@@ -276,6 +308,24 @@ core::Object* ScreenWorld::find(const std::string& name) {
 bool ScreenWorld::screenshot(const std::string& path) {
     if (!renderer_) return false;
     return bool(renderer_->screenshot(*world_, path));
+}
+
+void press_back(ScreenWorld& s) {
+    if (auto* in = s.world().system<input::InputSystem>()) in->inject_back();
+    s.run(kFrame);
+    s.run(0.5f);
+}
+
+void wait_shown(ScreenWorld& s, const std::string& name) {
+    for (int i = 0; i < 100 && !shown(s, name); ++i) {
+        s.run(0.05f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+}
+
+bool shown(ScreenWorld& s, const std::string& name) {
+    core::Object* o = s.find(name);
+    return o && o->active_in_hierarchy();
 }
 
 void show_room_list(ScreenWorld& s, int rooms) {

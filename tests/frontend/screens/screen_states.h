@@ -59,6 +59,13 @@ struct ScreenState {
 const std::vector<ScreenState>& screen_states();
 const ScreenState* screen_state(const std::string& name);
 
+// The back key pressed once, as the input layer takes it, and half a second after.
+void press_back(ScreenWorld& s);
+// Runs frames, with real time passing, until the named object shows (at most a few seconds).
+void wait_shown(ScreenWorld& s, const std::string& name);
+// Whether a live object of that name is shown.
+bool shown(ScreenWorld& s, const std::string& name);
+
 // The room list shown with n rooms of zone 1 (the new-room entry comes on top of them).
 void show_room_list(ScreenWorld& s, int rooms);
 // The multiplayer end screen with three players, the named winner reached the goal.

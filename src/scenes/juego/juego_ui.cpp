@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include "frame/ajustes.h"
+#include "frontend/espejo_zurdo.h"
 #include "match/nueva_arana.h"
 #include "multiplayer/chat.h"
 #include "multiplayer/item_z.h"
@@ -250,10 +252,10 @@ void end_panel(Ui& u, core::Object* root) {
     d.titulo_fin->get<ui::Text>()->fit = true;
     const auto trophy = render::Sprite::load("art/markers/marker_trophy.png");
     for (int k = 0; k < 3; ++k) {
-        const float y = 170.0f - 90.0f * k;
+        const float y = 160.0f - 85.0f * k;
         const std::string n = std::to_string(k + 1);
         // A row's flag, name, points and trophy are its children: an unused row hides whole.
-        d.bande[k] = u.obj("bande" + n, p, {0.5f, 0.5f}, {0, y}, {900, 80});
+        d.bande[k] = u.obj("bande" + n, p, {0.5f, 0.5f}, {0, y}, {900, 76});
         d.bande[k]->add<ui::Image>(nullptr, Color{0, 0, 0, 0.55f});
         core::Object* row = d.bande[k].get();
         d.rbande_player[k] = u.image("rbande_player" + n, row, {0.5f, 0.5f}, {-380, 0}, {72, 48}, nullptr);
@@ -263,9 +265,10 @@ void end_panel(Ui& u, core::Object* root) {
         d.cofre[k] = u.image("cofre" + n, row, {0.5f, 0.5f}, {380, 0}, {70, 70}, trophy);
     }
     // The label ends left of the centre line and the value starts right of it.
-    u.text("record_rotulo", p, {0.5f, 0.5f}, {-170, -140}, {300, 60}, "Zone record", 34, ui::TextAnchor::middle_right);
-    d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {150, -140}, {260, 70}, "0", 52, ui::TextAnchor::middle_left);
-    u.button_of("salirfin", p, {0.5f, 0}, {0, 80}, {300, 100}, "Continue", [](D& dd) { dd.salirfin(); });
+    u.text("record_rotulo", p, {0.5f, 0.5f}, {-170, -95}, {300, 60}, "Zone record", 34, ui::TextAnchor::middle_right);
+    d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {150, -95}, {260, 70}, "0", 52, ui::TextAnchor::middle_left);
+    // Above the advert banner, which the end screen shows along the bottom edge.
+    u.button_of("salirfin", p, {0.5f, 0}, {0, 125}, {300, 100}, "Continue", [](D& dd) { dd.salirfin(); });
 }
 
 
@@ -291,6 +294,9 @@ void build_ui(core::World& w, match::Nueva_Arana& d, multiplayer::Chat& chat) {
     local::build_touch_stick(u.w, d.panels["canvasjuego"].get());
     local::build_map_view(w, d, d.panels["canvasjuego"].get(), root);
     local::build_hud_marks(w, d, root);
+    // The left-handed layout mirrors the match screen here as in the single-player game.
+    if (d.panels["canvasjuego"]) d.panels["canvasjuego"]->add<frontend::EspejoZurdo>();
+    frame::Ajustes::current().apply(w);  // the stick and look pad follow the hand too
     chat.PanelRadar = d.canvasmapa;
     chat.CamaraRadar = d.camaramap;
     zone_menu(u, root);

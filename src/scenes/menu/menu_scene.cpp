@@ -221,6 +221,7 @@ core::Object* picture_cell(core::World& w, core::Object* holder, const std::stri
     text->alignment = TA::lower_left;
     text->shadow = true;
     text->color = look::ink;
+    text->set_enabled(false);  // the cell knows its index; the player sees only the picture
     return t;
 }
 
@@ -362,7 +363,8 @@ void ranking_panel(core::World& w, core::Object* canvas, core::Object* holder, I
     }
 
     core::Object* content = nullptr;
-    auto* scroll = menu::scroll_list(w, "Lista", b, C, {190, -50}, {780, 470}, content);
+    // The list ends above the advert banner along the bottom edge.
+    auto* scroll = menu::scroll_list(w, "Lista", b, C, {190, -35}, {780, 440}, content);
     m->scrollRectRanking = scroll;
     auto* vl = content->add<ui::VerticalLayout>();
     vl->spacing = 6;

@@ -181,7 +181,8 @@ std::vector<ScreenState> build_states() {
                      d.dist_aviso();
                      s.run(0.2f);
                  }});
-    v.push_back({"juego_chat", "Juego", false, true, [](ScreenWorld& s) {
+    for (bool left : {false, true})
+    v.push_back({left ? "juego_chat_left" : "juego_chat", "Juego", left, true, [](ScreenWorld& s) {
                      juego_match_screen(s);
                      core::Object* c = s.find("Chat");
                      auto* chat = c ? c->get<multiplayer::Chat>() : nullptr;

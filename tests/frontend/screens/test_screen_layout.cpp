@@ -4,6 +4,7 @@
 
 #include "frontend/screens/screen_check.h"
 #include "frontend/screens/screen_states.h"
+#include "platform/ads/advert_layer.h"
 #include "platform/ui/text_shaper.h"
 
 using namespace aranea;
@@ -21,6 +22,13 @@ ui::TextShaper& shaper() {
     return s;
 }
 
+// The menu shows the banner once the consent is answered; a match shows it on its end screen
+// and with the leave question.
+bool banner_shows(const ScreenState& st) {
+    if (st.scene == "Menu") return st.consent_answered;
+    return st.name == "local_lost" || st.name == "juego_end" || st.name.rfind("local_leave", 0) == 0;
+}
+
 class ScreenLayout : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScreenLayout, NothingOverlapsAndEveryTextFits) {
@@ -36,6 +44,13 @@ TEST_P(ScreenLayout, NothingOverlapsAndEveryTextFits) {
         const auto seen = seen_on_screen(s.world(), shaper());
         EXPECT_GE(seen.size(), 2u) << "the screen shows almost nothing";
         for (const std::string& f : layout_faults(seen, shaper())) ADD_FAILURE() << f;
+        // Where the advert banner shows, nothing a player reads or taps lies under it.
+        if (banner_shows(*st)) {
+            const render::Rect b = advert::AdvertLayer::banner_area(sz.w, sz.h);
+            for (const Seen& v : seen)
+                if (v.rect.x < b.x + b.width - 1 && b.x < v.rect.x + v.rect.width - 1 && v.rect.y < b.y + b.height - 1)
+                    ADD_FAILURE() << v.name << " lies under the banner";
+        }
     }
 }
 
@@ -48,5 +63,4 @@ std::vector<std::string> names() {
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayout, ::testing::ValuesIn(names()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
-// The checker itself: a fixture that holds each fault once, and a clean one that holds none.
 }  // namespace

@@ -107,6 +107,7 @@ void room_list(Ui& u, core::Object* root) {
     core::Object* p = u.panel_of("PanelZonas", root, true);
     d.Campo_select = u.image("Campo_select", p, {0, 1}, {40, -110}, {260, 170}, nullptr);
     d.llave_select = u.image("llave_select", p, {0, 1}, {250, -120}, {40, 40}, nullptr);
+    u.text("titulo_salas", p, {0.5f, 1}, {120, -45}, {760, 60}, "Choose a room", 40)->get<ui::Text>()->bold = true;
     core::Object* content = nullptr;
     auto* scroll = menu::scroll_list(u.w, "scrollRectCampo", p, {0.5f, 0.5f}, {120, -20}, {760, 520}, content);
     d.scrollRectCampo = &scroll->object();
@@ -221,13 +222,14 @@ void match_panel(Ui& u, core::Object* root, multiplayer::Chat& chat) {
     u.button_of("cerrar_nomapa", d.nomapa.get(), {1, 1}, {-20, -20}, {56, 56}, "X", [](D& dd) { dd.salirtextoayuda(); }, nullptr, 26);
 
     // The chat panel: six lines, a text field and its send button.
-    core::Object* cp = u.obj("PanelChat", p, {0, 1}, {330, -330}, {620, 380});
+    // Between the stick and the grenade button, covering neither.
+    core::Object* cp = u.obj("PanelChat", p, {0, 1}, {320, -330}, {490, 380});
     cp->add<ui::Image>(nullptr, kPanel);
     chat.PanelChat = cp;
     cp->add<frame::CierreAtras>()->cerrar = [cref] { if (auto* c = cref.get()) if (c->swchat) c->Ver_chat(); };
-    chat.Texto = u.text("TextoChat", cp, {0.5f, 1}, {0, -20}, {580, 240}, "", 24, ui::TextAnchor::upper_left);
+    chat.Texto = u.text("TextoChat", cp, {0.5f, 1}, {0, -20}, {450, 240}, "", 24, ui::TextAnchor::upper_left);
     // The field ends where the send button begins, so the typed text is never under it.
-    auto* field = menu::input_field(u.w, "mensaje", cp, {0, 0}, {20, 45}, {440, 60}, "Message", 60);
+    auto* field = menu::input_field(u.w, "mensaje", cp, {0, 0}, {20, 45}, {310, 60}, "Message", 60);
     chat.mensaje = &field->object();
     core::Object* send = u.obj("enviar_chat", cp, {1, 0}, {-20, 45}, {130, 60});
     send->add<ui::Image>(u.button);

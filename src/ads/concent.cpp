@@ -14,7 +14,8 @@ namespace aranea::ads {
 namespace {
 
 constexpr render::Color kBlanco{1, 1, 1, 1};
-constexpr render::Color kRojo{1, 0, 0, 1};
+// Light enough to read at 4.5:1 on the dialog's dark card.
+constexpr render::Color kRojo{1, 0.45f, 0.4f, 1};
 
 void mostrar(const core::Ref<core::Object>& o, bool on) {
     if (o) o->set_active(on);
@@ -31,7 +32,8 @@ void Concent::awake() {
     mostrar(PanelPolitica, false);
     mostrar(PanelIdioma, false);
     mostrar(Panelsalir, false);
-    Ingles();
+    // The device's language when the dialog has it; the list still lets the player change it.
+    poner(lengua_de(core::Device::system_language()));
 }
 
 void Concent::ConprobarPrivacy() {

@@ -110,4 +110,10 @@ const std::array<Lengua, kLenguas>& lenguas() {
     return all;
 }
 
+Lengua lengua_de(std::string_view device_language) {
+    for (Lengua l : lenguas())
+        if (textos(l).b_idioma == device_language) return l;
+    return Lengua::Ingles;
+}
+
 }  // namespace aranea::ads

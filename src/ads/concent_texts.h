@@ -28,5 +28,8 @@ struct ConcentTexts {
 const ConcentTexts& textos(Lengua l);
 // Every language in list order.
 const std::array<Lengua, kLenguas>& lenguas();
+// The language of a device language name ("Spanish", as the device reports it); English for
+// a language the dialog does not have.
+Lengua lengua_de(std::string_view device_language);
 
 }  // namespace aranea::ads

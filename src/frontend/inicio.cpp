@@ -2,6 +2,8 @@
 // notices in the device language, consent revocation and quitting.
 #include "frontend/inicio.h"
 
+#include "frame/cierre_atras.h"
+
 #include <utility>
 
 #include "frame/check_internet.h"
@@ -309,7 +311,7 @@ void Inicio::update() {
         // While typing, the back key only leaves the field; it must not end the game.
         auto* ui = world().system<ui::UiSystem>();
         if (ui && ui->focused_field()) ui->set_focus(nullptr);
-        else Salir();
+        else if (!frame::CierreAtras::cerrar_arriba(world())) Salir();  // a shown panel closes first
     }
     resultado_nick();
 }

@@ -270,13 +270,14 @@ void Inicio::place_ranking_rows(bool force) {
             r->icon = line.icon;
             r->pos = line.medal;
         } else {
-            // Past the zone's last score the rows stand empty, as the list's end.
+            // Past the zone's last score no row shows: a zone nobody scored in shows only its notice.
             r->Nombre.clear();
             r->ind = 0;
             r->icon = nullptr;
             r->pos = nullptr;
         }
         r->Iniciar();
+        itemsRanking[i]->set_active(at < rankingLines_.size());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "frontend/panel_ajustes.h"
 
+#include "frame/cierre_atras.h"
 #include "platform/core/world.h"
 #include "platform/render/texture.h"
 #include "platform/ui/button.h"
@@ -13,9 +14,15 @@ namespace aranea::frontend {
 
 namespace {
 
-constexpr render::Color kInk{0.93f, 0.91f, 0.86f, 1};
-constexpr render::Color kAccent{0.85f, 0.55f, 0.1f, 1};
-constexpr render::Color kIdle{0.3f, 0.3f, 0.34f, 1};
+// The menu's look: its night backdrop dimmed, a dark card with a red edge, the button skin as
+// drawn for what is chosen and darkened for the rest.
+constexpr render::Color kInk{0.95f, 0.93f, 0.88f, 1};
+constexpr render::Color kAccent{1, 1, 1, 1};
+constexpr render::Color kIdle{0.42f, 0.42f, 0.48f, 1};
+constexpr render::Color kBackdrop{0.55f, 0.55f, 0.6f, 1};
+constexpr render::Color kCard{0.05f, 0.055f, 0.075f, 1};
+constexpr render::Color kEdge{0.62f, 0.08f, 0.06f, 1};
+constexpr render::Color kFill{0.78f, 0.16f, 0.08f, 1};
 
 core::Object* box(core::World& w, const std::string& name, core::Object* parent, glm::vec2 anchor, glm::vec2 at, glm::vec2 size) {
     core::Object* o = w.create(name, parent);
@@ -105,16 +112,26 @@ PanelAjustes* build_panel_ajustes(core::World& w, core::Object* parent, bool in_
     core::Object* root = w.create("PanelAjustes", parent);
     root->add<ui::RectTransform>()->set_stretch();
     // An opaque backdrop: nothing of the game or the menu shows through or takes taps.
-    root->add<ui::Image>(nullptr, render::Color{0.03f, 0.035f, 0.05f, 1});
+    root->add<ui::Image>(render::Sprite::load("art/ui/menu_backdrop.png"), kBackdrop);
+    core::Object* card = box(w, "ajustes_caja", root, {0.5f, 0.5f}, {0, 0}, {1200, 680});
+    auto* card_img = card->add<ui::Image>(nullptr, kCard);
+    card_img->corner_radius = 18;
+    card_img->outline = kEdge;
+    const auto skin = render::Sprite::load("art/ui/button.png");
     auto* panel = root->add<PanelAjustes>();
     panel->pauses_game = in_match;
     core::Ref<core::Object> self(root);
+    // The back key closes the panel as "Done" does, before the scene sees the key.
+    root->add<frame::CierreAtras>()->cerrar = [self] {
+        if (auto* o = self.get())
+            if (auto* p = o->get<PanelAjustes>()) p->close();
+    };
     auto on_change = [self] {
         if (auto* o = self.get())
             if (auto* p = o->get<PanelAjustes>()) p->changed();
     };
 
-    core::Object* title = label(w, "ajustes_titulo", root, {0, 310}, {700, 70}, "Settings", 48, ui::TextAnchor::middle_center);
+    core::Object* title = label(w, "ajustes_titulo", root, {0, 290}, {600, 70}, "Settings", 48, ui::TextAnchor::middle_center);
     title->get<ui::Text>()->bold = true;
 
     struct SliderRow { const char* name; const char* caption; float y, lo, hi; core::Ref<core::Object>* field; };
@@ -129,6 +146,7 @@ PanelAjustes* build_panel_ajustes(core::World& w, core::Object* parent, bool in_
         core::Object* s = box(w, r.name, root, {0.5f, 0.5f}, {150, r.y}, {560, 44});
         auto* sl = s->add<ui::Slider>();
         sl->set_range(r.lo, r.hi);
+        sl->fill_color = kFill;
         sl->add_listener([on_change](float) { on_change(); });
         *r.field = s;
     }
@@ -149,7 +167,7 @@ PanelAjustes* build_panel_ajustes(core::World& w, core::Object* parent, bool in_
     for (int q = 0; q < 3; ++q) {
         core::Object* b = box(w, std::string("ajuste_calidad_") + std::to_string(q), root, {0.5f, 0.5f},
                               {-40.0f + 190.0f * float(q), -140}, {170, 64});
-        b->add<ui::Image>(nullptr, kIdle)->corner_radius = 12;
+        b->add<ui::Image>(skin, kIdle);
         b->add<ui::Button>([self, q] {
             if (auto* o = self.get())
                 if (auto* p = o->get<PanelAjustes>()) p->choose_quality(q);
@@ -158,8 +176,8 @@ PanelAjustes* build_panel_ajustes(core::World& w, core::Object* parent, bool in_
         panel->calidad.push_back(b);
     }
     // Top right: the bottom centre belongs to the advert banner.
-    core::Object* done = box(w, "ajustes_cerrar", root, {0.5f, 0.5f}, {470, 310}, {240, 76});
-    done->add<ui::Image>(nullptr, kAccent)->corner_radius = 16;
+    core::Object* done = box(w, "ajustes_cerrar", root, {0.5f, 0.5f}, {450, 290}, {240, 76});
+    done->add<ui::Image>(skin, kAccent);
     done->add<ui::Button>([self] {
         if (auto* o = self.get())
             if (auto* p = o->get<PanelAjustes>()) p->close();

@@ -8,6 +8,7 @@
 #include "match/actor_links.h"
 #include "match/advert_hook.h"
 #include "match/floor_labels.h"
+#include "match/hud_marks.h"
 #include "match/relampago.h"
 #include "platform/anim/clip_player.h"
 #include "platform/audio/audio_source.h"
@@ -231,6 +232,20 @@ void DirectorBase::dist_aviso() {
     play_clip(AiCerca, "AiCerca", true);
 }
 
+void DirectorBase::marca_impacto(bool kill) {
+    if (auto* m = marcas ? marcas->get<MarcasHud>() : nullptr) m->golpe(kill);
+}
+
+void DirectorBase::marca_mordisco(glm::vec3 spider) {
+    if (!player) return;
+    auto* m = marcas ? marcas->get<MarcasHud>() : nullptr;
+    if (!m) return;
+    // Toward where the player looks: the view camera looks along its own -z.
+    glm::vec3 forward = player->transform().forward();
+    if (render::Camera* cam = render::Camera::main(world())) forward = cam->object().transform().rotation() * glm::vec3(0, 0, -1);
+    m->mordisco_desde(player->transform().position(), forward, spider);
+}
+
 void DirectorBase::nuevobotiquin() {
     set_text(textDistancia, "");
     set_shown(imgBotiquin, false);
@@ -408,6 +423,7 @@ void DirectorBase::map_open(bool on) {
     if (camaramap)
         if (auto* c = camaramap->get<render::Camera>()) c->set_enabled(on);
     set_shown(canvasmapa, on);
+    set_shown(tapado_por_mapa, !on);
     swselect = on;
     swcamara = on;
 }

@@ -60,6 +60,9 @@ public:
     std::vector<core::Ref<core::Object>> aranas;      // arana1..arana6
     std::string csvFile;                              // level table text
     core::Ref<core::Object> banderin, tex_granada, b_pausa, TexNoActivo;
+    core::Ref<core::Object> tapado_por_mapa;  // hidden while the map view is open (it sits there)
+    core::Ref<core::Object> titulo_fin;
+    core::Ref<core::Object> marcas;  // the object holding the match screen's MarcasHud  // the end screen's headline: who won, or the defeat
     std::vector<std::shared_ptr<render::Sprite>> banderines;
     std::vector<std::shared_ptr<render::Sprite>> mboton;  // 0 unlocked, 1 locked
     std::vector<std::shared_ptr<render::Sprite>> pausa;   // 0 while paused, 1 while running
@@ -103,6 +106,10 @@ public:
     void heridasSi(float damage);
     // Spider-near warning for a second.
     void dist_aviso();
+    // A shot of this device hit a spider (kill: the hit that kills): the mark at the crosshair.
+    void marca_impacto(bool kill);
+    // A spider at spider bites the own soldier: the red arc at the edge toward it.
+    void marca_mordisco(glm::vec3 spider);
     // DirectorLink.
     void nuevobotiquin() override;
     void tienemapa() override;

@@ -8,6 +8,7 @@
 #include "match/advert_hook.h"
 #include "match/relampago1.h"
 #include "multiplayer/eventos_red.h"
+#include "frame/cierre_atras.h"
 #include "multiplayer/fin_juego.h"
 #include "multiplayer/item_z.h"
 #include "multiplayer/nickname.h"
@@ -241,12 +242,27 @@ void Nueva_Arana::al_lista_salas(const std::vector<net::RoomInfo>& rooms) {
 void Nueva_Arana::Buscar_habita() {
     const auto lit = cachedRoomList.zonas_abiertas();
     for (int z = 0; z < multiplayer::kZonas; ++z) set_sprite(cBoton[z], yboton, lit[z] ? 1 : 0);
+    rotular_zonas();
 }
 
 void Nueva_Arana::activarbotones() {
     for (int n = 2; n <= 5; ++n) {
         bool open = frame::EstadoJuego::estadoJuego && frame::EstadoJuego::estadoJuego->cargarpuntos(n - 1) >= pun2nivel;
         set_sprite(llave[n - 1], mboton, open ? 0 : 1);
+    }
+    rotular_zonas();
+}
+
+void Nueva_Arana::rotular_zonas() {
+    const auto lit = cachedRoomList.zonas_abiertas();
+    auto* e = frame::EstadoJuego::estadoJuego;
+    for (int z = 1; z <= multiplayer::kZonas; ++z) {
+        const int before = z > 1 && e ? e->cargarpuntos(z - 1) : 0;
+        const bool open = z == 1 || before >= pun2nivel;
+        // A locked zone tells the points still needed in the zone before it.
+        std::string line = lit[z - 1] ? "A room is waiting" : "New room";
+        if (!open) line = std::to_string(pun2nivel - before) + " pts in zone " + std::to_string(z - 1);
+        set_text(rotulo_zona[z - 1], line);
     }
 }
 
@@ -594,6 +610,8 @@ void Nueva_Arana::back_key() {
         ui->set_focus(nullptr);
         return;
     }
+    // A panel over the match or the lobby (settings, chat, a notice, the room list) closes first.
+    if (frame::CierreAtras::cerrar_arriba(world())) return;
     if (comenzando && sw == 0) {
         sonito(6);
         AdvertHook::current().show_banner();
@@ -754,6 +772,7 @@ void Nueva_Arana::actualizarfin() {
         if (rows[k].cofre) set_shown(cofre[k], true);
     }
     if (rows[0].usada && puntuacion >= c) set_text(Text_Record, std::to_string(puntuacion));
+    set_text(titulo_fin, multiplayer::titular_fin(NicknameJugar, xnombre));
 }
 
 }  // namespace aranea::match

@@ -42,6 +42,7 @@ public:
     std::array<core::Ref<core::Object>, 5> Campo{};       // zone roots 1..5 (missing zones stay empty)
     std::array<core::Ref<core::Object>, 5> cBoton{};      // zone button images
     std::array<core::Ref<core::Object>, 5> llave{};       // lock images (index 0 unused)
+    std::array<core::Ref<core::Object>, 5> rotulo_zona{};  // the line under each zone's picture
     std::vector<std::shared_ptr<render::Sprite>> yboton;  // 0 no open room, 1 open room
     std::vector<std::shared_ptr<render::Sprite>> mcampo;  // zone pictures
     core::Ref<core::Object> Texto, Anima, Campo_select, llave_select, gridCampo, scrollRectCampo, itemCampo;
@@ -93,6 +94,8 @@ public:
     void Menuzonas();
     void Buscar_habita();
     void activarbotones();
+    // The line under each zone: a waiting room, a new room, or the points a locked zone needs.
+    void rotular_zonas();
     void salirMenuzona();
     void jugarAqui(const std::string& habi) override;
     void conecta();

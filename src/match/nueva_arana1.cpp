@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/cierre_atras.h"
 #include "frame/estado_juego1.h"
 #include "frame/loading.h"
 #include "frame/records/score_files.h"
@@ -19,8 +20,16 @@
 namespace aranea::match {
 namespace {
 
-constexpr render::Color kGreen{0.2f, 0.9f, 0.3f, 1.0f};
+// The chosen level: light green on its button darkened, so it reads at 4.5:1 and more.
+constexpr render::Color kGreen{0.45f, 0.95f, 0.5f, 1.0f};
 constexpr render::Color kWhite{1, 1, 1, 1};
+constexpr render::Color kChosenButton{0.42f, 0.42f, 0.42f, 1.0f};
+
+void mark_level(const core::Ref<core::Object>& label, bool chosen) {
+    set_color(label, chosen ? kGreen : kWhite);
+    if (core::Object* b = label ? label->parent() : nullptr)
+        if (auto* img = b->get<ui::Image>()) img->color = chosen ? kChosenButton : kWhite;
+}
 
 void set_sprite(const core::Ref<core::Object>& o, const render::SpritePtr& s) {
     if (o)
@@ -51,9 +60,7 @@ void NuevaArana1::start() {
         // A stored value out of range would start spiders that never move and file the score
         // under no level: the nearest level stands in.
         nivel = std::clamp(prefs.get_int("niveles", 1), 1, 3);
-        if (nivel == 1) set_color(texteasy, kGreen);
-        if (nivel == 2) set_color(textmedium, kGreen);
-        if (nivel == 3) set_color(textexpert, kGreen);
+        color_levels();
     } else {
         nivel = 1;
         prefs.set_int("niveles", 1);
@@ -116,9 +123,9 @@ void NuevaArana1::inicio() {
 }
 
 void NuevaArana1::color_levels() {
-    set_color(texteasy, nivel == 1 ? kGreen : kWhite);
-    set_color(textmedium, nivel == 2 ? kGreen : kWhite);
-    set_color(textexpert, nivel == 3 ? kGreen : kWhite);
+    mark_level(texteasy, nivel == 1);
+    mark_level(textmedium, nivel == 2);
+    mark_level(textexpert, nivel == 3);
 }
 
 void NuevaArana1::set_level(int level) {
@@ -176,7 +183,10 @@ void NuevaArana1::posInicial() {
 // ---- running match ---------------------------------------------------------------------------
 
 void NuevaArana1::back_key() {
-    if (!core::Device::back_pressed() || !swsalir) return;
+    if (!core::Device::back_pressed()) return;
+    // A panel over the match (settings, a notice) closes first.
+    if (frame::CierreAtras::cerrar_arriba(world())) return;
+    if (!swsalir) return;
     if (sw != 0) {
         // Decided: the end screen's only way on is the menu; before it opens, wait for it.
         if (ended_ > 0) salirfin();
@@ -350,6 +360,7 @@ void NuevaArana1::setermino() {
             set_shown(cofre1, true);
         }
     }
+    set_text(titulo_fin, sw == 2 ? "You reached the trophy" : sw == 1 ? "Defeated" : "End of the match");
     set_text(rpuntos_player1, std::to_string(puntuacion));
     // The result is kept and written at the next chance; the player is told it is not on disk yet.
     set_text(Text_Guardado, frame::ScoreFiles::unsaved() > 0 ? "The record could not be saved yet" : "");

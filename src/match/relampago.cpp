@@ -58,6 +58,7 @@ void WeatherBase::shape_rain(render::ParticleSystem& p) {
     p.world_space = true;   // drops keep falling where they started while the soldier walks
     p.rate = StormTunables::rain_rate;
     p.max_particles = 2400;
+    p.share_on_high = 1.6f;  // a good device affords denser rain
     p.lifetime_min = p.lifetime_max = 0.75f;
     p.speed_min = 9;
     p.speed_max = 11;

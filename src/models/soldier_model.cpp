@@ -340,8 +340,10 @@ SoldierModel build_soldier(core::World& world, const std::string& name) {
     lamp->intensity = 1.3f;
     lamp->range = 16;
 
-    s.sangredisparo = &effect(world, s.root, "sangredisparo", {0.6f, 0.02f, 0.02f, 1}, {0.3f, 0, 0, 0}, 3.5f,
-                             0.09f, 0.45f, false, 9.8f)->object();
+    auto* blood = effect(world, s.root, "sangredisparo", {0.6f, 0.02f, 0.02f, 1}, {0.3f, 0, 0, 0}, 3.5f, 0.09f,
+                         0.45f, false, 9.8f);
+    blood->essential = true;  // the sign a shot landed, at any quality
+    s.sangredisparo = &blood->object();
     s.explosion = &effect(world, s.root, "explosion", {1, 0.9f, 0.5f, 1}, {1, 0.4f, 0.1f, 0}, 5, 0.04f, 0.25f,
                          true, 6)->object();
     auto* blast = effect(world, s.root, "Explo_granada", {1, 0.75f, 0.3f, 1}, {0.25f, 0.22f, 0.2f, 0}, 7, 0.9f,

@@ -23,4 +23,10 @@ std::array<FilaFin, 3> filas_fin(const Jugadores& registry, const std::string& o
     return rows;
 }
 
+std::string titular_fin(const std::string& own, const std::string& winner) {
+    if (winner.empty()) return "Nobody reached the trophy";
+    if (winner == own) return "You won";
+    return nombre_visible(winner) + " won";
+}
+
 }  // namespace aranea::multiplayer

@@ -19,5 +19,7 @@ struct FilaFin {
 // row 3 the remaining one; winner is the goal reacher's network nickname ("" none).
 std::array<FilaFin, 3> filas_fin(const Jugadores& registry, const std::string& own, int own_score,
                                  const std::string& winner);
+// The end screen's headline: "You won", "<shown name> won", or that nobody reached the trophy.
+std::string titular_fin(const std::string& own, const std::string& winner);
 
 }  // namespace aranea::multiplayer

@@ -8,13 +8,19 @@
 namespace aranea::multiplayer {
 namespace {
 
+// Light enough to read at 4.5:1 on the dark row.
 ui::Color color_of(AspectoEntrada::Color c) {
     switch (c) {
-        case AspectoEntrada::Cyan: return {0.2f, 0.9f, 0.95f, 1};
-        case AspectoEntrada::Green: return {0.2f, 0.9f, 0.3f, 1};
-        case AspectoEntrada::Red: return {0.95f, 0.2f, 0.2f, 1};
-        default: return {1, 1, 1, 1};
+        case AspectoEntrada::Cyan: return {0.45f, 0.9f, 0.95f, 1};
+        case AspectoEntrada::Green: return {0.45f, 0.92f, 0.5f, 1};
+        case AspectoEntrada::Red: return {1.0f, 0.5f, 0.45f, 1};
+        default: return {0.93f, 0.91f, 0.86f, 1};
     }
+}
+
+// The button's picture: the game's orange for a way in, grey for a full room.
+ui::Color tint_of(AspectoEntrada::Color c) {
+    return c == AspectoEntrada::Red ? ui::Color{0.45f, 0.45f, 0.48f, 1} : ui::Color{1, 1, 1, 1};
 }
 
 core::Object* child(core::Object& o, const char* name) {
@@ -38,18 +44,19 @@ void ItemZ::start() {
 void ItemZ::aplicar_aspecto() {
     const AspectoEntrada a = aspecto_entrada(juga);
     if (core::Object* b = child(object(), "Button")) {
-        poner_color_imagen(b, color_of(a.boton));
+        poner_color_imagen(b, tint_of(a.boton));
         if (!b->transform().children().empty()) {
             core::Ref<core::Object> t = &b->transform().children().front()->object();
             poner_texto(t, a.texto_boton);
         }
     }
+    core::Ref<core::Object> nombre = child(object(), "Tex_New");
+    poner_texto(nombre, nombre_entrada(mname, juga));
+    poner_color_texto(nombre, juga <= 0 ? color_of(AspectoEntrada::Cyan) : color_of(AspectoEntrada::White));
     core::Ref<core::Object> num = child(object(), "Tex_num");
-    poner_texto(num, a.texto_num);
+    poner_texto(num, juga <= 0 ? "" : a.texto_num);
     poner_color_texto(num, color_of(a.num));
-    core::Ref<core::Object> nuevo = child(object(), "Tex_New");
-    poner_texto(nuevo, a.texto_estado);
-    poner_color_texto(nuevo, color_of(a.estado));
+    poner_texto(child(object(), "Tex_Estado"), estado);
 }
 
 void ItemZ::OnClick() {

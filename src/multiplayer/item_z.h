@@ -17,8 +17,10 @@ class ItemZ : public core::ComponentOf<ItemZ> {
 public:
     std::string mname;
     int juga = 0;  // 0: the entry offering a new room
+    std::string estado;  // the room's state and time played; "" while the room list has none
 
-    // Colours and texts of the children "Button" (image with a text child), "Tex_num", "Tex_New".
+    // Colours and texts of the children "Button" (image with a text child), "Tex_New" (the
+    // name), "Tex_num" (players) and "Tex_Estado" (state).
     void start() override;
     // Joins or creates the room; a full entry ignores the click.
     void OnClick();

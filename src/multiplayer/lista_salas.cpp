@@ -71,11 +71,15 @@ std::vector<EntradaSala> ListaSalas::entradas(const std::string& zona, core::Ran
 }
 
 AspectoEntrada aspecto_entrada(int juga) {
-    if (juga <= 0) return {AspectoEntrada::Cyan, AspectoEntrada::White, AspectoEntrada::White, "Play", "0 Player", "New Game", true};
-    if (juga <= 2)
-        return {AspectoEntrada::Green, AspectoEntrada::White, AspectoEntrada::Green, "Join",
-                std::to_string(juga) + " Player", "Playing", true};
-    return {AspectoEntrada::Red, AspectoEntrada::Red, AspectoEntrada::Red, "", "Full Game", "Playing", false};
+    const std::string of = "/" + std::to_string(kMaxJugadores);
+    if (juga <= 0) return {AspectoEntrada::Cyan, AspectoEntrada::White, "Play", "0" + of, true};
+    if (juga < kMaxJugadores) return {AspectoEntrada::Green, AspectoEntrada::White, "Join", std::to_string(juga) + of, true};
+    return {AspectoEntrada::Red, AspectoEntrada::Red, "Full", std::to_string(kMaxJugadores) + of, false};
+}
+
+std::string nombre_entrada(const std::string& room_name, int juga) {
+    if (juga <= 0) return "New Game";
+    return "Room " + (zona_de_sala(room_name) ? room_name.substr(6) : room_name);
 }
 
 }  // namespace aranea::multiplayer

@@ -23,6 +23,8 @@ struct EntradaSala {
     std::string mname;
     int juga = 0;
 };
+// The room list reports players only; a room's state and time played have their own spot on the
+// row ("Tex_Estado") for when it reports them.
 
 class ListaSalas {
 public:
@@ -44,13 +46,15 @@ private:
     std::vector<EntradaSala> cache_;
 };
 
-// How an entry looks, by its player count.
+// How an entry looks, by its player count: its players ("2/3") and its button.
 struct AspectoEntrada {
     enum Color { Cyan, Green, Red, White };
-    Color boton, num, estado;
-    std::string texto_boton, texto_num, texto_estado;
+    Color boton, num;
+    std::string texto_boton, texto_num;
     bool se_puede_unir;
 };
 AspectoEntrada aspecto_entrada(int juga);
+// The name a row shows: "New Game" for the new-room entry, else "Room " and the room's number.
+std::string nombre_entrada(const std::string& room_name, int juga);
 
 }  // namespace aranea::multiplayer

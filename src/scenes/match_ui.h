@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "frame/cierre_atras.h"
 #include "platform/core/world.h"
 #include "platform/render/texture.h"
 #include "platform/ui/button.h"
@@ -70,6 +71,14 @@ struct MatchUi {
         });
         if (!label.empty()) text(name + "_texto", o, {0.5f, 0.5f}, {0, 0}, size, label, font)->template get<ui::Text>()->bold = true;
         return o;
+    }
+    // The back key, while o is shown, runs fn on the director instead of its usual step.
+    void back_closes(core::Object* o, std::function<void(D&)> fn) {
+        if (!o) return;
+        auto r = ref;
+        o->add<frame::CierreAtras>()->cerrar = [r, fn] {
+            if (auto* dd = r.get()) fn(*dd);
+        };
     }
     // A panel filling its parent, known to the director by name.
     core::Object* panel_of(const std::string& name, core::Object* parent, bool backdrop) {

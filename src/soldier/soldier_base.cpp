@@ -278,6 +278,7 @@ void SoldierBase::fire(bool own) {
                 if (own && enemi) {
                     num_dispa += 1;
                     give_count(*enemi, num_dispa);
+                    if (match::DirectorBase* d = director()) d->marca_impacto(num_dispa > 2);
                     if (num_dispa > 2) {
                         if (match::DirectorBase* d = director()) d->Puntuacion(puntos);
                         tmp_curaarana = 0;

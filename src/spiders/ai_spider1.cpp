@@ -270,6 +270,7 @@ void AiSpider1::fixed_update() {
     contact_attack(dt, prey);
     timer2 += dt;
     if (timer2 > bite_period && own) {
+        if (mNuevaArana) mNuevaArana->marca_mordisco(transform().position());
         if (mNuevaArana) mNuevaArana->mordisco(SpiderTunables::bite);
         timer2 = 0;
     }

@@ -206,6 +206,7 @@ void AiSpider2::fixed_update() {
     contact_attack(dt, mplayer);
     timer2 += dt;
     if (timer2 > tmp_herida) {
+        if (mNuevaArana) mNuevaArana->marca_mordisco(transform().position());
         if (mNuevaArana) mNuevaArana->heridasSi(SpiderTunables::bite);
         timer2 = 0;
     }

@@ -1,6 +1,7 @@
 // The consent dialog in the real menu scene: first start, accept, decline, later starts,
 // revocation, the language list, the exit question and the policy links.
 #include <algorithm>
+#include <cmath>
 
 #include "ads/ads_fixture.h"
 #include "ads/concent_texts.h"
@@ -21,11 +22,19 @@ protected:
     frontend::Inicio& menu() { return *find("Menu")->get<frontend::Inicio>(); }
     int police() const { return core::Preferences::current().get_int("Police", -1); }
     render::Color terms_color() const { return find("Politica_texto8")->get<ui::Text>()->color; }
+    // The warning is red and reads at 4.5:1 or more on the dialog's dark card.
+    static bool readable_red(render::Color c) {
+        auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        auto lum = [&](render::Color k) { return 0.2126f * lin(k.r) + 0.7152f * lin(k.g) + 0.0722f * lin(k.b); };
+        const render::Color card{0.05f, 0.05f, 0.07f, 1};
+        return c.r > 0.9f && c.g < 0.6f && c.b < 0.6f && (lum(c) + 0.05f) / (lum(card) + 0.05f) >= 4.5f;
+    }
 };
 
 }  // namespace
 
 TEST_F(ConsentMenu, AFirstStartAsksInEnglishBeforeTheMenuShowsAnything) {
+    core::Device::set_system_language("Japanese");  // a language the dialog does not have
     ASSERT_TRUE(world_->scenes().load_now("Menu"));
     tick();
     ASSERT_NE(concent(), nullptr) << "the menu's consent step is the dialog";
@@ -51,7 +60,7 @@ TEST_F(ConsentMenu, AFirstStartAsksInEnglishBeforeTheMenuShowsAnything) {
 TEST_F(ConsentMenu, AcceptingNeedsTheToggleThenStoresOneAndRequestsPersonalisedAdverts) {
     open_menu();
     ASSERT_TRUE(tap("BotonAceptar"));
-    EXPECT_EQ(terms_color(), (render::Color{1, 0, 0, 1})) << "accepting without the toggle turns the terms red";
+    EXPECT_TRUE(readable_red(terms_color())) << "accepting without the toggle turns the terms red";
     EXPECT_TRUE(shown("PanelPolitica"));
     EXPECT_FALSE(core::Preferences::current().has_key("Police"));
     EXPECT_EQ(count("banner_request"), 0);
@@ -92,7 +101,7 @@ TEST_F(ConsentMenu, TheToggleSwitchedOffAgainStillWhitensTheLabelButAcceptingSta
     EXPECT_FALSE(find("inGameToggle")->get<ui::Toggle>()->is_on());
     EXPECT_EQ(terms_color(), (render::Color{1, 1, 1, 1}));
     ASSERT_TRUE(tap("BotonAceptar"));
-    EXPECT_EQ(terms_color(), (render::Color{1, 0, 0, 1}));
+    EXPECT_TRUE(readable_red(terms_color()));
     EXPECT_EQ(police(), 0);
     ASSERT_TRUE(tap("inGameToggle"));
     EXPECT_EQ(terms_color(), (render::Color{1, 1, 1, 1}));
@@ -170,6 +179,7 @@ TEST_F(ConsentMenu, RevokingStoresZeroHidesTheBannerAsksAgainAndKeepsTheToggle) 
 }
 
 TEST_F(ConsentMenu, TheLanguageListSetsEveryLabelAndTheNextOpeningIsEnglishAgain) {
+    core::Device::set_system_language("Arabic");
     open_menu();
     for (ads::Lengua l : ads::lenguas()) {
         const ads::ConcentTexts& t = ads::textos(l);
@@ -196,6 +206,29 @@ TEST_F(ConsentMenu, TheLanguageListSetsEveryLabelAndTheNextOpeningIsEnglishAgain
     open_menu();
     EXPECT_EQ(text("Politica_titulo"), "Personalize Your Experience ") << "the choice is not stored";
     EXPECT_EQ(text("BotonIdiomaText"), "English");
+}
+
+TEST_F(ConsentMenu, TheDialogOpensInTheDeviceLanguageWhenItHasIt) {
+    const struct { const char* device; ads::Lengua shown; } cases[] = {
+        {"Spanish", ads::Lengua::espanol}, {"German", ads::Lengua::Aleman},   {"Greek", ads::Lengua::Grecia},
+        {"Danish", ads::Lengua::Dinamarca}, {"English", ads::Lengua::Ingles}, {"Japanese", ads::Lengua::Ingles},
+        {"Arabic", ads::Lengua::Ingles},   {"Unknown", ads::Lengua::Ingles},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        core::Preferences::current().delete_key("Police");
+        core::Device::set_system_language(c.device);
+        open_menu();
+        ASSERT_TRUE(shown("PanelPolitica"));
+        const ads::ConcentTexts& t = ads::textos(c.shown);
+        EXPECT_EQ(text("Politica_titulo"), t.titulo);
+        EXPECT_EQ(text("BotonIdiomaText"), t.b_idioma);
+        EXPECT_EQ(text("BotonAceptarText"), t.continuar);
+        // The list still lets the player pick another.
+        ASSERT_TRUE(tap("BotonIdioma"));
+        ASSERT_TRUE(tap("IdiomaPolish"));
+        EXPECT_EQ(text("Politica_titulo"), ads::textos(ads::Lengua::polonia).titulo);
+    }
 }
 
 TEST_F(ConsentMenu, TheExitQuestionGoesBackOrQuits) {

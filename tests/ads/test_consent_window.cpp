@@ -66,6 +66,7 @@ protected:
 }  // namespace
 
 TEST_F(ConsentWindow, AFirstStartShowsTheConsentDialogInEnglish) {
+    core::Device::set_system_language("Japanese");  // a language the dialog does not have
     ASSERT_TRUE(world_->scenes().load_now("Menu"));
     tick();
     const test::Picture before = frame();   // the menu alone, before the consent check

@@ -30,7 +30,8 @@ TEST(RoomList, ZoneThreeWithOneAndThreePlayersShowsNewJoinAndFull) {
     EXPECT_EQ(e[1].mname, "Zone3_1200");
     EXPECT_EQ(e[2].mname, "Zone3_4100");
     EXPECT_EQ(aspecto_entrada(e[1].juga).texto_boton, "Join");
-    EXPECT_EQ(aspecto_entrada(e[2].juga).texto_num, "Full Game");
+    EXPECT_EQ(aspecto_entrada(e[2].juga).texto_num, "3/3");
+    EXPECT_EQ(aspecto_entrada(e[2].juga).texto_boton, "Full");
     EXPECT_FALSE(aspecto_entrada(e[2].juga).se_puede_unir);
 }
 
@@ -82,18 +83,19 @@ TEST(RoomList, NewRoomNameAvoidsListedNamesAndStaysInRange) {
 }
 
 TEST(RoomList, EntryLooksByPlayerCount) {
-    struct Case { int juga; const char* boton; const char* num; const char* estado; bool joinable; } cases[] = {
-        {0, "Play", "0 Player", "New Game", true},
-        {1, "Join", "1 Player", "Playing", true},
-        {2, "Join", "2 Player", "Playing", true},
-        {3, "", "Full Game", "Playing", false},
-        {4, "", "Full Game", "Playing", false},
+    struct Case { int juga; const char* name; const char* shown; const char* boton; const char* num; bool joinable; } cases[] = {
+        {0, "Zone1_1234", "New Game", "Play", "0/3", true},
+        {1, "Zone1_1234", "Room 1234", "Join", "1/3", true},
+        {2, "Zone4_4999", "Room 4999", "Join", "2/3", true},
+        {3, "Zone1_1234", "Room 1234", "Full", "3/3", false},
+        {4, "Zone1_1234", "Room 1234", "Full", "3/3", false},
+        {1, "odd", "Room odd", "Join", "1/3", true},
     };
     for (auto& c : cases) {
         auto a = aspecto_entrada(c.juga);
+        EXPECT_EQ(nombre_entrada(c.name, c.juga), c.shown) << c.juga;
         EXPECT_EQ(a.texto_boton, c.boton) << c.juga;
         EXPECT_EQ(a.texto_num, c.num) << c.juga;
-        EXPECT_EQ(a.texto_estado, c.estado) << c.juga;
         EXPECT_EQ(a.se_puede_unir, c.joinable) << c.juga;
     }
 }

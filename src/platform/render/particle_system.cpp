@@ -1,5 +1,7 @@
 #include "platform/render/particle_system.h"
 
+#include "platform/render/render_settings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,11 +34,26 @@ void ParticleSystem::stop(bool clear) {
     if (clear) particles_.clear();
 }
 
+float ParticleSystem::share() const {
+    if (essential) return 1.0f;
+    if (RenderSettings::quality() == GraphicsQuality::high) return share_on_high;
+    return RenderSettings::particle_share();
+}
+
 void ParticleSystem::emit(int n) {
+    // A weak device draws fewer of the particles that only decorate.
+    const float k = share();
+    if (k < 1.0f) n = int(std::lround(float(n) * k));
+    spawn(n);
+}
+
+void ParticleSystem::spawn(int n) {
+    const float k = share();
+    const int cap = k <= 1.0f ? max_particles : int(float(max_particles) * k);
     const core::Transform& t = transform();
     glm::vec3 origin = world_space ? t.position() : glm::vec3(0);
     glm::quat rot = world_space ? t.rotation() : glm::quat(1, 0, 0, 0);
-    for (int i = 0; i < n && int(particles_.size()) < max_particles; ++i) {
+    for (int i = 0; i < n && int(particles_.size()) < cap; ++i) {
         Particle p;
         glm::vec3 offset(0), dir(0, 1, 0);
         switch (shape) {
@@ -87,10 +104,11 @@ void ParticleSystem::simulate(float dt) {
     if (!playing_) return;
     cycle_time_ += dt;
     if (rate > 0) {
-        emit_debt_ += rate * dt;
+        // Steady effects follow the quality: thin on low, denser rain on high.
+        emit_debt_ += rate * share() * dt;
         int n = int(emit_debt_);
         emit_debt_ -= float(n);
-        emit(n);
+        spawn(n);
     }
     if (cycle_time_ >= duration) {
         if (looping) cycle_time_ = std::fmod(cycle_time_, std::max(1e-3f, duration));

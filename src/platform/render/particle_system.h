@@ -25,6 +25,10 @@ public:
     float duration = 1;             // s, one cycle; a non-looping system stops after it
     float rate = 0;                 // particles per second while playing
     int max_particles = 1000;
+    // Bursts that tell the player something (a hit's blood) keep their count at any quality;
+    // the rest follow RenderSettings::particle_share().
+    bool essential = false;
+    float share_on_high = 1;   // how many times the particles on high quality (denser rain)
     float lifetime_min = 1, lifetime_max = 1;   // s
     float speed_min = 1, speed_max = 1;         // units/s along the emit direction
     float size_start = 0.1f, size_end = 0.1f;   // units, over the life
@@ -60,6 +64,8 @@ public:
 private:
     std::vector<Particle> particles_;
     bool playing_ = false;
+    void spawn(int n);  // n particles now, up to the cap at this quality
+    float share() const;  // of the authored particles, at the current quality
     float cycle_time_ = 0, emit_debt_ = 0;
     uint32_t rng_ = 0x9e3779b9u;
     float rand01();

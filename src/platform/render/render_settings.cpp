@@ -31,6 +31,10 @@ float RenderSettings::exposure() { return state().exposure; }
 void RenderSettings::set_exposure(float e) { state().exposure = std::clamp(e, 0.05f, 8.0f); }
 GraphicsQuality RenderSettings::quality() { return state().quality; }
 void RenderSettings::set_quality(GraphicsQuality q) { state().quality = q; }
+float RenderSettings::particle_share() {
+    return state().quality == GraphicsQuality::low ? 0.3f : 1.0f;
+}
+
 int RenderSettings::max_point_lights() {
     switch (state().quality) {
     case GraphicsQuality::low: return 2;

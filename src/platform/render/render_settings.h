@@ -26,6 +26,9 @@ public:
     static void set_quality(GraphicsQuality q);
     // Lamps a surface adds up at the current quality (2, 4 or 8).
     static int max_point_lights();
+    // Share of the particles an effect that only decorates emits at the current quality: 0.3 on
+    // low, 1 above (an effect may ask for more on high, as the rain does).
+    static float particle_share();
     // Back to the scene defaults (ambient (0.2, 0.2, 0.2), no fog, exposure 1.6); the quality stays.
     static void reset();
 };

@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include "frame/ajustes.h"
+#include "frontend/espejo_zurdo.h"
 #include "match/nueva_arana.h"
 #include "multiplayer/chat.h"
 #include "multiplayer/item_z.h"
@@ -82,11 +84,20 @@ void zone_menu(Ui& u, core::Object* root) {
     for (int z = 1; z <= 5; ++z) d.mcampo.push_back(picture("art/zones/zone_%d.png", z));
     for (int z = 1; z <= 5; ++z) {
         const float x = -480.0f + 240.0f * float(z - 1);
-        core::Object* b = u.button_of("Campo0" + std::to_string(z), p, {0.5f, 0.5f}, {x, 20}, {220, 150},
-                                      "Zone " + std::to_string(z), [z](D& dd) { dd.Campo0(z); }, d.mcampo[z - 1], 34);
-        d.cBoton[z - 1] = u.image("cBoton" + std::to_string(z), b, {0.5f, 0}, {0, -30}, {200, 30}, d.yboton[0]);
+        const std::string n = std::to_string(z);
+        core::Object* b = u.button_of("Campo0" + n, p, {0.5f, 0.5f}, {x, 20}, {220, 150}, "", [z](D& dd) { dd.Campo0(z); },
+                                      d.mcampo[z - 1]);
+        // The zone's name top left on its picture, its lock top right, clear of each other.
+        u.text("Campo0" + n + "_texto", b, {0, 1}, {10, -8}, {150, 44}, "Zone " + n, 30, ui::TextAnchor::middle_left)
+            ->get<ui::Text>()->bold = true;
+        if (z >= 2) d.llave[z - 1] = u.image("llave" + n, b, {1, 1}, {-10, -10}, {40, 40}, d.mboton[1]);
+        // Under the picture: a waiting room, a new room, or the points still needed.
+        d.cBoton[z - 1] = u.image("cBoton" + n, p, {0.5f, 0.5f}, {x, 20 - 75 - 28}, {220, 44}, d.yboton[0]);
         d.cBoton[z - 1]->get<ui::Image>()->preserve_aspect = false;
-        if (z >= 2) d.llave[z - 1] = u.image("llave" + std::to_string(z), b, {1, 1}, {-30, -30}, {50, 50}, d.mboton[1]);
+        // Darkened so its white line reads at 4.5:1.
+        d.cBoton[z - 1]->get<ui::Image>()->color = Color{0.7f, 0.7f, 0.7f, 1};
+        d.rotulo_zona[z - 1] = u.text("rotulo_zona" + n, d.cBoton[z - 1].get(), {0.5f, 0.5f}, {0, 0}, {204, 40}, "", 22);
+        d.rotulo_zona[z - 1]->get<ui::Text>()->fit = true;
     }
     u.button_of("volver_menu", p, {0, 0}, {140, 60}, {220, 80}, "Menu", [](D& dd) { dd.salirfin(); });
 }
@@ -94,32 +105,48 @@ void zone_menu(Ui& u, core::Object* root) {
 void room_list(Ui& u, core::Object* root) {
     D& d = u.d;
     core::Object* p = u.panel_of("PanelZonas", root, true);
-    d.Campo_select = u.image("Campo_select", p, {0, 1}, {170, -110}, {260, 170}, nullptr);
-    d.llave_select = u.image("llave_select", p, {0, 1}, {270, -60}, {50, 50}, nullptr);
+    d.Campo_select = u.image("Campo_select", p, {0, 1}, {40, -110}, {260, 170}, nullptr);
+    d.llave_select = u.image("llave_select", p, {0, 1}, {250, -120}, {40, 40}, nullptr);
+    u.text("titulo_salas", p, {0.5f, 1}, {120, -45}, {760, 60}, "Choose a room", 40)->get<ui::Text>()->bold = true;
     core::Object* content = nullptr;
     auto* scroll = menu::scroll_list(u.w, "scrollRectCampo", p, {0.5f, 0.5f}, {120, -20}, {760, 520}, content);
     d.scrollRectCampo = &scroll->object();
     d.gridCampo = content;
+    u.back_closes(p, [](D& dd) { dd.salirMenuzona(); });
     u.button_of("salirMenuzona", p, {0, 0}, {140, 60}, {220, 80}, "Back", [](D& dd) { dd.salirMenuzona(); });
 
-    // The entry template: never live, copied for each room.
+    // Rows one under the other, the new-room entry first; the list scrolls past eight.
+    auto* column = content->add<ui::VerticalLayout>();
+    column->spacing = 8;
+    column->padding = {10, 10, 10, 10};
+    column->fit_height = true;
+
+    // The entry template: never live, copied for each room. Name, players, state, button.
     core::Object* t = u.w.create_template("itemCampo");
-    t->add<ui::RectTransform>()->size_delta = {740, 90};
-    t->add<ui::Image>(nullptr, Color{0.1f, 0.1f, 0.14f, 0.9f});
+    t->add<ui::RectTransform>()->size_delta = {740, 84};
+    t->add<ui::Image>(nullptr, Color{0.1f, 0.1f, 0.14f, 0.92f});
     t->add<multiplayer::ItemZ>();
+    auto cell = [&](const char* name, float x, float width, float font) {
+        core::Object* o = ui_object(u.w, name, t);
+        anchored(o, {0, 0.5f}, {x, 0}, {width, 60});
+        auto* tx = o->add<ui::Text>("", font);
+        tx->alignment = ui::TextAnchor::middle_left;
+        tx->fit = true;
+        return tx;
+    };
+    cell("Tex_New", 24, 250, 30)->bold = true;
+    cell("Tex_num", 290, 90, 28);
+    // The room's state and time played, once the room list reports them.
+    cell("Tex_Estado", 395, 165, 24)->color = Color{0.8f, 0.8f, 0.82f, 1};
     core::Object* b = ui_object(u.w, "Button", t);
-    anchored(b, {1, 0.5f}, {-100, 0}, {170, 70});
+    anchored(b, {1, 0.5f}, {-16, 0}, {150, 64});
     b->add<ui::Image>(u.button);
     b->add<ui::Button>();
     core::Object* bt = ui_object(u.w, "Text", b);
     stretch(bt);
-    bt->add<ui::Text>("", 28)->bold = true;
-    core::Object* num = ui_object(u.w, "Tex_num", t);
-    anchored(num, {0, 0.5f}, {130, 0}, {220, 60});
-    num->add<ui::Text>("", 28);
-    core::Object* nw = ui_object(u.w, "Tex_New", t);
-    anchored(nw, {0.5f, 0.5f}, {-20, 0}, {220, 60});
-    nw->add<ui::Text>("", 28);
+    auto* btx = bt->add<ui::Text>("", 28);
+    btx->bold = true;
+    btx->alignment = ui::TextAnchor::middle_center;
     d.itemCampo = t;
 }
 
@@ -128,6 +155,7 @@ void locked_panel(Ui& u, core::Object* root) {
     core::Object* box = u.image("caja", p, {0.5f, 0.5f}, {0, 0}, {760, 360}, u.panel);
     box->get<ui::Image>()->preserve_aspect = false;
     u.d.TexNoActivo = u.text("TexNoActivo", box, {0.5f, 0.5f}, {0, 50}, {660, 200}, "", 32);
+    u.back_closes(p, [](D& dd) { dd.SalirNoActivo(); });
     u.button_of("SalirNoActivo", box, {0.5f, 0}, {0, 70}, {240, 84}, "OK", [](D& d) { d.SalirNoActivo(); });
 }
 
@@ -145,21 +173,25 @@ void match_panel(Ui& u, core::Object* root, multiplayer::Chat& chat) {
     d.sliderObject = bar;
     d.PorVida = u.text("PorVida", p, {0, 1}, {490, -85}, {80, 40}, "100", 28);
     // The scoreboard of the room, below the health.
-    core::Object* board = u.obj("Paneljugadores", p, {0, 1}, {170, -200}, {320, 150});
+    // The scoreboard of the room, below the health, left of the crosshair; it makes room for
+    // the map view while that is open.
+    core::Object* board = u.obj("Paneljugadores", p, {0, 1}, {20, -130}, {320, 150});
+    d.tapado_por_mapa = board;
     for (int k = 0; k < 3; ++k) {
-        core::Object* row = u.obj("marca_player" + std::to_string(k + 1), board, {0, 1}, {160, -25.0f - 48.0f * k}, {320, 44});
+        core::Object* row = u.obj("marca_player" + std::to_string(k + 1), board, {0, 1}, {0, -2.0f - 48.0f * k}, {320, 44});
         row->add<ui::Image>(nullptr, Color{0, 0, 0, 0.4f});
         d.marca_player[k] = row;
-        d.mbande_player[k] = u.image("bande_player" + std::to_string(k + 1), row, {0, 0.5f}, {30, 0}, {48, 32}, nullptr);
-        d.mnombre_player[k] = u.text("nombre_player" + std::to_string(k + 1), row, {0, 0.5f}, {150, 0}, {180, 40}, "", 24, ui::TextAnchor::middle_left);
-        d.mpuntos_player[k] = u.text("puntos_player" + std::to_string(k + 1), row, {1, 0.5f}, {-40, 0}, {80, 40}, "0", 24, ui::TextAnchor::middle_right, kAccent);
+        d.mbande_player[k] = u.image("bande_player" + std::to_string(k + 1), row, {0, 0.5f}, {10, 0}, {48, 32}, nullptr);
+        d.mnombre_player[k] = u.text("nombre_player" + std::to_string(k + 1), row, {0, 0.5f}, {68, 0}, {160, 40}, "", 24, ui::TextAnchor::middle_left);
+        d.mnombre_player[k]->get<ui::Text>()->fit = true;
+        d.mpuntos_player[k] = u.text("puntos_player" + std::to_string(k + 1), row, {1, 0.5f}, {-10, 0}, {80, 40}, "0", 24, ui::TextAnchor::middle_right, kAccent);
     }
     d.pausa = {render::Sprite::load("art/ui/play.png"), render::Sprite::load("art/ui/pause.png")};
     d.b_pausa = u.button_of("b_pausa", p, {1, 1}, {-60, -55}, {84, 84}, "", [](D& dd) { dd.pausar(); }, d.pausa[1]);
     core::Object* mapb = u.button_of("b_mapa", p, {1, 1}, {-160, -55}, {84, 84}, "Map", [](D& dd) { dd.ayuda(); }, nullptr, 24);
     d.BNoMapa = u.image("BNoMapa", mapb, {0.5f, 0.5f}, {0, 0}, {84, 84}, nullptr, {0.8f, 0.1f, 0.1f, 0.35f});
-    d.textdistancia1 = u.text("textdistancia1", p, {1, 1}, {-160, -120}, {120, 36}, "", 26, ui::TextAnchor::middle_center, kAccent);
-    d.textdistancia2 = u.text("textdistancia2", p, {1, 1}, {-160, -150}, {120, 30}, "", 20);
+    d.textdistancia1 = u.text("textdistancia1", p, {1, 1}, {-160, -145}, {120, 36}, "", 26, ui::TextAnchor::middle_center, kAccent);
+    d.textdistancia2 = u.text("textdistancia2", p, {1, 1}, {-160, -180}, {120, 30}, "", 20);
     d.textdistancia2->get<ui::Text>()->set_enabled(false);
     auto cref = core::Ref<multiplayer::Chat>(&chat);
     core::Object* cb = u.obj("boton_chat", p, {1, 1}, {-260, -55}, {84, 84});
@@ -172,32 +204,37 @@ void match_panel(Ui& u, core::Object* root, multiplayer::Chat& chat) {
     core::Object* gb = u.button_of("b_granada", p, {1, 0}, {-330, 90}, {120, 120}, "", [](D& dd) { dd.Granada(); },
                                    render::Sprite::load("art/ui/grenade_on.png"));
     d.tex_granada = u.text("tex_granada", gb, {1, 1}, {-10, -10}, {50, 40}, "6", 30, ui::TextAnchor::middle_center, kAccent);
-    u.button_of("b_mira", p, {1, 0}, {-140, 330}, {120, 120}, "SCOPE", [](D& dd) { dd.Lasermostar(); }, nullptr, 24);
+    u.button_of("b_mira", p, {1, 0}, {-140, 360}, {120, 120}, "SCOPE", [](D& dd) { dd.Lasermostar(); }, nullptr, 24);
     d.imgBotiquin = u.image("imgBotiquin", p, {0.5f, 1}, {-40, -60}, {64, 64}, render::Sprite::load("art/markers/marker_medkit.png"));
     d.textDistancia = u.text("textDistancia", p, {0.5f, 1}, {30, -60}, {80, 50}, "", 30, ui::TextAnchor::middle_left);
     d.newPlayer = u.image("newPlayer", p, {0.5f, 1}, {0, -140}, {620, 60}, nullptr, Color{0, 0, 0, 0.55f});
     d.tex_newplayer = u.text("tex_newplayer", p, {0.5f, 1}, {0, -140}, {600, 56}, "", 28);
-    d.imgAyuda = u.obj("imgAyuda", p, {0.5f, 0.5f}, {0, 60}, {620, 200});
+    d.imgAyuda = u.obj("imgAyuda", p, {0.5f, 0.5f}, {100, 100}, {500, 200});
     d.imgAyuda->add<ui::Image>(u.panel);
-    u.text("ayuda_texto", d.imgAyuda.get(), {0.5f, 0.5f}, {0, 20}, {560, 140},
+    // Right of the crosshair and clear of the map view and the thumb buttons; the text left of
+    // the close button, never under it.
+    u.text("ayuda_texto", d.imgAyuda.get(), {0.5f, 0.5f}, {-40, 0}, {400, 170},
            "Find the map: the number by the Map button tells how far it is.", 28);
     u.button_of("cerrar_ayuda", d.imgAyuda.get(), {1, 1}, {-20, -20}, {56, 56}, "X", [](D& dd) { dd.salirtextoayuda(); }, nullptr, 26);
-    d.nomapa = u.obj("nomapa", p, {0.5f, 0.5f}, {0, 60}, {620, 200});
+    d.nomapa = u.obj("nomapa", p, {0.5f, 0.5f}, {100, 100}, {500, 200});
     d.nomapa->add<ui::Image>(u.panel);
-    d.textonomapa = u.text("textonomapa", d.nomapa.get(), {0.5f, 0.5f}, {0, 20}, {560, 140}, "", 28);
+    d.textonomapa = u.text("textonomapa", d.nomapa.get(), {0.5f, 0.5f}, {-40, 0}, {400, 170}, "", 28);
     u.button_of("cerrar_nomapa", d.nomapa.get(), {1, 1}, {-20, -20}, {56, 56}, "X", [](D& dd) { dd.salirtextoayuda(); }, nullptr, 26);
 
     // The chat panel: six lines, a text field and its send button.
-    core::Object* cp = u.obj("PanelChat", p, {0, 1}, {330, -330}, {620, 380});
+    // Between the stick and the grenade button, covering neither.
+    core::Object* cp = u.obj("PanelChat", p, {0, 1}, {320, -330}, {490, 380});
     cp->add<ui::Image>(nullptr, kPanel);
     chat.PanelChat = cp;
-    chat.Texto = u.text("TextoChat", cp, {0.5f, 1}, {0, -140}, {580, 260}, "", 24, ui::TextAnchor::upper_left);
-    auto* field = menu::input_field(u.w, "mensaje", cp, {0, 0}, {230, 45}, {420, 60}, "Message", 60);
+    cp->add<frame::CierreAtras>()->cerrar = [cref] { if (auto* c = cref.get()) if (c->swchat) c->Ver_chat(); };
+    chat.Texto = u.text("TextoChat", cp, {0.5f, 1}, {0, -20}, {450, 240}, "", 24, ui::TextAnchor::upper_left);
+    // The field ends where the send button begins, so the typed text is never under it.
+    auto* field = menu::input_field(u.w, "mensaje", cp, {0, 0}, {20, 45}, {310, 60}, "Message", 60);
     chat.mensaje = &field->object();
-    core::Object* send = u.obj("enviar_chat", cp, {1, 0}, {-80, 45}, {130, 60});
+    core::Object* send = u.obj("enviar_chat", cp, {1, 0}, {-20, 45}, {130, 60});
     send->add<ui::Image>(u.button);
     send->add<ui::Button>([cref] { if (auto* c = cref.get()) c->chatenvia(); });
-    u.text("enviar_texto", send, {0.5f, 0.5f}, {0, 0}, {130, 60}, "Send", 26);
+    u.text("enviar_texto", send, {0.5f, 0.5f}, {0, 0}, {120, 56}, "Send", 26);
 }
 
 void exit_panel(Ui& u, core::Object* root) {
@@ -211,21 +248,29 @@ void end_panel(Ui& u, core::Object* root) {
     D& d = u.d;
     core::Object* p = u.panel_of("canvasfin", root, false);
     p->add<ui::Image>(render::Sprite::load("art/ui/menu_backdrop.png"));
-    u.text("fin_titulo", p, {0.5f, 1}, {0, -70}, {900, 80}, "End of the match", 50)->get<ui::Text>()->bold = true;
+    // Who won, in words, over the three rows.
+    d.titulo_fin = u.text("fin_titulo", p, {0.5f, 1}, {0, -70}, {1000, 80}, "End of the match", 50);
+    d.titulo_fin->get<ui::Text>()->bold = true;
+    d.titulo_fin->get<ui::Text>()->fit = true;
     const auto trophy = render::Sprite::load("art/markers/marker_trophy.png");
     for (int k = 0; k < 3; ++k) {
-        const float y = 170.0f - 90.0f * k;
+        const float y = 160.0f - 85.0f * k;
         const std::string n = std::to_string(k + 1);
-        d.bande[k] = u.obj("bande" + n, p, {0.5f, 0.5f}, {0, y}, {900, 80});
-        d.bande[k]->add<ui::Image>(nullptr, Color{0, 0, 0, 0.45f});
-        d.rbande_player[k] = u.image("rbande_player" + n, p, {0.5f, 0.5f}, {-380, y}, {72, 48}, nullptr);
-        d.rnombre_player[k] = u.text("rnombre_player" + n, p, {0.5f, 0.5f}, {-120, y}, {380, 60}, "", 34, ui::TextAnchor::middle_left);
-        d.rpuntos_player[k] = u.text("rpuntos_player" + n, p, {0.5f, 0.5f}, {200, y}, {200, 60}, "", 40, ui::TextAnchor::middle_left, kAccent);
-        d.cofre[k] = u.image("cofre" + n, p, {0.5f, 0.5f}, {380, y}, {70, 70}, trophy);
+        // A row's flag, name, points and trophy are its children: an unused row hides whole.
+        d.bande[k] = u.obj("bande" + n, p, {0.5f, 0.5f}, {0, y}, {900, 76});
+        d.bande[k]->add<ui::Image>(nullptr, Color{0, 0, 0, 0.55f});
+        core::Object* row = d.bande[k].get();
+        d.rbande_player[k] = u.image("rbande_player" + n, row, {0.5f, 0.5f}, {-380, 0}, {72, 48}, nullptr);
+        d.rnombre_player[k] = u.text("rnombre_player" + n, row, {0.5f, 0.5f}, {-120, 0}, {380, 60}, "", 34, ui::TextAnchor::middle_left);
+        d.rnombre_player[k]->get<ui::Text>()->fit = true;
+        d.rpuntos_player[k] = u.text("rpuntos_player" + n, row, {0.5f, 0.5f}, {200, 0}, {200, 60}, "", 40, ui::TextAnchor::middle_left, kAccent);
+        d.cofre[k] = u.image("cofre" + n, row, {0.5f, 0.5f}, {380, 0}, {70, 70}, trophy);
     }
-    u.text("record_rotulo", p, {0.5f, 0.5f}, {-180, -140}, {300, 60}, "Record", 34, ui::TextAnchor::middle_right);
-    d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {60, -140}, {240, 70}, "0", 52, ui::TextAnchor::middle_left);
-    u.button_of("salirfin", p, {0.5f, 0}, {0, 80}, {300, 100}, "Continue", [](D& dd) { dd.salirfin(); });
+    // The label ends left of the centre line and the value starts right of it.
+    u.text("record_rotulo", p, {0.5f, 0.5f}, {-170, -95}, {300, 60}, "Zone record", 34, ui::TextAnchor::middle_right);
+    d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {150, -95}, {260, 70}, "0", 52, ui::TextAnchor::middle_left);
+    // Above the advert banner, which the end screen shows along the bottom edge.
+    u.button_of("salirfin", p, {0.5f, 0}, {0, 125}, {300, 100}, "Continue", [](D& dd) { dd.salirfin(); });
 }
 
 
@@ -249,7 +294,11 @@ void build_ui(core::World& w, match::Nueva_Arana& d, multiplayer::Chat& chat) {
 
     match_panel(u, root, chat);
     local::build_touch_stick(u.w, d.panels["canvasjuego"].get());
-    local::build_map_view(w, d, root);
+    local::build_map_view(w, d, d.panels["canvasjuego"].get(), root);
+    local::build_hud_marks(w, d, root);
+    // The left-handed layout mirrors the match screen here as in the single-player game.
+    if (d.panels["canvasjuego"]) d.panels["canvasjuego"]->add<frontend::EspejoZurdo>();
+    frame::Ajustes::current().apply(w);  // the stick and look pad follow the hand too
     chat.PanelRadar = d.canvasmapa;
     chat.CamaraRadar = d.camaramap;
     zone_menu(u, root);

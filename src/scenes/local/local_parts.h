@@ -81,7 +81,9 @@ void wire_padlock_door(core::Object& door, const zone::ZoneDoor& d, world::Padlo
                        std::shared_ptr<audio::AudioClip> open_clip, std::shared_ptr<audio::AudioClip> close_clip);
 // The map view (picture and floor labels) and the spider warning over it, as both match screens
 // show them; fills the director's references to them.
-void build_map_view(core::World& w, match::DirectorBase& d, core::Object* root);
+void build_map_view(core::World& w, match::DirectorBase& d, core::Object* match_screen, core::Object* root);
+// The hit and kill marks at the crosshair and the bite arcs at the edges, over the match screen.
+void build_hud_marks(core::World& w, match::DirectorBase& d, core::Object* root);
 // The scene's navigation mesh, built (or read from its cache) off the main thread; `who` names
 // the scene in a failure.
 void build_nav_in_background(core::SceneBuild& b, nav::NavGeometry geometry, const char* who);

@@ -3,6 +3,7 @@
 #include "frame/ajustes.h"
 #include "frontend/espejo_zurdo.h"
 #include "frontend/panel_ajustes.h"
+#include "match/hud_marks.h"
 #include "match/nueva_arana1.h"
 #include "platform/core/device.h"
 #include "platform/core/preferences.h"
@@ -65,7 +66,8 @@ void menu_panel(Ui& u, core::Object* root) {
                                    &match::NuevaArana1::Campo02, render::Sprite::load("art/zones/zone_2.png"), 40);
     d.mboton = {render::Sprite::load("art/ui/unlock.png"), render::Sprite::load("art/ui/lock.png")};
     d.llave2 = u.image("llave2", z2, {1, 0.5f}, {-45, 0}, {60, 60}, d.mboton[1]);
-    d.progreso2 = u.text("progreso2", z2, {0.5f, 0}, {0, -20}, {360, 34}, "", 24, ui::TextAnchor::middle_center, kAccent);
+    // Inside the picture's lower edge, on its button.
+    d.progreso2 = u.text("progreso2", z2, {0.5f, 0}, {0, 4}, {340, 32}, "", 24, ui::TextAnchor::middle_center, kAccent);
     d.progreso2->get<ui::Text>()->shadow = true;
     u.button_of("volver_menu", p, {0, 0}, {140, 60}, {220, 80}, "Menu", &match::NuevaArana1::salirfin);
 }
@@ -75,6 +77,7 @@ void locked_panel(Ui& u, core::Object* root) {
     core::Object* box = u.image("caja", p, {0.5f, 0.5f}, {0, 0}, {760, 360}, u.panel);
     box->get<ui::Image>()->preserve_aspect = false;
     u.d.TexNoActivo = u.text("TexNoActivo", box, {0.5f, 0.5f}, {0, 50}, {660, 200}, " P U N T O S", 32);
+    u.back_closes(p, [](match::NuevaArana1& dd) { dd.SalirNoActivo(); });
     u.button_of("SalirNoActivo", box, {0.5f, 0}, {0, 70}, {240, 84}, "OK", &match::NuevaArana1::SalirNoActivo);
 }
 
@@ -99,8 +102,8 @@ void match_panel(Ui& u, core::Object* root) {
     d.b_pausa = u.button_of("b_pausa", p, {1, 1}, {-60, -55}, {84, 84}, "", &match::NuevaArana1::pausar, d.pausa[1]);
     core::Object* mapb = u.button_of("b_mapa", p, {1, 1}, {-160, -55}, {84, 84}, "Map", &match::NuevaArana1::ayuda, nullptr, 24);
     d.BNoMapa = u.image("BNoMapa", mapb, {0.5f, 0.5f}, {0, 0}, {84, 84}, nullptr, {0.8f, 0.1f, 0.1f, 0.35f});
-    d.textdistancia1 = u.text("textdistancia1", p, {1, 1}, {-160, -120}, {120, 36}, "", 26, ui::TextAnchor::middle_center, kAccent);
-    d.textdistancia2 = u.text("textdistancia2", p, {1, 1}, {-160, -150}, {120, 30}, "", 20);
+    d.textdistancia1 = u.text("textdistancia1", p, {1, 1}, {-160, -145}, {120, 36}, "", 26, ui::TextAnchor::middle_center, kAccent);
+    d.textdistancia2 = u.text("textdistancia2", p, {1, 1}, {-160, -180}, {120, 30}, "", 20);
     d.textdistancia2->get<ui::Text>()->set_enabled(false);
     // Bottom right: fire, grenade and sight, where the right thumb rests.
     u.button_of("b_disparo", p, {1, 0}, {-140, 150}, {190, 190}, "FIRE", &match::NuevaArana1::disparo, nullptr, 36);
@@ -108,20 +111,22 @@ void match_panel(Ui& u, core::Object* root) {
     d.granadaoff = render::Sprite::load("art/ui/grenade_off.png");
     d.b_granada = u.button_of("b_granada", p, {1, 0}, {-330, 90}, {120, 120}, "", &match::NuevaArana1::Granada, d.granadaon);
     d.tex_granada = u.text("tex_granada", d.b_granada.get(), {1, 1}, {-10, -10}, {50, 40}, "6", 30, ui::TextAnchor::middle_center, kAccent);
-    u.button_of("b_mira", p, {1, 0}, {-140, 330}, {120, 120}, "SCOPE", &match::NuevaArana1::Lasermostar, nullptr, 24);
+    u.button_of("b_mira", p, {1, 0}, {-140, 360}, {120, 120}, "SCOPE", &match::NuevaArana1::Lasermostar, nullptr, 24);
     // Centre: medkit near, spider near.
     d.imgBotiquin = u.image("imgBotiquin", p, {0.5f, 1}, {-40, -60}, {64, 64}, render::Sprite::load("art/markers/marker_medkit.png"));
     d.textDistancia = u.text("textDistancia", p, {0.5f, 1}, {30, -60}, {80, 50}, "", 30, ui::TextAnchor::middle_left);
     build_touch_stick(u.w, p);
     // Notices with their close button.
-    d.imgAyuda = u.obj("imgAyuda", p, {0.5f, 0.5f}, {0, 60}, {620, 200});
+    d.imgAyuda = u.obj("imgAyuda", p, {0.5f, 0.5f}, {100, 100}, {500, 200});
     d.imgAyuda->add<ui::Image>(u.panel);
-    u.text("ayuda_texto", d.imgAyuda.get(), {0.5f, 0.5f}, {0, 20}, {560, 140},
+    // Right of the crosshair and clear of the map view and the thumb buttons; the text left of
+    // the close button, never under it.
+    u.text("ayuda_texto", d.imgAyuda.get(), {0.5f, 0.5f}, {-40, 0}, {400, 170},
            "Find the map: the number by the Map button tells how far it is.", 28);
     u.button_of("cerrar_ayuda", d.imgAyuda.get(), {1, 1}, {-20, -20}, {56, 56}, "X", &match::NuevaArana1::salirtextoayuda, nullptr, 26);
-    d.nomapa = u.obj("nomapa", p, {0.5f, 0.5f}, {0, 60}, {620, 200});
+    d.nomapa = u.obj("nomapa", p, {0.5f, 0.5f}, {100, 100}, {500, 200});
     d.nomapa->add<ui::Image>(u.panel);
-    d.textonomapa = u.text("textonomapa", d.nomapa.get(), {0.5f, 0.5f}, {0, 20}, {560, 140}, "", 28);
+    d.textonomapa = u.text("textonomapa", d.nomapa.get(), {0.5f, 0.5f}, {-40, 0}, {400, 170}, "", 28);
     u.button_of("cerrar_nomapa", d.nomapa.get(), {1, 1}, {-20, -20}, {56, 56}, "X", &match::NuevaArana1::salirtextoayuda, nullptr, 26);
 }
 
@@ -136,7 +141,8 @@ void end_panel(Ui& u, core::Object* root) {
     match::NuevaArana1& d = u.d;
     core::Object* p = u.panel_of("canvasfin", root, false);
     p->add<ui::Image>(render::Sprite::load("art/ui/menu_backdrop.png"));
-    u.text("fin_titulo", p, {0.5f, 1}, {0, -70}, {900, 80}, "End of the match", 50)->get<ui::Text>()->bold = true;
+    d.titulo_fin = u.text("fin_titulo", p, {0.5f, 1}, {0, -70}, {900, 80}, "End of the match", 50);
+    d.titulo_fin->get<ui::Text>()->bold = true;
     d.rbande_player1 = u.image("rbande_player1", p, {0.5f, 0.5f}, {-250, 150}, {90, 60}, nullptr);
     d.rnombre_player1 = u.text("rnombre_player1", p, {0.5f, 0.5f}, {50, 150}, {420, 60}, "Player", 36, ui::TextAnchor::middle_left);
     // Labels end left of the centre line and values start right of it, whatever their length.
@@ -168,12 +174,13 @@ core::Object* label(core::World& w, const std::string& name, core::Object* paren
 
 }  // namespace
 
-void build_map_view(core::World& w, match::DirectorBase& d, core::Object* root) {
+void build_map_view(core::World& w, match::DirectorBase& d, core::Object* match_screen, core::Object* root) {
     // Under the health bar and above the stick, the picture on the left and the floor labels in
     // a column beside it, so no label covers the map; it lets touches through to the stick and
     // the pad.
     constexpr float kPic = 300, kGap = 10, kColumn = 130;
-    core::Object* m = ui_object(w, "canvasmapa", root);
+    // On the match screen, so the left-handed layout mirrors it with the buttons it avoids.
+    core::Object* m = ui_object(w, "canvasmapa", match_screen);
     anchored(m, {0, 1}, {16, -156}, {kGap + kPic + kGap + kColumn, kPic + 2 * kGap});
     m->add<ui::Image>(nullptr, Color{0, 0, 0, 0.6f})->raycast_target = false;
     core::Object* view = ui_object(w, "vista", m);
@@ -191,8 +198,33 @@ void build_map_view(core::World& w, match::DirectorBase& d, core::Object* root) 
         label(w, std::string(c.name) + "_rotulo", labels, {0.5f, 0.5f}, {0, c.y + 17}, {kColumn, 30}, c.caption, 22);
         *c.field = label(w, c.name, labels, {0.5f, 0.5f}, {0, c.y - 17}, {kColumn, 34}, "", 26, kAccent);
     }
-    // Over the map view and right of it: a spider near must read even while the map is open.
-    d.AiCerca = label(w, "AiCerca", root, {0.5f, 1}, {60, -215}, {400, 60}, "SPIDER NEAR!", 40, {1, 0.25f, 0.2f, 1});
+    // Under the crosshair, clear of the map view, the help notices and the scoreboard.
+    d.AiCerca = label(w, "AiCerca", root, {0.5f, 0.5f}, {0, -150}, {400, 60}, "SPIDER NEAR!", 40, {1, 0.3f, 0.25f, 1});
+}
+
+void build_hud_marks(core::World& w, match::DirectorBase& d, core::Object* root) {
+    core::Object* holder = ui_object(w, "marcas", root);
+    stretch(holder);
+    auto* marks = holder->add<match::MarcasHud>();
+    d.marcas = holder;
+    auto cross = [&](const char* name, float size, Color c) {
+        core::Object* o = label(w, name, holder, {0.5f, 0.5f}, {0, 0}, {size, size}, "\u00d7", size * 0.9f, c);
+        o->get<ui::Text>()->bold = true;
+        return o;
+    };
+    marks->impacto = cross("marca_impacto", 70, Color{1, 1, 1, 1});
+    marks->baja = cross("marca_baja", 130, Color{1, 0.3f, 0.22f, 1});
+    struct Edge { const char* name; glm::vec2 anchor, size; };
+    const Edge edges[] = {{"arco_izquierda", {0, 0.5f}, {30, 440}}, {"arco_derecha", {1, 0.5f}, {30, 440}},
+                          {"arco_delante", {0.5f, 1}, {640, 30}}, {"arco_detras", {0.5f, 0}, {640, 30}}};
+    for (int k = 0; k < 4; ++k) {
+        core::Object* o = ui_object(w, edges[k].name, holder);
+        anchored(o, edges[k].anchor, {0, 0}, edges[k].size);
+        auto* img = o->add<ui::Image>(nullptr, Color{0.95f, 0.05f, 0.05f, 0});
+        img->corner_radius = 15;
+        img->raycast_target = false;
+        marks->arcos[size_t(k)] = o;
+    }
 }
 
 void MandosVista::awake() {
@@ -253,7 +285,8 @@ void build_ui(core::World& w, match::NuevaArana1& d) {
     d.panelsangre = sangre;
 
     match_panel(u, root);
-    build_map_view(w, d, root);
+    build_map_view(w, d, d.panels["canvasjuego"].get(), root);
+    build_hud_marks(w, d, root);
     menu_panel(u, root);
     locked_panel(u, root);
     exit_panel(u, root);

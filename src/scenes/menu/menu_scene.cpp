@@ -8,6 +8,7 @@
 #include "frontend/item_r.h"
 #include "frontend/lista_avatar.h"
 #include "frontend/lista_bandera.h"
+#include "frame/cierre_atras.h"
 #include "frontend/panel_ajustes.h"
 #include "platform/anim/clip_player.h"
 #include "platform/audio/audio_source.h"
@@ -62,6 +63,8 @@ anim::Clip scale_clip(const std::string& name, float from, float to, float secon
     return c;
 }
 
+void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on);
+
 void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     core::Object* p = panel(w, "PanelPricipal", canvas);
     m->PanelPricipal = p;
@@ -99,21 +102,30 @@ void main_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
     button(w, "BotonPrivacidad", p, "Privacy", C, {x, -160}, {300, 76}, on([](Inicio& i) { i.entrarrevoca(); }),
            look::quiet);
 
+    button(w, "BotonSalir", p, "Exit", {1, 0}, {-70, 60}, {180, 70}, on([](Inicio& i) { i.Salir(); }), look::quiet);
+    // The more-games veil covers every button made so far; the icon that opens and closes it,
+    // made after it, stays on top.
+    icon_panel(w, p, m, on);
     // More games under the play buttons, clear of the advert banner along the bottom edge.
     auto* more = menu::picture_button(w, "Boton7", p, nullptr, {0.5f, 0}, {-80, 112}, {96, 96},
                                       on([](Inicio& i) { i.entrariconos(); }));
     m->Boton7 = &more->object();
+    // The open/closed word is kept for the menu's state but not drawn: the icon's caption says it all.
     ui::Text* tg = label(w, "TextGame", p, "On", {0.5f, 0}, {60, 152}, {130, 44}, 32, TA::middle_left);
     tg->bold = true;
+    tg->set_enabled(false);
     m->TextGame = tg;
-    label(w, "MasJuegos", p, "More games", {0.5f, 0}, {80, 114}, {170, 34}, 24, TA::middle_left, look::dim);
-    button(w, "BotonSalir", p, "Exit", {1, 0}, {-70, 60}, {180, 70}, on([](Inicio& i) { i.Salir(); }), look::quiet);
+    label(w, "MasJuegos", p, "More games", {0.5f, 0}, {80, 134}, {170, 34}, 26, TA::middle_left, look::dim);
 }
 
 void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
+    // A veil over the menu, so no button shows half under the box.
     core::Object* p = ui_object(w, "PanelIconos", canvas);
-    anchored(p, {0.5f, 0}, {0, 215}, {1000, 250});
-    auto* img = p->add<ui::Image>(nullptr, look::solid);   // over the play buttons: opaque
+    stretch(p);
+    p->add<ui::Image>(nullptr, render::Color{0, 0, 0, 0.6f});
+    core::Object* caja = ui_object(w, "CajaIconos", p);
+    anchored(caja, {0.5f, 0}, {0, 215}, {1000, 250});
+    auto* img = caja->add<ui::Image>(nullptr, look::solid);
     img->corner_radius = 18;
     img->outline = look::edge;
     auto* player = p->add<anim::ClipPlayer>();
@@ -125,7 +137,7 @@ void icon_panel(core::World& w, core::Object* canvas, Inicio* m, const On& on) {
         const int n = i + 1;
         float x = -375.0f + float(i % 4) * 250.0f;
         float y = i < 4 ? 58.0f : -58.0f;
-        menu::picture_button(w, "Juego" + std::to_string(n), p, icons[size_t(i)], C, {x, y}, {110, 110},
+        menu::picture_button(w, "Juego" + std::to_string(n), caja, icons[size_t(i)], C, {x, y}, {110, 110},
                              on([n](Inicio& in) { in.AbrirTienda(n); }));
     }
 }
@@ -209,6 +221,7 @@ core::Object* picture_cell(core::World& w, core::Object* holder, const std::stri
     text->alignment = TA::lower_left;
     text->shadow = true;
     text->color = look::ink;
+    text->set_enabled(false);  // the cell knows its index; the player sees only the picture
     return t;
 }
 
@@ -350,7 +363,8 @@ void ranking_panel(core::World& w, core::Object* canvas, core::Object* holder, I
     }
 
     core::Object* content = nullptr;
-    auto* scroll = menu::scroll_list(w, "Lista", b, C, {190, -50}, {780, 470}, content);
+    // The list ends above the advert banner along the bottom edge.
+    auto* scroll = menu::scroll_list(w, "Lista", b, C, {190, -35}, {780, 440}, content);
     m->scrollRectRanking = scroll;
     auto* vl = content->add<ui::VerticalLayout>();
     vl->spacing = 6;
@@ -384,7 +398,8 @@ void ranking_panel(core::World& w, core::Object* canvas, core::Object* holder, I
     auto* nt = name->add<ui::Text>("", 28);
     nt->alignment = TA::middle_left;
     nt->wrap = false;
-    nt->fit = true;   // 32-letter names stay inside their row
+    nt->fit = true;   // 32-letter names stay inside their row, the widest letters too
+    nt->min_fit = 0.3f;
     nt->color = look::ink;
     core::Object* medal = ui_object(w, "Pos", row);
     anchored(medal, {1, 0.5f}, {-50, 0}, {52, 52});
@@ -463,13 +478,23 @@ void build_menu(core::SceneBuild& b, const SceneOptions&) {
     m->luces = luces;
 
     main_panel(w, canvas, m, on);
-    icon_panel(w, canvas, m, on);
     nickname_panels(w, canvas, m, on);
     grid_panels(w, canvas, holder, m, on);
     record_panels(w, canvas, m, on);
     ranking_panel(w, canvas, holder, m, on);
     notice_panels(w, canvas, m, on);
     m->PanelNickPlayer->set_active(false);
+    // The back key leaves a shown panel the way its own exit button does.
+    auto back_closes = [&](const core::Ref<core::Object>& panel_ref, std::function<void()> fn) {
+        if (panel_ref) panel_ref->add<frame::CierreAtras>()->cerrar = std::move(fn);
+    };
+    back_closes(m->Panelranking, on([](Inicio& i) { i.SalirRanking(); }));
+    back_closes(m->Panelrecord, on([](Inicio& i) { i.SalirRecord(); }));
+    back_closes(m->PanelrecordL, on([](Inicio& i) { i.SalirRecordL(); }));
+    back_closes(m->Panelavatar, on([](Inicio& i) { i.Saliravatares(); }));
+    back_closes(m->Panelbanderas, on([](Inicio& i) { i.Salirbanderas(); }));
+    back_closes(m->modifinick, on([](Inicio& i) { i.Salirmodifi(); }));
+    back_closes(m->PanelIconos, on([](Inicio& i) { if (i.swiconos) i.entrariconos(); }));
 
     // Settings: top right of the main panel; its panel draws over every other menu panel.
     frontend::PanelAjustes* settings = frontend::build_panel_ajustes(w, canvas, false);

@@ -3,6 +3,7 @@
 
 #include "platform/core/world.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/render_settings.h"
 
 using namespace aranea;
 using namespace aranea::render;
@@ -23,6 +24,34 @@ TEST(Particles, RateEmitsOverTimeAndStopsAfterANonLoopingCycle) {
     EXPECT_TRUE(ps->is_alive());
     ps->stop(true);
     EXPECT_FALSE(ps->is_alive());
+}
+
+TEST(Particles, TheQualityThinsDecorationKeepsEssentialBurstsAndThickensRainOnHigh) {
+    const struct { GraphicsQuality q; bool essential; float high; int burst; int steady; } cases[] = {
+        {GraphicsQuality::low, false, 1.0f, 30, 30},     {GraphicsQuality::low, true, 1.0f, 100, 100},
+        {GraphicsQuality::medium, false, 1.6f, 100, 100}, {GraphicsQuality::high, false, 1.0f, 100, 100},
+        {GraphicsQuality::high, false, 1.6f, 100, 160},  {GraphicsQuality::high, true, 1.6f, 100, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.q) * 10 + c.essential);
+        RenderSettings::set_quality(c.q);
+        core::World w;
+        auto* burst = w.create("burst")->add<ParticleSystem>();
+        burst->essential = c.essential;
+        burst->share_on_high = c.high;
+        burst->lifetime_min = burst->lifetime_max = 10;
+        burst->emit(100);
+        EXPECT_EQ(burst->particle_count(), c.burst);
+        auto* steady = w.create("steady")->add<ParticleSystem>();
+        steady->essential = c.essential;
+        steady->share_on_high = c.high;
+        steady->rate = 100;
+        steady->lifetime_min = steady->lifetime_max = 10;
+        steady->play();
+        for (int i = 0; i < 10; ++i) steady->simulate(0.1f);
+        EXPECT_NEAR(steady->particle_count(), c.steady, 2);
+    }
+    RenderSettings::set_quality(GraphicsQuality::high);
 }
 
 TEST(Particles, BurstRespectsTheCapAndParticlesDieAtTheirLifetime) {

@@ -137,7 +137,8 @@ TEST_F(Lobby, RoomListLightsAndEntries) {
             EXPECT_EQ(child_text(entry.get(), "Button/Text"), "Join");
         }
         if (z->mname == full) {
-            EXPECT_EQ(child_text(entry.get(), "Tex_num"), "Full Game");
+            EXPECT_EQ(child_text(entry.get(), "Tex_num"), "3/3");
+            EXPECT_EQ(child_text(entry.get(), "Button/Text"), "Full");
         }
         if (z->juga == 0) {
             EXPECT_EQ(child_text(entry.get(), "Tex_New"), "New Game");

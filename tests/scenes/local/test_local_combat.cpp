@@ -2,6 +2,8 @@
 // zone's own ground and buildings.
 #include <cmath>
 
+#include "match/hud_marks.h"
+#include "platform/render/camera.h"
 #include "scenes/local/local_fixture.h"
 #include "soldier/car_controler_single1.h"
 #include "soldier/soldier_base.h"
@@ -59,6 +61,7 @@ protected:
             if (i != keep)
                 if (match::SpiderLink* l = match::spider_of(d_->aranas[size_t(i)].get())) l->detenerarana();
     }
+    match::MarcasHud& marks() const { return *d_->marcas->get<match::MarcasHud>(); }
     void shoot(spiders::AiSpider2* s) {
         aim_at(s->transform().position());
         fire();
@@ -101,3 +104,75 @@ TEST_F(Combat, TwoHitsAPauseOfNineSecondsAndTwoMoreDoNotKill) {
 }
 
 }  // namespace
+
+TEST_F(Combat, EachHitShowsTheMarkAtTheCrosshairAndTheKillADistinctOne) {
+    start_match(1, 1);
+    calm_others(2);
+    spiders::AiSpider2* s = spider(2);
+    s->nueva_posicion(clear_spot(12.0f));
+    tick(2);
+    EXPECT_FALSE(find("marca_impacto")->active_self()) << "no mark before a shot";
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        aim_at(s->transform().position());
+        fire();
+        const bool kill = i == 2;
+        // The shot leaves with the next physics step.
+        bool hit = false, killed = false;
+        for (int f = 0; f < 10 && !hit && !killed; ++f) {
+            hit = find("marca_impacto")->active_self();
+            killed = find("marca_baja")->active_self();
+            if (!hit && !killed) tick();
+        }
+        EXPECT_EQ(hit, !kill);
+        EXPECT_EQ(killed, kill);
+        run(match::HudMarkTunables::kill_time + 0.1f);
+        EXPECT_FALSE(find("marca_impacto")->active_self()) << "the mark goes again";
+        EXPECT_FALSE(find("marca_baja")->active_self());
+    }
+    run(0.5f);
+    EXPECT_EQ(s->deaths(), 1);
+    // A shot into the ground shows nothing.
+    aim_at(player()->transform().position() + glm::vec3(0, -0.6f, 3));
+    fire();
+    for (int f = 0; f < 10; ++f) {
+        EXPECT_FALSE(find("marca_impacto")->active_self());
+        EXPECT_FALSE(find("marca_baja")->active_self());
+        tick();
+    }
+}
+
+TEST_F(Combat, ABiteShowsTheArcOnItsSideThatFadesWithinASecond) {
+    start_match(1, 1);
+    for (int i = 0; i < 6; ++i)
+        if (match::SpiderLink* l = match::spider_of(d_->aranas[size_t(i)].get())) l->detenerarana();
+    render::Camera* cam = render::Camera::main(*world_);
+    ASSERT_NE(cam, nullptr);
+    const glm::vec3 look = cam->object().transform().rotation() * glm::vec3(0, 0, -1);
+    const glm::vec3 right = glm::normalize(glm::cross(glm::vec3(look.x, 0, look.z), glm::vec3(0, 1, 0)));
+    const glm::vec3 ahead = glm::normalize(glm::vec3(look.x, 0, look.z));
+    const glm::vec3 at = player()->transform().position();
+    const struct { glm::vec3 offset; const char* arc; } cases[] = {
+        {right * 2.0f, "arco_derecha"}, {-right * 2.0f, "arco_izquierda"},
+        {ahead * 2.0f, "arco_delante"}, {-ahead * 2.0f, "arco_detras"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arc);
+        d_->marca_mordisco(at + c.offset);
+        tick();
+        for (const char* arc : {"arco_derecha", "arco_izquierda", "arco_delante", "arco_detras"})
+            EXPECT_EQ(find(arc)->active_self(), std::string(arc) == c.arc) << arc;
+        const float strong = find(c.arc)->get<ui::Image>()->color.a;
+        run(0.5f);
+        EXPECT_LT(find(c.arc)->get<ui::Image>()->color.a, strong) << "fading";
+        run(0.6f);
+        EXPECT_FALSE(find(c.arc)->active_self()) << "gone within a second";
+    }
+    // A spider that really bites: its arc lights with the wound.
+    spiders::AiSpider2* s = spider(3);
+    s->nueva_posicion(at + right * 1.2f);
+    if (match::SpiderLink* l = match::spider_of(d_->aranas[3].get())) l->inicia_arana();
+    const float before = d_->lavida;
+    for (int i = 0; i < 600 && d_->lavida >= before; ++i) tick();
+    ASSERT_LT(d_->lavida, before) << "the spider never bit";
+    EXPECT_GT(marks().resto_arco(match::MarcasHud::lado_de(at, look, s->transform().position())), 0.0f);
+}

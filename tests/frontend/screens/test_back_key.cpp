@@ -43,11 +43,17 @@ TEST_P(BackKey, ClosesTheShownPanelFirst) {
     ScreenWorld s(st->scene, 1280, 720, false, st->left_handed, st->consent_answered);
     ASSERT_TRUE(s.ok()) << s.why();
     st->enter(s);
-    if (*c.closes) ASSERT_TRUE(shown(s, c.closes)) << "the state shows the panel";
+    if (*c.closes) {
+        ASSERT_TRUE(shown(s, c.closes)) << "the state shows the panel";
+    }
     press_back(s);
-    if (*c.closes) EXPECT_FALSE(shown(s, c.closes)) << "the back key closes it";
+    if (*c.closes) {
+        EXPECT_FALSE(shown(s, c.closes)) << "the back key closes it";
+    }
     EXPECT_TRUE(shown(s, c.then_shown));
-    if (*c.not_shown) EXPECT_FALSE(shown(s, c.not_shown));
+    if (*c.not_shown) {
+        EXPECT_FALSE(shown(s, c.not_shown));
+    }
     EXPECT_EQ(core::Device::quit_called(), c.quits);
     EXPECT_NE(s.world().time().scale(), 0.0f) << "a closed settings panel lets the match go on";
 }

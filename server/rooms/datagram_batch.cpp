@@ -7,8 +7,11 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace aranea::rooms::datagram_batch {
@@ -18,6 +21,32 @@ constexpr std::size_t kLargest = ENET_PROTOCOL_MAXIMUM_MTU;  // the library neve
 constexpr int kOutSlots = 256;
 constexpr std::size_t kOutBytes = 256 * 1024;
 constexpr int kInSlots = 64;
+// A merged datagram stays within what any path carries, as the library's own do.
+constexpr std::size_t kMergedLargest = 1400;
+constexpr std::size_t kAckSize = sizeof(ENetProtocolAcknowledge);
+constexpr std::size_t kMostHeldAcks = 16;
+
+double clock_s() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The header's length, or 0 for a datagram this layer leaves alone (compressed, checksummed
+// or too short to be the library's).
+std::size_t header_length(const std::uint8_t* d, std::size_t n) {
+    if (n < 2) return 0;
+    std::uint16_t id = std::uint16_t(d[0] << 8 | d[1]);
+    if (id & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return 0;
+    std::size_t h = (id & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : 2;
+    return n >= h ? h : 0;
+}
+
+// True when everything after the header is acknowledgements.
+bool only_acks(const std::uint8_t* d, std::size_t n, std::size_t h) {
+    if (n == h || (n - h) % kAckSize != 0) return false;
+    for (std::size_t at = h; at < n; at += kAckSize)
+        if ((d[at] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_ACKNOWLEDGE) return false;
+    return true;
+}
 
 struct Batch {
     int fd = -1;
@@ -38,6 +67,13 @@ struct Batch {
     std::array<mmsghdr, kInSlots> in_msg{};
     int in_n = 0, in_next = 0;
     bool empty_this_pass = false;
+    // acknowledgements waiting for a ride, by destination and the peer named in the header
+    double ack_hold = 0;
+    struct Held { ENetAddress to{}; std::uint8_t header[sizeof(ENetProtocolHeader)]{}; std::size_t header_n = 0;
+                  std::vector<std::uint8_t> acks; double since = 0; };
+    std::unordered_map<std::uint64_t, Held> held;
+    std::deque<std::pair<std::uint64_t, double>> held_order;
+    std::array<std::uint8_t, kLargest> scratch{};
 
     void flush() {
         for (int i = 0; i < out_n; ++i) {
@@ -72,7 +108,81 @@ struct Batch {
         out_used = 0;
     }
 
+    static std::uint64_t key_of(const ENetAddress& to, const std::uint8_t* d) {
+        std::uint16_t id = std::uint16_t((d[0] << 8 | d[1]) & ~(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME));
+        return std::uint64_t(to.host) << 32 | std::uint64_t(to.port) << 16 | id;
+    }
+    void send_held(Held& h) {
+        std::size_t n = h.header_n + h.acks.size();
+        std::memcpy(scratch.data(), h.header, h.header_n);
+        std::memcpy(scratch.data() + h.header_n, h.acks.data(), h.acks.size());
+        ENetBuffer b{scratch.data(), n};
+        put(&h.to, &b, 1);
+    }
+    // Acknowledgements waited their time with nothing to ride: they leave alone.
+    void release_due(double now) {
+        while (!held_order.empty() && held_order.front().second + ack_hold <= now) {
+            auto [k, since] = held_order.front();
+            held_order.pop_front();
+            auto it = held.find(k);
+            if (it == held.end() || it->second.since != since) continue;
+            send_held(it->second);
+            held.erase(it);
+        }
+    }
+
     int queue(const ENetAddress* to, const ENetBuffer* buffers, std::size_t n) {
+        if (ack_hold <= 0 || !to) return put(to, buffers, n);
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < n; ++i) total += buffers[i].dataLength;
+        if (total > kLargest) return -1;
+        std::uint8_t* d = scratch.data();
+        for (std::size_t i = 0, at = 0; i < n; at += buffers[i].dataLength, ++i)
+            std::memcpy(d + at, buffers[i].data, buffers[i].dataLength);
+        std::size_t h = header_length(d, total);
+        if (h == 0) return put(to, buffers, n);
+        std::uint64_t k = key_of(*to, d);
+        auto it = held.find(k);
+        if (only_acks(d, total, h)) {
+            if (it == held.end()) {
+                it = held.emplace(k, Held{}).first;
+                it->second.to = *to;
+                it->second.since = clock_s();
+                held_order.emplace_back(k, it->second.since);
+            }
+            Held& hd = it->second;
+            // The plain header: held acknowledgements name no send time of their own.
+            hd.header_n = 2;
+            std::memcpy(hd.header, d, 2);
+            hd.header[0] &= std::uint8_t(~(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME >> 8));
+            hd.acks.insert(hd.acks.end(), d + h, d + total);
+            ++count.acks_held;
+            if (hd.acks.size() >= kMostHeldAcks * kAckSize) {
+                send_held(hd);
+                held.erase(it);
+            }
+            return int(total);
+        }
+        if (it == held.end()) return put(to, buffers, n);
+        Held& hd = it->second;
+        if (total + hd.acks.size() > kMergedLargest) {
+            send_held(hd);
+            held.erase(it);
+            return put(to, buffers, n);
+        }
+        // The acknowledgements go right after the header, where the library puts its own.
+        std::array<std::uint8_t, kLargest> merged;
+        std::memcpy(merged.data(), d, h);
+        std::memcpy(merged.data() + h, hd.acks.data(), hd.acks.size());
+        std::memcpy(merged.data() + h + hd.acks.size(), d + h, total - h);
+        count.acks_merged += hd.acks.size() / kAckSize;
+        ENetBuffer b{merged.data(), total + hd.acks.size()};
+        held.erase(it);
+        put(to, &b, 1);
+        return int(total);
+    }
+
+    int put(const ENetAddress* to, const ENetBuffer* buffers, std::size_t n) {
         std::size_t total = 0;
         for (std::size_t i = 0; i < n; ++i) total += buffers[i].dataLength;
         if (total > kLargest) return -1;
@@ -212,13 +322,28 @@ bool adopt(int fd) {
 void release(int fd) {
     Batch* b = find(fd);
     if (!b) return;
+    hold_acks(fd, 0);
     b->flush();
     g_table[std::size_t(fd)].store(nullptr, std::memory_order_release);
     delete b;
 }
 
 void flush(int fd) {
-    if (Batch* b = find(fd)) b->flush();
+    Batch* b = find(fd);
+    if (!b) return;
+    if (!b->held.empty()) b->release_due(clock_s());
+    b->flush();
+}
+
+void hold_acks(int fd, double seconds) {
+    if (Batch* b = find(fd)) {
+        b->ack_hold = seconds;
+        if (seconds <= 0) {
+            for (auto& [k, h] : b->held) b->send_held(h);
+            b->held.clear();
+            b->held_order.clear();
+        }
+    }
 }
 
 void new_pass(int fd) {

@@ -12,6 +12,7 @@ namespace aranea::rooms::datagram_batch {
 struct Counters {
     std::uint64_t sent = 0, send_calls = 0, dropped = 0;   // dropped: the kernel's queue was full
     std::uint64_t received = 0, receive_calls = 0, oversized = 0;
+    std::uint64_t acks_held = 0, acks_merged = 0;          // acknowledgement-only datagrams
 };
 
 // Batches this socket from now on. False: the descriptor is out of the table's range and
@@ -26,5 +27,9 @@ void new_pass(int fd);
 // True once a receive of this pass found the kernel's queue empty.
 bool drained(int fd);
 Counters counters(int fd);
+// From now on a datagram carrying only acknowledgements waits up to `seconds` for the next
+// datagram to the same peer and rides inside it; one that found none leaves alone at a flush
+// after the wait. 0 sends them as the library does.
+void hold_acks(int fd, double seconds);
 
 }  // namespace aranea::rooms::datagram_batch

@@ -22,7 +22,7 @@ void usage() {
                  "  [--max-connections N] [--max-rooms N] [--peer-timeout-ms N] [--max-message-bytes N]\n"
                  "  [--messages-per-second N] [--bytes-per-second N] [--max-buffered-calls N]\n"
                  "  [--max-objects-per-player N] [--max-listed-rooms N] [--max-lobby-report N]\n"
-                 "  [--stats-interval S] [--registry-ttl S] [--pass-interval-us N]\n");
+                 "  [--stats-interval S] [--registry-ttl S] [--pass-interval-us N] [--tick-hz N (10)]\n");
 }
 
 bool number(const char* s, double* out) {
@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
         else if (a == "--stats-interval") o.stats_interval_s = need();
         else if (a == "--registry-ttl") o.registry_ttl_s = int(need());
         else if (a == "--pass-interval-us") o.pass_interval_us = int(need());
+        else if (a == "--tick-hz") o.tick_hz = std::max(1.0, need());
         else { std::fprintf(stderr, "aranea-rooms: unknown option %s\n", a.c_str()); usage(); return 2; }
     }
     if (o.max_connections < 1 || o.peer_timeout_ms < 1000) {

@@ -22,6 +22,7 @@
 #include "server/rooms/datagram_batch.h"
 #include "server/rooms/rate_gate.h"
 #include "server/rooms/shared_lobby.h"
+#include "server/rooms/tick_relay.h"
 
 namespace aranea::rooms {
 
@@ -71,6 +72,9 @@ struct Conn {
     RateGate gate;
     double last_note = -100;  // last refusal told for a dropped flood message
     double last_full_list = -100;
+    Outbox outbox;                 // owed to this member until the room's tick
+    bool ping_waiting = false;     // a ping answered at the room's tick
+    double ping_client_time = 0, ping_at = 0;
 };
 
 struct Obj {
@@ -99,6 +103,7 @@ struct Room {
     std::map<ViewId, Obj> objects;
     std::deque<Buffered> buffered;
     std::size_t buffered_bytes = 0;
+    std::uint64_t tick_id = 0;
     Conn* member(int actor) const {
         for (Conn* c : members) if (c->actor == actor) return c;
         return nullptr;
@@ -141,6 +146,10 @@ struct RoomService::Impl {
     ServiceStats snapshot;
 
     flatbuffers::FlatBufferBuilder fbb{512};
+    TickSchedule ticks{10};
+    std::uint64_t next_tick_id = 1;
+    std::unordered_map<std::uint64_t, Room*> ticking;
+    std::vector<std::uint64_t> due;
 
     double now() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -150,8 +159,12 @@ struct RoomService::Impl {
     void send_bytes(Conn* c, const std::uint8_t* data, std::size_t n, bool reliable, std::uint8_t ch) {
         if (!c->peer || c->closing) return;
         ENetPacket* p = enet_packet_create(data, n, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        bytes_out += n;
+        if (c->room) {  // leaves with the room's tick
+            c->outbox.hold(p, ch);
+            return;
+        }
         if (enet_peer_send(c->peer, ch, p) < 0) enet_packet_destroy(p);
-        else bytes_out += n;
     }
     void send(Conn* c, bool reliable = true, std::uint8_t ch = rules::kReliableChannel) {
         send_bytes(c, fbb.GetBufferPointer(), fbb.GetSize(), reliable, ch);
@@ -163,7 +176,8 @@ struct RoomService::Impl {
         for (Conn* m : r->members) {
             if (!want(m) || m->closing) continue;
             if (!p) p = enet_packet_create(data, n, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-            if (enet_peer_send(m->peer, ch, p) == 0) bytes_out += n;
+            m->outbox.hold(p, ch);  // members only: leaves with the room's tick
+            bytes_out += n;
         }
         if (p && p->referenceCount == 0) enet_packet_destroy(p);
     }
@@ -360,6 +374,8 @@ struct RoomService::Impl {
     void remove_member(Conn* c, bool tell) {
         Room* r = c->room;
         if (!r) return;
+        c->outbox.release(c->peer);  // what the room owed him, in order
+        c->ping_waiting = false;
         int actor = c->actor;
         std::erase(r->members, c);
         --players;
@@ -372,6 +388,8 @@ struct RoomService::Impl {
         }
         if (r->members.empty()) {
             room_changed(*r, true);
+            ticks.remove(r->tick_id);
+            ticking.erase(r->tick_id);
             rooms.erase(r->key);
             return;
         }
@@ -423,7 +441,7 @@ struct RoomService::Impl {
         c->nickname = rules::str(h->nickname());
         c->version = rules::str(h->version());
         fbb.Clear();
-        finish(fbb, w::Body::Welcome, w::CreateWelcome(fbb, now(), fbb.CreateString(bound_public())));
+        finish(fbb, w::Body::Welcome, w::CreateWelcome(fbb, now(), fbb.CreateString(bound_public()), ticks.period()));
         send(c);
     }
     void on_join_lobby(Conn* c) {
@@ -488,6 +506,9 @@ struct RoomService::Impl {
         r->key = key; r->version = c->version; r->name = name;
         r->visible = j->visible(); r->max_players = j->max_players(); r->drop_on_leave = j->drop_on_leave();
         Room* rp = r.get();
+        rp->tick_id = next_tick_id++;
+        ticks.add(rp->tick_id, now());
+        ticking[rp->tick_id] = rp;
         rooms.emplace(key, std::move(r));
         add_member(rp, c);
     }
@@ -603,9 +624,39 @@ struct RoomService::Impl {
         broadcast(r, data, n, false, rules::kStreamChannel, [&](Conn* x) { return x != c; });
     }
     void on_ping(Conn* c, const w::Ping* p) {
+        if (c->room) {  // answered in the tick's datagram, with the time it waited
+            c->ping_waiting = true;
+            c->ping_client_time = p->client_time();
+            c->ping_at = now();
+            return;
+        }
         fbb.Clear();
-        finish(fbb, w::Body::Pong, w::CreatePong(fbb, p->client_time(), now()));
+        finish(fbb, w::Body::Pong, w::CreatePong(fbb, p->client_time(), now(), 0, 0));
         send(c, false, rules::kStreamChannel);
+    }
+    // Rooms whose tick came: each member's outbox goes to the library, which packs it into one
+    // datagram at the flush that ends this pass. True if anything was handed over.
+    bool run_ticks(double t) {
+        ticks.take_due(t, &due);
+        bool any = false;
+        for (std::uint64_t id : due) {
+            auto it = ticking.find(id);
+            if (it == ticking.end()) continue;
+            Room* r = it->second;
+            double next = ticks.next_tick(id);
+            for (Conn* m : r->members) {
+                if (m->ping_waiting) {
+                    m->ping_waiting = false;
+                    fbb.Clear();
+                    finish(fbb, w::Body::Pong, w::CreatePong(fbb, m->ping_client_time, t, t - m->ping_at, next));
+                    send(m, false, rules::kStreamChannel);
+                }
+                if (m->outbox.empty() || m->closing) continue;
+                m->outbox.release(m->peer);
+                any = true;
+            }
+        }
+        return any;
     }
 
     void on_receive(Conn* c, ENetPacket* p) {
@@ -691,6 +742,7 @@ struct RoomService::Impl {
 
     core::Status open_hosts() {
         std::call_once(g_enet_once, [] { enet_initialize(); });
+        ticks = TickSchedule(opt.tick_hz);
         std::string host;
         int port = 0;
         if (!split_address(opt.listen, &host, &port)) return core::Status::fail("listen address must be HOST:PORT, got " + opt.listen);
@@ -737,6 +789,8 @@ struct RoomService::Impl {
                 addr.port = got.port;
             }
             datagram_batch::adopt(h->socket);
+            // A client's call arrives just before its room's tick: the acknowledgement rides in it.
+            datagram_batch::hold_acks(h->socket, ticks.period());
             peer_slots.push_back(h->peerCount);
             hosts.push_back(h);
         }
@@ -906,6 +960,12 @@ void RoomService::run() {
             }
             if (handled) enet_host_flush(h);  // what the handlers queued
             datagram_batch::flush(h->socket);
+        }
+        if (m.run_ticks(m.now())) {
+            for (ENetHost* h : m.hosts) {
+                enet_host_flush(h);
+                datagram_batch::flush(h->socket);
+            }
         }
         if (m.lobby && t >= next_refresh) {
             std::vector<SharedRoom> mine;

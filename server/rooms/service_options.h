@@ -28,6 +28,7 @@ struct ServiceOptions {
     double stats_interval_s = 10;            // 0: only on request
     int registry_ttl_s = 6;                  // life of a room's entry in the shared lobby
     int pass_interval_us = 200;              // least time between two relay passes
+    double tick_hz = 10;                     // relay ticks a second: a room's records leave together
 };
 
 // One-line figures of a running shard.

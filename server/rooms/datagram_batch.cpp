@@ -74,6 +74,16 @@ struct Batch {
     std::unordered_map<std::uint64_t, Held> held;
     std::deque<std::pair<std::uint64_t, double>> held_order;
     std::array<std::uint8_t, kLargest> scratch{};
+    Filter filter = nullptr;
+    void* filter_context = nullptr;
+    // sharing one socket: the owner reads it and hands each datagram to its member's inbox
+    struct Member { Batch* batch; int places; int used = 0; };
+    struct Inbound { sockaddr_in from; std::uint16_t len; std::array<std::uint8_t, kLargest> bytes; };
+    Batch* owner = nullptr;                  // set on every member, the owner included
+    std::vector<Member> members;             // on the owner
+    std::unordered_map<std::uint64_t, int> route;  // on the owner: address -> member
+    std::deque<std::unique_ptr<Inbound>> inbox, spare;
+    static constexpr std::size_t kMostInbound = 8192;
 
     void flush() {
         for (int i = 0; i < out_n; ++i) {
@@ -229,14 +239,92 @@ struct Batch {
         return true;
     }
 
+    static std::uint64_t address_key(std::uint32_t host, std::uint16_t port) { return std::uint64_t(host) << 16 | port; }
+
+    // On the owner: everything the last fill brought goes to its member's inbox.
+    void distribute() {
+        for (; in_next < in_n; ++in_next) {
+            const mmsghdr& m = in_msg[std::size_t(in_next)];
+            std::uint8_t* data = in_bytes.data() + std::size_t(in_next) * kLargest;
+            const sockaddr_in& src = in_from[std::size_t(in_next)];
+            std::size_t len = m.msg_len;
+            if ((m.msg_hdr.msg_flags & MSG_TRUNC) || len == 0 || len > kLargest) { ++count.oversized; continue; }
+            if (filter && !filter(filter_context, src.sin_addr.s_addr, ntohs(src.sin_port), data, &len)) {
+                ++count.filtered;
+                continue;
+            }
+            std::uint64_t k = address_key(src.sin_addr.s_addr, ntohs(src.sin_port));
+            auto it = route.find(k);
+            int to = -1;
+            if (it != route.end()) {
+                to = it->second;
+            } else {
+                // Only a handshake's first datagram names no peer; anything else from a
+                // stranger has nobody to go to.
+                bool opens = len >= 2 && (((data[0] << 8 | data[1]) & 0x0FFF) == ENET_PROTOCOL_MAXIMUM_PEER_ID);
+                int best = -1;
+                for (std::size_t i = 0; opens && i < members.size(); ++i)
+                    if (members[i].used < members[i].places &&
+                        (best < 0 || members[i].places - members[i].used > members[std::size_t(best)].places - members[std::size_t(best)].used))
+                        best = int(i);
+                if (best < 0) { ++count.filtered; continue; }
+                route.emplace(k, best);
+                ++members[std::size_t(best)].used;
+                to = best;
+            }
+            Batch* b = members[std::size_t(to)].batch;
+            if (b->inbox.size() >= kMostInbound) { ++count.dropped; continue; }
+            std::unique_ptr<Inbound> in;
+            if (!b->spare.empty()) { in = std::move(b->spare.back()); b->spare.pop_back(); }
+            else in = std::make_unique<Inbound>();
+            in->from = src;
+            in->len = std::uint16_t(len);
+            std::memcpy(in->bytes.data(), data, len);
+            b->inbox.push_back(std::move(in));
+            ++count.received;
+        }
+        in_n = in_next = 0;
+    }
+
+    // A member's receive: its inbox first, then what the shared socket has.
+    int take_shared(ENetAddress* from, ENetBuffer* buffers, std::size_t n) {
+        for (;;) {
+            if (!inbox.empty()) {
+                std::unique_ptr<Inbound> in = std::move(inbox.front());
+                inbox.pop_front();
+                std::size_t room = 0;
+                for (std::size_t i = 0; i < n; ++i) room += buffers[i].dataLength;
+                int len = in->len;
+                if (std::size_t(len) <= room) {
+                    std::size_t done = 0;
+                    for (std::size_t i = 0; i < n && done < in->len; ++i) {
+                        std::size_t k = std::min(in->len - done, buffers[i].dataLength);
+                        std::memcpy(buffers[i].data, in->bytes.data() + done, k);
+                        done += k;
+                    }
+                    if (from) {
+                        from->host = in->from.sin_addr.s_addr;
+                        from->port = ntohs(in->from.sin_port);
+                    }
+                }
+                if (spare.size() < 64) spare.push_back(std::move(in));
+                if (std::size_t(len) > room) continue;
+                return len;
+            }
+            if (owner->empty_this_pass || !owner->fill()) return 0;
+            owner->distribute();
+        }
+    }
+
     int take(ENetAddress* from, ENetBuffer* buffers, std::size_t n) {
+        if (owner) return take_shared(from, buffers, n);
         for (;;) {
             if (in_next >= in_n) {
                 in_n = in_next = 0;
                 if (empty_this_pass || !fill()) return 0;
             }
             const mmsghdr& m = in_msg[std::size_t(in_next)];
-            const std::uint8_t* data = in_bytes.data() + std::size_t(in_next) * kLargest;
+            std::uint8_t* data = in_bytes.data() + std::size_t(in_next) * kLargest;
             const sockaddr_in& src = in_from[std::size_t(in_next)];
             ++in_next;
             std::size_t len = m.msg_len, room = 0;
@@ -245,6 +333,10 @@ struct Batch {
             // cannot stall the socket the way an error return would.
             if ((m.msg_hdr.msg_flags & MSG_TRUNC) || len > room) { ++count.oversized; continue; }
             if (len == 0) continue;  // to the library 0 means "nothing more"
+            if (filter && !filter(filter_context, src.sin_addr.s_addr, ntohs(src.sin_port), data, &len)) {
+                ++count.filtered;
+                continue;
+            }
             std::size_t done = 0;
             for (std::size_t i = 0; i < n && done < len; ++i) {
                 std::size_t k = std::min(len - done, buffers[i].dataLength);
@@ -322,6 +414,21 @@ bool adopt(int fd) {
 void release(int fd) {
     Batch* b = find(fd);
     if (!b) return;
+    if (b->owner == b) {
+        for (auto& m : b->members) if (m.batch != b) m.batch->owner = nullptr;
+    } else if (Batch* o = b->owner) {
+        int gone = -1;
+        for (std::size_t i = 0; i < o->members.size(); ++i) if (o->members[i].batch == b) gone = int(i);
+        if (gone >= 0) {
+            o->members.erase(o->members.begin() + gone);
+            for (auto it = o->route.begin(); it != o->route.end();) {
+                if (it->second == gone) { it = o->route.erase(it); continue; }
+                if (it->second > gone) --it->second;
+                ++it;
+            }
+        }
+        b->owner = nullptr;
+    }
     hold_acks(fd, 0);
     b->flush();
     g_table[std::size_t(fd)].store(nullptr, std::memory_order_release);
@@ -331,8 +438,16 @@ void release(int fd) {
 void flush(int fd) {
     Batch* b = find(fd);
     if (!b) return;
+    if (b->owner) b = b->owner;
     if (!b->held.empty()) b->release_due(clock_s());
     b->flush();
+}
+
+void set_filter(int fd, Filter filter, void* context) {
+    if (Batch* b = find(fd)) {
+        b->filter = filter;
+        b->filter_context = context;
+    }
 }
 
 void hold_acks(int fd, double seconds) {
@@ -347,12 +462,41 @@ void hold_acks(int fd, double seconds) {
 }
 
 void new_pass(int fd) {
-    if (Batch* b = find(fd)) b->empty_this_pass = false;
+    if (Batch* b = find(fd)) {
+        b->empty_this_pass = false;
+        if (b->owner) b->owner->empty_this_pass = false;
+    }
 }
 
 bool drained(int fd) {
     Batch* b = find(fd);
+    if (b && b->owner) return b->inbox.empty() && b->owner->empty_this_pass && b->owner->in_next >= b->owner->in_n;
     return !b || (b->empty_this_pass && b->in_next >= b->in_n);
+}
+
+bool share(int owner_fd, int member_fd, int places) {
+    Batch* o = find(owner_fd);
+    if (!o || (o->owner && o->owner != o)) return false;
+    if (!adopt(member_fd)) return false;
+    Batch* m = find(member_fd);
+    o->owner = o;
+    m->owner = o;
+    o->members.push_back(Batch::Member{m, places});
+    return true;
+}
+
+void forget(int owner_fd, std::uint32_t host, std::uint16_t port) {
+    Batch* o = find(owner_fd);
+    if (!o || o->owner != o) return;
+    auto it = o->route.find(Batch::address_key(host, port));
+    if (it == o->route.end()) return;
+    --o->members[std::size_t(it->second)].used;
+    o->route.erase(it);
+}
+
+std::size_t routed(int owner_fd) {
+    Batch* o = find(owner_fd);
+    return o ? o->route.size() : 0;
 }
 
 Counters counters(int fd) {
@@ -366,7 +510,7 @@ Counters counters(int fd) {
 // every program that links the shard, and hand each socket to its batch or to the plain path.
 extern "C" int enet_socket_send(ENetSocket s, const ENetAddress* to, const ENetBuffer* buffers, std::size_t n) {
     using namespace aranea::rooms::datagram_batch;
-    if (Batch* b = find(s)) return b->queue(to, buffers, n);
+    if (Batch* b = find(s)) return (b->owner ? b->owner : b)->queue(to, buffers, n);
     return plain_send(s, to, buffers, n);
 }
 

@@ -51,8 +51,11 @@ struct Options {
     std::string bind_prefix;    // honest players' source addresses: PREFIX.N (loopback: 127.0.1)
 };
 
-// Players one library host holds; the library numbers peers in 12 bits.
-constexpr int kSimsPerHost = 1500;
+// Players behind one source address (one library host; it numbers peers in 12 bits).
+constexpr int kSimsPerHost = 100;
+// Handshakes one address has open at once: a shard turns away more than a handful.
+constexpr int kHandshakesPerAddress = 4;
+std::atomic<int> g_hosts{0};
 // The record leaves this long before the room's tick on the shard.
 constexpr double kTickLead = 0.003;
 
@@ -105,21 +108,27 @@ bool to_address(const std::string& hp, ENetAddress* a) {
 
 class Worker {
 public:
-    Worker(const Options& o, int first, int count, int thread) : o_(o) {
+    Worker(const Options& o, int first, int count) : o_(o) {
         for (int k = 0; k * kSimsPerHost < count; ++k) {
             int n = std::min(kSimsPerHost, count - k * kSimsPerHost);
             ENetAddress local{};
             ENetAddress* bind_to = nullptr;
             if (!o.bind_prefix.empty()) {
                 // Each host from an address of its own, as players behind many homes are.
-                std::string ip = o.bind_prefix + "." + std::to_string(2 + (thread * 16 + k) % 250);
+                int g = g_hosts++;
+                std::string ip = o.bind_prefix + "." + std::to_string(1 + g / 250 % 254) + "." + std::to_string(2 + g % 250);
                 enet_address_set_host_ip(&local, ip.c_str());
                 local.port = 0;
                 bind_to = &local;
             }
             ENetHost* h = enet_host_create(bind_to, std::size_t(n) * 2 + 8, rules::kChannels, 0, 0);
-            if (!h) { std::fprintf(stderr, "aranea-rooms-load: cannot open a socket for %d players\n", n); continue; }
+            if (!h) {
+                std::fprintf(stderr, "aranea-rooms-load: cannot open a socket for %d players\n", n);
+                std::exit(1);
+            }
             aranea::rooms::datagram_batch::adopt(h->socket);
+            waiting_.push_back(std::size_t(k) * kSimsPerHost);
+            knocking_.push_back(0);
             // Acknowledgements ride with the next record, as a phase-aligned client sends them.
             if (o.align) aranea::rooms::datagram_batch::hold_acks(h->socket, 1.0 / o.rate);
             hosts_.push_back(h);
@@ -139,6 +148,9 @@ public:
         }
     }
     Tally tally;
+    void phases(long* out) const {
+        for (auto& s : sims_) ++out[int(s.phase)];
+    }
     long held() const {
         long n = 0;
         for (auto& s : sims_) n += s.phase == Phase::InRoom;
@@ -147,7 +159,6 @@ public:
 
     void run(double per_thread_rate) {
         double start = now_s();
-        std::size_t dialed = 0;
         std::unordered_map<ENetPeer*, Sim*> by_peer;
         flatbuffers::FlatBufferBuilder f(512);
         std::vector<pollfd> fds;
@@ -156,7 +167,15 @@ public:
         while (!g_stop) {
             double t = now_s();
             std::size_t due = std::min(sims_.size(), std::size_t((t - start) * per_thread_rate) + 1);
-            for (; dialed < due; ++dialed) dial(sims_[dialed], by_peer);
+            // Due players knock as their address has room for another handshake.
+            for (std::size_t k = 0; k < waiting_.size(); ++k) {
+                std::size_t& next = waiting_[k];
+                std::size_t end = std::min(sims_.size(), (k + 1) * std::size_t(kSimsPerHost));
+                while (next < end && next < due && knocking_[k] < kHandshakesPerAddress) {
+                    ++knocking_[k];
+                    dial(sims_[next++], by_peer);
+                }
+            }
             ::poll(fds.data(), fds.size(), 1);
             for (ENetHost* h : hosts_) service(h, f, by_peer);
             t = now_s();
@@ -192,6 +211,7 @@ private:
             while (r > 0) {
                 auto it = by_peer.find(e.peer);
                 Sim* s = it == by_peer.end() ? nullptr : it->second;
+                if (s && s->phase == Phase::Connecting && e.type != ENET_EVENT_TYPE_RECEIVE) --knocking_[slot(*s)];
                 if (e.type == ENET_EVENT_TYPE_CONNECT && s) {
                     enet_peer_timeout(e.peer, 32, 30000, 30000);
                     enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
@@ -206,7 +226,10 @@ private:
                 } else if (e.type == ENET_EVENT_TYPE_DISCONNECT && s) {
                     by_peer.erase(e.peer);
                     if (s->phase == Phase::InRoom) g_in_room--;
-                    if (s->redirects > 0 && s->phase == Phase::Joining) dial(*s, by_peer);
+                    if (s->redirects > 0 && s->phase == Phase::Joining) {
+                        ++knocking_[slot(*s)];
+                        dial(*s, by_peer);
+                    }
                     else s->phase = Phase::Gone;
                 }
                 r = enet_host_check_events(h, &e);
@@ -215,12 +238,14 @@ private:
         }
     }
 
+    std::size_t slot(const Sim& s) const { return std::size_t(&s - sims_.data()) / kSimsPerHost; }
+
     void dial(Sim& s, std::unordered_map<ENetPeer*, Sim*>& by_peer) {
         ENetAddress a;
         if (!to_address(s.address, &a)) { s.phase = Phase::Gone; return; }
-        ENetHost* h = hosts_[std::size_t(&s - sims_.data()) / kSimsPerHost];
+        ENetHost* h = hosts_[slot(s)];
         s.peer = enet_host_connect(h, &a, rules::kChannels, 0);
-        if (!s.peer) { s.phase = Phase::Gone; return; }
+        if (!s.peer) { s.phase = Phase::Gone; --knocking_[slot(s)]; return; }
         s.phase = Phase::Connecting;
         by_peer[s.peer] = &s;
     }
@@ -372,6 +397,8 @@ private:
     const Options& o_;
     std::vector<ENetHost*> hosts_;
     std::vector<Sim> sims_;
+    std::vector<std::size_t> waiting_;  // by host: the next player to knock
+    std::vector<int> knocking_;         // by host: handshakes open
 };
 
 // The process holding a UDP port on this machine, found through /proc.
@@ -447,7 +474,7 @@ double pct(std::vector<float>& v, double p) {
 void usage() {
     std::fprintf(stderr, "usage: aranea-rooms-load --server HOST:PORT[,HOST:PORT...] --players N --seconds S\n"
                          "  [--threads T] [--rate HZ] [--connect-rate N] [--shard-pid PID[,PID...]] [--version V]\n"
-                         "  [--align on|off] [--bind PREFIX|none] [--hostile flood|junk|big|claims] [--hostile-count N]\n");
+                         "  [--align on|off] [--bind A.B|none (127.0 on loopback: A.B.x.y)] [--hostile flood|junk|big|claims] [--hostile-count N]\n");
 }
 
 // ---- the attacker
@@ -654,7 +681,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) bind_given = bind_given || std::string(argv[i]) == "--bind";
     // On loopback the honest players come from addresses of their own: the attacker's address
     // is 127.0.0.1, and a shard limits what one address may have half open.
-    if (!bind_given && all_loopback) o.bind_prefix = "127.0.1";
+    if (!bind_given && all_loopback) o.bind_prefix = "127.0";
     enet_initialize();
     if (pids.empty())
         for (auto& s : o.servers)
@@ -675,7 +702,7 @@ int main(int argc, char** argv) {
     int per = (o.players + threads - 1) / threads, first = 0;
     for (int i = 0; i < threads && first < o.players; ++i) {
         int n = std::min(per, o.players - first);
-        workers.push_back(std::make_unique<Worker>(o, first, n, i));
+        workers.push_back(std::make_unique<Worker>(o, first, n));
         first += n;
     }
     std::vector<std::thread> ts;
@@ -734,6 +761,12 @@ int main(int argc, char** argv) {
     long lost = std::max(0L, all.streams_owed - all.streams_rx);
     double dgps = held ? double(dg1 - dg0) / wall / double(held) : 0.0;
     std::printf("ramp: %ld of %d players in rooms after %.1f s (%ld redirects)\n", held, o.players, ramp, all.redirects);
+    if (held < o.players) {
+        long ph[6] = {0, 0, 0, 0, 0, 0};
+        for (auto& wk : workers) wk->phases(ph);
+        std::printf("not seated: %ld connecting, %ld greeting, %ld in the lobby, %ld joining, %ld gone\n", ph[0], ph[1], ph[2],
+                    ph[3], ph[5]);
+    }
     std::printf("streams: %ld of %ld records owed arrived in %.1f s, %ld lost (%.2f%%); relay latency p50 %.3f ms "
                 "p99 %.3f ms max %.3f ms\n",
                 all.streams_rx, all.streams_owed, wall, lost,

@@ -22,7 +22,9 @@ void usage() {
                  "  [--max-connections N] [--max-rooms N] [--peer-timeout-ms N] [--max-message-bytes N]\n"
                  "  [--messages-per-second N] [--bytes-per-second N] [--max-buffered-calls N]\n"
                  "  [--max-objects-per-player N] [--max-listed-rooms N] [--max-lobby-report N]\n"
-                 "  [--stats-interval S] [--registry-ttl S] [--pass-interval-us N] [--tick-hz N (10)]\n");
+                 "  [--stats-interval S] [--registry-ttl S] [--pass-interval-us N] [--tick-hz N (10)]\n"
+                 "  [--half-open-per-address N (8)] [--half-open-total N (1024)] [--handshake-ms MS (2000)]\n"
+                 "  [--max-waiting-bytes N (65536, a connection)] [--max-incomplete-bytes N (8388608, in all)]\n");
 }
 
 bool number(const char* s, double* out) {
@@ -62,6 +64,11 @@ int main(int argc, char** argv) {
         else if (a == "--registry-ttl") o.registry_ttl_s = int(need());
         else if (a == "--pass-interval-us") o.pass_interval_us = int(need());
         else if (a == "--tick-hz") o.tick_hz = std::max(1.0, need());
+        else if (a == "--half-open-per-address") o.half_open_per_address = std::max(1, int(need()));
+        else if (a == "--half-open-total") o.half_open_total = std::max(1, int(need()));
+        else if (a == "--handshake-ms") o.handshake_ms = std::max(100, int(need()));
+        else if (a == "--max-waiting-bytes") o.max_waiting_bytes = std::size_t(need());
+        else if (a == "--max-incomplete-bytes") o.max_incomplete_bytes = std::size_t(need());
         else { std::fprintf(stderr, "aranea-rooms: unknown option %s\n", a.c_str()); usage(); return 2; }
     }
     if (o.max_connections < 1 || o.peer_timeout_ms < 1000) {

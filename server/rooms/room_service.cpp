@@ -19,6 +19,7 @@
 #include <unordered_set>
 
 #include "platform/net/wire.h"
+#include "server/rooms/admission.h"
 #include "server/rooms/datagram_batch.h"
 #include "server/rooms/rate_gate.h"
 #include "server/rooms/shared_lobby.h"
@@ -71,6 +72,7 @@ struct Conn {
     int actor = 0;
     RateGate gate;
     double last_note = -100;  // last refusal told for a dropped flood message
+    double last_oversize_note = -100;
     double last_full_list = -100;
     Outbox outbox;                 // owed to this member until the room's tick
     bool ping_waiting = false;     // a ping answered at the room's tick
@@ -147,6 +149,39 @@ struct RoomService::Impl {
 
     flatbuffers::FlatBufferBuilder fbb{512};
     TickSchedule ticks{10};
+    std::unique_ptr<Admission> admission;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> expired;
+    // Links by source address: one address keeps its host while any of its links lives.
+    std::unordered_map<std::uint64_t, int> links_from;
+    static std::uint64_t address_key(const ENetAddress& a) { return std::uint64_t(a.host) << 16 | a.port; }
+    void link_opened(const ENetAddress& a) { ++links_from[address_key(a)]; }
+    void link_closed(const ENetAddress& a) {
+        auto it = links_from.find(address_key(a));
+        if (it != links_from.end() && --it->second > 0) return;
+        if (it != links_from.end()) links_from.erase(it);
+        datagram_batch::forget(hosts[0]->socket, a.host, a.port);
+    }
+    static bool admit(void* self, std::uint32_t ip, std::uint16_t port, std::uint8_t* d, std::size_t* n) {
+        auto* m = static_cast<Impl*>(self);
+        return m->admission->admit(ip, port, d, n, m->now());
+    }
+    // Handshakes past their deadline lose their slot; an address's next knock is heard again.
+    void expire_handshakes(double t) {
+        admission->expire(t, &expired);
+        if (expired.empty()) return;
+        std::set<std::pair<std::uint32_t, std::uint16_t>> late(expired.begin(), expired.end());
+        for (ENetHost* h : hosts)
+            for (std::size_t i = 0; i < h->peerCount; ++i) {
+                ENetPeer* p = &h->peers[i];
+                if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
+                auto it = late.find({p->address.host, p->address.port});
+                if (it == late.end()) continue;
+                if (p->state == ENET_PEER_STATE_CONNECTED || p->data) late.erase(it);  // that address has a live link too
+                else enet_peer_reset(p);
+            }
+        for (auto [ip, port] : late)
+            if (!links_from.count(address_key(ENetAddress{ip, port}))) datagram_batch::forget(hosts[0]->socket, ip, port);
+    }
     std::uint64_t next_tick_id = 1;
     std::unordered_map<std::uint64_t, Room*> ticking;
     std::vector<std::uint64_t> due;
@@ -664,6 +699,13 @@ struct RoomService::Impl {
         double t = now();
         ++msgs_in;
         bytes_in += p->dataLength;
+        if (p->dataLength == 1 && p->data[0] == Admission::kRefusedMark) {
+            // A fragment of a message announced too long, never gathered: the reason once a
+            // second, and one strike for each time it is told.
+            if (t - c->last_oversize_note < 1.0) return;
+            c->last_oversize_note = t;
+            return refuse(c, kLimit, "message longer than " + std::to_string(opt.max_message_bytes) + " bytes");
+        }
         if (!c->gate.admit(double(p->dataLength), t)) {
             ++refused;
             if (t - c->last_note >= 1.0) {  // told once a second, counted every time
@@ -708,10 +750,12 @@ struct RoomService::Impl {
     void on_event(ENetEvent& e) {
         switch (e.type) {
             case ENET_EVENT_TYPE_CONNECT: {
+                admission->connected(e.peer->address.host, e.peer->address.port);
                 if (long(conns.size()) >= opt.max_connections) {
                     enet_peer_disconnect_later(e.peer, kCloseFull);
                     return;
                 }
+                link_opened(e.peer->address);
                 enet_peer_timeout(e.peer, 32, enet_uint32(opt.peer_timeout_ms), enet_uint32(opt.peer_timeout_ms));
                 // Streams are already sparse; the library's habit of thinning unreliable
                 // packets when round trips wobble would only make records go missing.
@@ -730,7 +774,12 @@ struct RoomService::Impl {
             }
             case ENET_EVENT_TYPE_DISCONNECT: {
                 auto it = conns.find(e.peer);
-                if (it == conns.end()) return;
+                if (it == conns.end()) {  // turned away as full, or never greeted
+                    if (!links_from.count(address_key(e.peer->address)))
+                        datagram_batch::forget(hosts[0]->socket, e.peer->address.host, e.peer->address.port);
+                    return;
+                }
+                link_closed(e.peer->address);
                 leave_everything(it->second.get());
                 e.peer->data = nullptr;
                 conns.erase(it);
@@ -743,6 +792,13 @@ struct RoomService::Impl {
     core::Status open_hosts() {
         std::call_once(g_enet_once, [] { enet_initialize(); });
         ticks = TickSchedule(opt.tick_hz);
+        AdmissionLimits lim;
+        lim.half_open_per_address = opt.half_open_per_address;
+        lim.half_open_total = opt.half_open_total;
+        lim.handshake_s = opt.handshake_ms / 1000.0;
+        lim.max_message_bytes = opt.max_message_bytes;
+        lim.incomplete_bytes = opt.max_incomplete_bytes;
+        admission = std::make_unique<Admission>(lim);
         std::string host;
         int port = 0;
         if (!split_address(opt.listen, &host, &port)) return core::Status::fail("listen address must be HOST:PORT, got " + opt.listen);
@@ -753,44 +809,40 @@ struct RoomService::Impl {
         int n = std::max(1, (opt.max_connections + kPeersPerHost - 1) / kPeersPerHost);
         // Slots beyond the limit: links still saying goodbye hold theirs a while, and a client
         // over the limit gets a slot long enough to hear "full" instead of silence.
-        int each = opt.max_connections / n;
+        int each = (opt.max_connections + n - 1) / n;
         std::size_t peers = std::size_t(std::min(4095, each + each / 8 + 64));
         for (int i = 0; i < n; ++i) {
-            ENetHost* h = nullptr;
-            if (n == 1) {
-                h = enet_host_create(&addr, peers, rules::kChannels, 0, 0);
-                if (!h) return core::Status::fail("cannot listen on " + opt.listen + " (in use?)");
-            } else {
-                // Several hosts share the port; the kernel spreads clients over them by address.
-                h = enet_host_create(nullptr, peers, rules::kChannels, 0, 0);
-                if (!h) return core::Status::fail("cannot create a socket");
-                int one = 1;
-                setsockopt(h->socket, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
-                sockaddr_in sin{};
-                sin.sin_family = AF_INET;
-                sin.sin_port = htons(addr.port);
-                sin.sin_addr.s_addr = addr.host;
-                if (bind(h->socket, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0) {
-                    enet_host_destroy(h);
-                    return core::Status::fail("cannot listen on " + opt.listen + " (in use?)");
-                }
-                enet_socket_get_address(h->socket, &h->address);
-                enet_socket_set_option(h->socket, ENET_SOCKOPT_NONBLOCK, 1);
-                enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 1 << 22);
-                enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 1 << 22);
-            }
+            // The first host owns the one socket; the others number their own peers and send
+            // and receive through it, each given the addresses it serves.
+            ENetHost* h = enet_host_create(i == 0 ? &addr : nullptr, peers, rules::kChannels, 0, 0);
+            if (!h) return core::Status::fail(i == 0 ? "cannot listen on " + opt.listen + " (in use?)" : "cannot create a host");
             h->duplicatePeers = peers;
-            // Bursts of many small datagrams: deep socket queues lose none of them.
-            enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 1 << 22);
-            enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 1 << 22);
             if (i == 0) {
+                // Bursts of many small datagrams: deep socket queues lose none of them.
+                enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 1 << 23);
+                enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 1 << 23);
                 ENetAddress got;
                 enet_socket_get_address(h->socket, &got);
                 addr.port = got.port;
+                datagram_batch::adopt(h->socket);
+                datagram_batch::set_filter(h->socket, &Impl::admit, this);
+                if (n > 1) datagram_batch::share(h->socket, h->socket, int(peers));
+            } else {
+                // Its own socket would only hold a port; a plain unbound one keeps a descriptor.
+                enet_socket_destroy(h->socket);
+                h->socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+                h->address = hosts[0]->address;
+                if (h->socket < 0 || !datagram_batch::share(hosts[0]->socket, h->socket, int(peers))) {
+                    enet_host_destroy(h);
+                    return core::Status::fail("cannot share the socket among hosts");
+                }
             }
-            datagram_batch::adopt(h->socket);
             // A client's call arrives just before its room's tick: the acknowledgement rides in it.
             datagram_batch::hold_acks(h->socket, ticks.period());
+            // What one peer's incomplete and unread messages may hold. (The library's packet
+            // size limit binds sends as well, and room lists are larger than any request: the
+            // size of a request is checked at its first fragment, by the admission filter.)
+            h->maximumWaitingData = opt.max_waiting_bytes;
             peer_slots.push_back(h->peerCount);
             hosts.push_back(h);
         }
@@ -807,6 +859,7 @@ struct RoomService::Impl {
             if (p->state == ENET_PEER_STATE_CONNECTED && ENET_TIME_DIFFERENCE(t, p->lastReceiveTime) > enet_uint32(opt.peer_timeout_ms))
                 dead.push_back(p);
         for (ENetPeer* p : dead) {
+            link_closed(p->address);
             leave_everything(conns[p].get());
             p->data = nullptr;
             enet_peer_reset(p);
@@ -826,21 +879,23 @@ struct RoomService::Impl {
         snapshot.bytes_out_per_s = double(bytes_out - last_out) / dt;
         snapshot.refused = refused;
         snapshot.kicked = kicked;
-        std::uint64_t din = 0, dout = 0, dropped = 0;
+        std::uint64_t din = 0, dout = 0, dropped = 0, filtered = 0;
         for (ENetHost* h : hosts) {
             datagram_batch::Counters c = datagram_batch::counters(h->socket);
-            din += c.received; dout += c.sent; dropped += c.dropped;
+            din += c.received; dout += c.sent; dropped += c.dropped; filtered += c.filtered;
         }
         snapshot.datagrams_in_per_s = double(din - last_dgrams_in) / dt;
         snapshot.datagrams_out_per_s = double(dout - last_dgrams_out) / dt;
         snapshot.datagrams_dropped = long(dropped);
+        snapshot.datagrams_refused = long(filtered);
+        snapshot.half_open = admission->half_open();
         last_dgrams_in = din; last_dgrams_out = dout;
         last_msgs = msgs_in; last_in = bytes_in; last_out = bytes_out;
         last_rate_t = t;
     }
 
     void close_hosts() {
-        for (std::size_t i = 0; i < hosts.size(); ++i) {
+        for (std::size_t i = hosts.size(); i-- > 0;) {  // the socket's owner last
             datagram_batch::release(hosts[i]->socket);
             hosts[i]->peerCount = peer_slots[i];  // the library resets every slot it made
             enet_host_destroy(hosts[i]);
@@ -920,7 +975,7 @@ core::Status RoomService::open() {
 void RoomService::run() {
     Impl& m = *impl_;
     std::vector<pollfd> fds;
-    for (ENetHost* h : m.hosts) fds.push_back(pollfd{h->socket, POLLIN, 0});
+    fds.push_back(pollfd{m.hosts[0]->socket, POLLIN, 0});  // the one socket every host shares
     double next_lobby = 0, next_stats = m.opt.stats_interval_s > 0 ? m.opt.stats_interval_s : 1e300;
     double next_refresh = 0, next_resync = m.opt.registry_ttl_s, next_trim = 2;
     double last_pass = 0, pass_gap = m.opt.pass_interval_us / 1e6;
@@ -933,6 +988,7 @@ void RoomService::run() {
         last_pass = m.now();
         double t = last_pass;
         if (t >= next_lobby) {
+            m.expire_handshakes(t);
             m.drop_silent();
             m.take_remote_changes();
             m.flush_lobby();
@@ -1010,13 +1066,14 @@ ServiceStats RoomService::stats() const {
 }
 
 std::string RoomService::format(const ServiceStats& s) {
-    char buf[384];
+    char buf[512];
     std::snprintf(buf, sizeof buf,
                   "rooms=%ld players=%ld connections=%ld messages_per_s=%.0f bytes_in_per_s=%.0f "
                   "bytes_out_per_s=%.0f datagrams_in_per_s=%.0f datagrams_out_per_s=%.0f datagrams_dropped=%ld "
-                  "refused=%ld kicked=%ld",
+                  "refused=%ld kicked=%ld datagrams_refused=%ld half_open=%ld",
                   s.rooms, s.players, s.connections, s.messages_per_s, s.bytes_in_per_s, s.bytes_out_per_s,
-                  s.datagrams_in_per_s, s.datagrams_out_per_s, s.datagrams_dropped, s.refused, s.kicked);
+                  s.datagrams_in_per_s, s.datagrams_out_per_s, s.datagrams_dropped, s.refused, s.kicked,
+                  s.datagrams_refused, s.half_open);
     return buf;
 }
 

@@ -27,8 +27,13 @@ struct ServiceOptions {
     int strikes_to_disconnect = 25;          // refusals in a row (one forgiven each second)
     double stats_interval_s = 10;            // 0: only on request
     int registry_ttl_s = 6;                  // life of a room's entry in the shared lobby
-    int pass_interval_us = 200;              // least time between two relay passes
+    int pass_interval_us = 1000;             // least time between two relay passes (ticks need no finer)
     double tick_hz = 10;                     // relay ticks a second: a room's records leave together
+    int half_open_per_address = 8;           // handshakes at once from one address
+    int half_open_total = 1024;              // handshakes at once, all addresses
+    int handshake_ms = 2000;                 // a handshake not finished by then is dropped
+    std::size_t max_waiting_bytes = 64 * 1024;      // per connection: messages incomplete or not yet read
+    std::size_t max_incomplete_bytes = 8 << 20;     // all connections: announced size of incomplete messages
 };
 
 // One-line figures of a running shard.
@@ -44,6 +49,8 @@ struct ServiceStats {
     long datagrams_dropped = 0;      // sends the kernel's full queue refused, since start
     long refused = 0;        // requests refused since start
     long kicked = 0;         // connections closed for breaking limits
+    long datagrams_refused = 0;  // received and never handed on: floods, strangers, oversized messages
+    long half_open = 0;          // handshakes begun and not finished
 };
 
 }  // namespace aranea::rooms

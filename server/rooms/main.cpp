@@ -24,7 +24,8 @@ void usage() {
                  "  [--max-objects-per-player N] [--max-listed-rooms N] [--max-lobby-report N]\n"
                  "  [--stats-interval S] [--registry-ttl S] [--pass-interval-us N] [--tick-hz N (10)]\n"
                  "  [--half-open-per-address N (8)] [--half-open-total N (1024)] [--handshake-ms MS (2000)]\n"
-                 "  [--max-waiting-bytes N (65536, a connection)] [--max-incomplete-bytes N (8388608, in all)]\n");
+                 "  [--max-waiting-bytes N (65536, a connection)] [--max-incomplete-bytes N (8388608, in all)]\n"
+                 "  [--max-lobby-queue N (1000 claims waiting for Redis)]\n");
 }
 
 bool number(const char* s, double* out) {
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
         else if (a == "--handshake-ms") o.handshake_ms = std::max(100, int(need()));
         else if (a == "--max-waiting-bytes") o.max_waiting_bytes = std::size_t(need());
         else if (a == "--max-incomplete-bytes") o.max_incomplete_bytes = std::size_t(need());
+        else if (a == "--max-lobby-queue") o.max_lobby_queue = std::max(1, int(need()));
         else { std::fprintf(stderr, "aranea-rooms: unknown option %s\n", a.c_str()); usage(); return 2; }
     }
     if (o.max_connections < 1 || o.peer_timeout_ms < 1000) {

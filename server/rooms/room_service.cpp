@@ -22,6 +22,7 @@
 #include "server/rooms/admission.h"
 #include "server/rooms/datagram_batch.h"
 #include "server/rooms/rate_gate.h"
+#include "server/rooms/redis_worker.h"
 #include "server/rooms/shared_lobby.h"
 #include "server/rooms/tick_relay.h"
 
@@ -73,6 +74,7 @@ struct Conn {
     RateGate gate;
     double last_note = -100;  // last refusal told for a dropped flood message
     double last_oversize_note = -100;
+    std::uint64_t serial = 0;      // tells this link from a later one in the same memory
     double last_full_list = -100;
     Outbox outbox;                 // owed to this member until the room's tick
     bool ping_waiting = false;     // a ping answered at the room's tick
@@ -128,7 +130,11 @@ struct RoomService::Impl {
     std::string bound;
     std::atomic<bool> stop{false};
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<SharedLobby> lobby;
+    std::unique_ptr<RedisWorker> lobby;
+    // Joins that create a room wait for the shared lobby's claim of the name.
+    struct PendingJoin { Conn* conn; std::uint64_t serial; std::string name; bool visible; int max_players; bool drop_on_leave; };
+    std::unordered_map<std::uint64_t, PendingJoin> pending_joins;  // by ticket
+    std::uint64_t next_ticket = 1, next_serial = 1;
 
     std::unordered_map<ENetPeer*, std::unique_ptr<Conn>> conns;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
@@ -329,11 +335,16 @@ struct RoomService::Impl {
             if (s.visible || s.removed) mark_dirty(k, s);
         }
     }
+    // Asks the lobby's thread for every room; apply_snapshot() takes the answer.
     void resync_remote() {
-        if (!lobby) return;
-        std::unordered_map<std::string, SharedRoom> now_listed;
+        if (lobby) lobby->request_snapshot();
+    }
+    void take_snapshot() {
         std::vector<SharedRoom> all;
-        if (!lobby->snapshot(&all)) return;  // Redis away: the list stands as it was
+        if (lobby && lobby->take_snapshot(&all)) apply_snapshot(all);  // none while Redis is away
+    }
+    void apply_snapshot(const std::vector<SharedRoom>& all) {
+        std::unordered_map<std::string, SharedRoom> now_listed;
         for (auto& s : all) {
             if (s.address == bound_public()) continue;
             now_listed[room_key(s.version, s.name)] = s;
@@ -533,13 +544,50 @@ struct RoomService::Impl {
         if (int(rooms.size()) >= opt.max_rooms)
             return join_failed(c, net::JoinFailure::Invalid, "this shard holds as many rooms as it may", true);
         if (lobby) {
-            auto owner = lobby->claim(c->version, name);
-            if (!owner) return join_failed(c, net::JoinFailure::Invalid, "the shared lobby is out of reach", true);
-            if (!owner->empty() && *owner != bound_public()) return redirect(c, name, *owner);
+            // The claim goes to the lobby's thread; the join goes on when it answers.
+            for (auto& [t, pj] : pending_joins)
+                if (pj.conn == c && pj.serial == c->serial) return refuse(c, kState, "already joining");
+            std::uint64_t ticket = next_ticket++;
+            if (!lobby->claim(ticket, c->version, name))
+                return join_failed(c, net::JoinFailure::Invalid, "the shared lobby is busy; try again", true);
+            pending_joins[ticket] = PendingJoin{c, c->serial, name, j->visible(), j->max_players(), j->drop_on_leave()};
+            return;
         }
+        create_room(c, name, j->visible(), j->max_players(), j->drop_on_leave());
+    }
+    // Answers of the shared lobby to the claims of waiting joins.
+    void finish_joins() {
+        if (!lobby) return;
+        for (auto& done : lobby->take_claims()) {
+            auto it = pending_joins.find(done.ticket);
+            if (it == pending_joins.end()) continue;
+            PendingJoin pj = it->second;
+            pending_joins.erase(it);
+            auto ci = pj.conn ? conns.find(pj.conn->peer) : conns.end();
+            if (ci == conns.end() || ci->second.get() != pj.conn || pj.conn->serial != pj.serial) continue;  // gone
+            Conn* c = pj.conn;
+            if (c->closing || c->room) continue;
+            if (!done.ok) { join_failed(c, net::JoinFailure::Invalid, "the shared lobby is out of reach", true); continue; }
+            if (!done.owner.empty() && done.owner != bound_public()) { redirect(c, pj.name, done.owner); continue; }
+            std::string key = room_key(c->version, pj.name);
+            if (auto r = rooms.find(key); r != rooms.end()) {  // made here while the claim was out
+                if (int(r->second->members.size()) >= r->second->max_players)
+                    join_failed(c, net::JoinFailure::Full, "the room is full", false);
+                else add_member(r->second.get(), c);
+                continue;
+            }
+            if (int(rooms.size()) >= opt.max_rooms) {
+                join_failed(c, net::JoinFailure::Invalid, "this shard holds as many rooms as it may", true);
+                continue;
+            }
+            create_room(c, pj.name, pj.visible, pj.max_players, pj.drop_on_leave);
+        }
+    }
+    void create_room(Conn* c, const std::string& name, bool visible, int max_players, bool drop_on_leave) {
+        std::string key = room_key(c->version, name);
         auto r = std::make_unique<Room>();
         r->key = key; r->version = c->version; r->name = name;
-        r->visible = j->visible(); r->max_players = j->max_players(); r->drop_on_leave = j->drop_on_leave();
+        r->visible = visible; r->max_players = max_players; r->drop_on_leave = drop_on_leave;
         Room* rp = r.get();
         rp->tick_id = next_tick_id++;
         ticks.add(rp->tick_id, now());
@@ -762,6 +810,7 @@ struct RoomService::Impl {
                 enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
                 auto c = std::make_unique<Conn>();
                 c->peer = e.peer;
+                c->serial = next_serial++;
                 c->gate = RateGate(opt.messages_per_second, opt.message_burst, opt.bytes_per_second, opt.byte_burst, now());
                 e.peer->data = c.get();
                 conns.emplace(e.peer, std::move(c));
@@ -889,6 +938,8 @@ struct RoomService::Impl {
         snapshot.datagrams_dropped = long(dropped);
         snapshot.datagrams_refused = long(filtered);
         snapshot.half_open = admission->half_open();
+        snapshot.lobby_waiting = lobby ? long(lobby->waiting()) : 0;
+        snapshot.lobby_lag_s = lobby ? lobby->lag() : 0;
         last_dgrams_in = din; last_dgrams_out = dout;
         last_msgs = msgs_in; last_in = bytes_in; last_out = bytes_out;
         last_rate_t = t;
@@ -964,8 +1015,9 @@ core::Status RoomService::open() {
             impl_->close_hosts();
             return core::Status::fail(lobby.why());
         }
-        impl_->lobby = std::move(lobby.value());
-        impl_->resync_remote();
+        std::vector<SharedRoom> all;
+        if (lobby.value()->snapshot(&all)) impl_->apply_snapshot(all);
+        impl_->lobby = std::make_unique<RedisWorker>(std::move(lobby.value()), std::size_t(impl_->opt.max_lobby_queue));
         impl_->dirty.clear();
         impl_->dirty_order.clear();
     }
@@ -991,6 +1043,8 @@ void RoomService::run() {
             m.expire_handshakes(t);
             m.drop_silent();
             m.take_remote_changes();
+            m.take_snapshot();
+            m.finish_joins();
             m.flush_lobby();
             next_lobby = t + 0.1;
         }
@@ -1070,10 +1124,10 @@ std::string RoomService::format(const ServiceStats& s) {
     std::snprintf(buf, sizeof buf,
                   "rooms=%ld players=%ld connections=%ld messages_per_s=%.0f bytes_in_per_s=%.0f "
                   "bytes_out_per_s=%.0f datagrams_in_per_s=%.0f datagrams_out_per_s=%.0f datagrams_dropped=%ld "
-                  "refused=%ld kicked=%ld datagrams_refused=%ld half_open=%ld",
+                  "refused=%ld kicked=%ld datagrams_refused=%ld half_open=%ld lobby_waiting=%ld lobby_lag_s=%.1f",
                   s.rooms, s.players, s.connections, s.messages_per_s, s.bytes_in_per_s, s.bytes_out_per_s,
                   s.datagrams_in_per_s, s.datagrams_out_per_s, s.datagrams_dropped, s.refused, s.kicked,
-                  s.datagrams_refused, s.half_open);
+                  s.datagrams_refused, s.half_open, s.lobby_waiting, s.lobby_lag_s);
     return buf;
 }
 

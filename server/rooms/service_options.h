@@ -34,6 +34,7 @@ struct ServiceOptions {
     int handshake_ms = 2000;                 // a handshake not finished by then is dropped
     std::size_t max_waiting_bytes = 64 * 1024;      // per connection: messages incomplete or not yet read
     std::size_t max_incomplete_bytes = 8 << 20;     // all connections: announced size of incomplete messages
+    int max_lobby_queue = 1000;              // room-name claims waiting for Redis at once
 };
 
 // One-line figures of a running shard.
@@ -51,6 +52,8 @@ struct ServiceStats {
     long kicked = 0;         // connections closed for breaking limits
     long datagrams_refused = 0;  // received and never handed on: floods, strangers, oversized messages
     long half_open = 0;          // handshakes begun and not finished
+    long lobby_waiting = 0;      // jobs waiting for Redis
+    double lobby_lag_s = 0;      // how long the oldest has waited
 };
 
 }  // namespace aranea::rooms

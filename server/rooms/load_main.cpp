@@ -49,6 +49,7 @@ struct Options {
     std::string hostile;        // flood | junk | big | claims
     int hostile_count = 10000;  // attempts, datagrams or sessions of the attacker
     std::string bind_prefix;    // honest players' source addresses: PREFIX.N (loopback: 127.0.1)
+    double ramp_seconds = 60;   // measuring starts then even if not every player is seated
 };
 
 // Players behind one source address (one library host; it numbers peers in 12 bits).
@@ -474,7 +475,8 @@ double pct(std::vector<float>& v, double p) {
 void usage() {
     std::fprintf(stderr, "usage: aranea-rooms-load --server HOST:PORT[,HOST:PORT...] --players N --seconds S\n"
                          "  [--threads T] [--rate HZ] [--connect-rate N] [--shard-pid PID[,PID...]] [--version V]\n"
-                         "  [--align on|off] [--bind A.B|none (127.0 on loopback: A.B.x.y)] [--hostile flood|junk|big|claims] [--hostile-count N]\n");
+                         "  [--align on|off] [--bind A.B|none (127.0 on loopback: A.B.x.y)] [--hostile flood|junk|big|claims] [--hostile-count N]\n"
+                         "  [--ramp-seconds S (60)]\n");
 }
 
 // ---- the attacker
@@ -666,6 +668,7 @@ int main(int argc, char** argv) {
         else if (a == "--align") o.align = v != "off";
         else if (a == "--bind") o.bind_prefix = v == "none" ? "" : v;
         else if (a == "--hostile") o.hostile = v;
+        else if (a == "--ramp-seconds") o.ramp_seconds = std::max(1.0, std::atof(v.c_str()));
         else if (a == "--hostile-count") o.hostile_count = std::max(1, std::atoi(v.c_str()));
         else if (a == "--shard-pid" || a == "--server-pid") for (auto& p : list(v)) pids.push_back(std::atol(p.c_str()));
         else { std::fprintf(stderr, "aranea-rooms-load: unknown option %s\n", a.c_str()); usage(); return 2; }
@@ -715,7 +718,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         long n = g_in_room;
         if (n != last_n) { last_n = n; last_change = now_s(); }
-        if (now_s() - last_change > 10) break;
+        if (now_s() - last_change > 10 || now_s() - t0 > o.ramp_seconds) break;
     }
     double ramp = now_s() - t0;
     if (o.hostile == "junk") attacker = std::thread([&] { junk(target, o.hostile_count, o.seconds, &hostile); });

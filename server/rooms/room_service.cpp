@@ -132,7 +132,7 @@ struct RoomService::Impl {
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
     std::unique_ptr<RedisWorker> lobby;
     // Joins that create a room wait for the shared lobby's claim of the name.
-    struct PendingJoin { Conn* conn; std::uint64_t serial; std::string name; bool visible; int max_players; bool drop_on_leave; };
+    struct PendingJoin { ENetPeer* peer; std::uint64_t serial; std::string name; bool visible; int max_players; bool drop_on_leave; };
     std::unordered_map<std::uint64_t, PendingJoin> pending_joins;  // by ticket
     std::uint64_t next_ticket = 1, next_serial = 1;
 
@@ -546,11 +546,11 @@ struct RoomService::Impl {
         if (lobby) {
             // The claim goes to the lobby's thread; the join goes on when it answers.
             for (auto& [t, pj] : pending_joins)
-                if (pj.conn == c && pj.serial == c->serial) return refuse(c, kState, "already joining");
+                if (pj.peer == c->peer && pj.serial == c->serial) return refuse(c, kState, "already joining");
             std::uint64_t ticket = next_ticket++;
             if (!lobby->claim(ticket, c->version, name))
                 return join_failed(c, net::JoinFailure::Invalid, "the shared lobby is busy; try again", true);
-            pending_joins[ticket] = PendingJoin{c, c->serial, name, j->visible(), j->max_players(), j->drop_on_leave()};
+            pending_joins[ticket] = PendingJoin{c->peer, c->serial, name, j->visible(), j->max_players(), j->drop_on_leave()};
             return;
         }
         create_room(c, name, j->visible(), j->max_players(), j->drop_on_leave());
@@ -563,9 +563,9 @@ struct RoomService::Impl {
             if (it == pending_joins.end()) continue;
             PendingJoin pj = it->second;
             pending_joins.erase(it);
-            auto ci = pj.conn ? conns.find(pj.conn->peer) : conns.end();
-            if (ci == conns.end() || ci->second.get() != pj.conn || pj.conn->serial != pj.serial) continue;  // gone
-            Conn* c = pj.conn;
+            auto ci = conns.find(pj.peer);
+            if (ci == conns.end() || ci->second->serial != pj.serial) continue;  // gone, maybe its slot taken again
+            Conn* c = ci->second.get();
             if (c->closing || c->room) continue;
             if (!done.ok) { join_failed(c, net::JoinFailure::Invalid, "the shared lobby is out of reach", true); continue; }
             if (!done.owner.empty() && done.owner != bound_public()) { redirect(c, pj.name, done.owner); continue; }

@@ -150,6 +150,12 @@ void Admission::expire(double now, std::vector<std::pair<std::uint32_t, std::uin
     }
 }
 
+bool Admission::half_open_at(std::uint32_t ip, std::uint16_t port) const {
+    if (!half_open_from(ip)) return false;
+    for (auto& [k, p] : pending_) if (p.ip == ip && p.port == port) return true;
+    return false;
+}
+
 int Admission::half_open_from(std::uint32_t ip) const {
     auto it = per_ip_.find(ip);
     return it == per_ip_.end() ? 0 : it->second;

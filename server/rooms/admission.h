@@ -44,6 +44,7 @@ public:
     void expire(double now, std::vector<std::pair<std::uint32_t, std::uint16_t>>* out);
     int half_open() const { return int(pending_.size()); }
     int half_open_from(std::uint32_t ip) const;
+    bool half_open_at(std::uint32_t ip, std::uint16_t port) const;  // a handshake from ip:port is open
     std::size_t incomplete_bytes() const { return claimed_; }
     AdmissionCounters counters() const { return count_; }
 

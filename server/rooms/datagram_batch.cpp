@@ -72,6 +72,8 @@ struct Batch {
     struct Held { ENetAddress to{}; std::uint8_t header[sizeof(ENetProtocolHeader)]{}; std::size_t header_n = 0;
                   std::vector<std::uint8_t> acks; double since = 0; };
     std::unordered_map<std::uint64_t, Held> held;
+    std::unordered_map<std::uint64_t, int> holdable;  // empty: all
+    bool restricted = false;
     std::deque<std::pair<std::uint64_t, double>> held_order;
     std::array<std::uint8_t, kLargest> scratch{};
     Filter filter = nullptr;
@@ -153,7 +155,7 @@ struct Batch {
         if (h == 0) return put(to, buffers, n);
         std::uint64_t k = key_of(*to, d);
         auto it = held.find(k);
-        if (only_acks(d, total, h)) {
+        if (only_acks(d, total, h) && (!restricted || holdable.count(k))) {
             if (it == held.end()) {
                 it = held.emplace(k, Held{}).first;
                 it->second.to = *to;
@@ -441,6 +443,16 @@ void flush(int fd) {
     if (b->owner) b = b->owner;
     if (!b->held.empty()) b->release_due(clock_s());
     b->flush();
+}
+
+void allow_hold(int fd, std::uint32_t host, std::uint16_t port, std::uint16_t peer, bool allowed) {
+    Batch* b = find(fd);
+    if (!b) return;
+    if (b->owner) b = b->owner;
+    b->restricted = true;
+    std::uint64_t k = std::uint64_t(host) << 32 | std::uint64_t(port) << 16 | peer;
+    if (allowed) ++b->holdable[k];
+    else if (auto it = b->holdable.find(k); it != b->holdable.end() && --it->second <= 0) b->holdable.erase(it);
 }
 
 void set_filter(int fd, Filter filter, void* context) {

@@ -39,6 +39,9 @@ Counters counters(int fd);
 // datagram to the same peer and rides inside it; one that found none leaves alone at a flush
 // after the wait. 0 sends them as the library does.
 void hold_acks(int fd, double seconds);
+// Only acknowledgements to peers allowed here wait (the peer as its header names it: the
+// remote's peer number and session); with none allowed, every one waits.
+void allow_hold(int fd, std::uint32_t host, std::uint16_t port, std::uint16_t peer, bool allowed);
 // Every datagram received on this socket passes `filter` first; nullptr lets all through.
 void set_filter(int fd, Filter filter, void* context);
 

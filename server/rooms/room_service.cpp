@@ -165,7 +165,8 @@ struct RoomService::Impl {
         auto it = links_from.find(address_key(a));
         if (it != links_from.end() && --it->second > 0) return;
         if (it != links_from.end()) links_from.erase(it);
-        datagram_batch::forget(hosts[0]->socket, a.host, a.port);
+        // A handshake from the same address keeps its way in; its deadline lets it go.
+        if (!admission->half_open_at(a.host, a.port)) datagram_batch::forget(hosts[0]->socket, a.host, a.port);
     }
     static bool admit(void* self, std::uint32_t ip, std::uint16_t port, std::uint8_t* d, std::size_t* n) {
         auto* m = static_cast<Impl*>(self);
@@ -386,8 +387,15 @@ struct RoomService::Impl {
         finish(fbb, w::Body::MasterSwitched, w::CreateMasterSwitched(fbb, actor));
         broadcast_others(r, nullptr);
     }
+    // Acknowledgements to a room member ride in its room's tick; others leave at once.
+    void hold_for(Conn* c, bool in_room) {
+        ENetPeer* p = c->peer;
+        auto peer = std::uint16_t(p->outgoingPeerID | (p->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT));
+        datagram_batch::allow_hold(hosts[0]->socket, p->address.host, p->address.port, peer, in_room);
+    }
     void add_member(Room* r, Conn* c) {
         leave_lobby(c, true);
+        hold_for(c, true);
         c->room = r;
         c->actor = r->next_actor++;
         r->members.push_back(c);
@@ -422,6 +430,7 @@ struct RoomService::Impl {
         if (!r) return;
         c->outbox.release(c->peer);  // what the room owed him, in order
         c->ping_waiting = false;
+        hold_for(c, false);
         int actor = c->actor;
         std::erase(r->members, c);
         --players;
@@ -824,7 +833,8 @@ struct RoomService::Impl {
             case ENET_EVENT_TYPE_DISCONNECT: {
                 auto it = conns.find(e.peer);
                 if (it == conns.end()) {  // turned away as full, or never greeted
-                    if (!links_from.count(address_key(e.peer->address)))
+                    if (!links_from.count(address_key(e.peer->address)) &&
+                        !admission->half_open_at(e.peer->address.host, e.peer->address.port))
                         datagram_batch::forget(hosts[0]->socket, e.peer->address.host, e.peer->address.port);
                     return;
                 }
@@ -888,6 +898,7 @@ struct RoomService::Impl {
             }
             // A client's call arrives just before its room's tick: the acknowledgement rides in it.
             datagram_batch::hold_acks(h->socket, ticks.period());
+            if (i == 0) datagram_batch::allow_hold(h->socket, 0, 0, 0, false);  // members only, from the start
             // What one peer's incomplete and unread messages may hold. (The library's packet
             // size limit binds sends as well, and room lists are larger than any request: the
             // size of a request is checked at its first fragment, by the admission filter.)

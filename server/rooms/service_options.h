@@ -10,7 +10,7 @@ struct ServiceOptions {
     std::string lobby_url;                   // redis://HOST:PORT; empty: the shard is its own lobby
     std::string public_address;              // what clients are told to reach this shard by
     // Every service pass walks all connection slots, so a shard holds only what it may need.
-    int max_connections = 8000;
+    int max_connections = 10000;
     int max_rooms = 4000;
     int peer_timeout_ms = 30000;             // a phone's stall shorter than this keeps its player
     std::size_t max_message_bytes = 4096;

@@ -135,6 +135,11 @@ std::string AdminEndpoint::metrics_text(const ServiceStats& s) {
     metric(out, "aranea_rooms_datagrams_in_total", "counter", "Datagrams received.", double(s.datagrams_in));
     metric(out, "aranea_rooms_datagrams_out_total", "counter", "Datagrams sent.", double(s.datagrams_out));
     metric(out, "aranea_rooms_datagrams_dropped_total", "counter", "Sends the kernel refused.", double(s.datagrams_dropped));
+    metric(out, "aranea_rooms_datagrams_refused_total", "counter",
+           "Datagrams received and never handed on: floods, strangers, oversized messages.", double(s.datagrams_refused));
+    metric(out, "aranea_rooms_half_open", "gauge", "Handshakes begun and not finished.", double(s.half_open));
+    metric(out, "aranea_rooms_lobby_queue", "gauge", "Lobby jobs waiting for Redis.", double(s.lobby_waiting));
+    metric(out, "aranea_rooms_lobby_lag_seconds", "gauge", "How long the oldest lobby job has waited.", s.lobby_lag_s);
     metric(out, "aranea_rooms_messages_per_second", "gauge", "Messages received a second.", s.messages_per_s);
     metric(out, "aranea_rooms_bytes_in_per_second", "gauge", "Message bytes received a second.", s.bytes_in_per_s);
     metric(out, "aranea_rooms_bytes_out_per_second", "gauge", "Message bytes sent a second.", s.bytes_out_per_s);

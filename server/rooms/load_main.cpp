@@ -1,8 +1,13 @@
 // aranea-rooms-load: simulated players against one or more shards. Each joins through the
-// lobby into a room of three, streams a soldier-sized record at 10 Hz and sends a few calls a
-// second; at the end it reports players held, relay latency, the shard's CPU and memory.
+// lobby into a room of three, streams a soldier-sized record at 10 Hz just before its room's
+// tick and sends a few calls a second with it; at the end it reports players held, relay
+// latency, records lost against those sent, datagrams a player, the shards' CPU and memory.
+// --hostile adds an attacker beside the honest players.
 #include <enet/enet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +26,7 @@
 
 #include "platform/net/stream_record.h"
 #include "platform/net/wire.h"
+#include "server/rooms/datagram_batch.h"
 
 namespace w = aranea::wire;
 namespace rules = aranea::net::wire_rules;
@@ -38,9 +44,21 @@ struct Options {
     int threads = 4;
     double rate = 10;           // stream records per second and player
     double connect_rate = 4000; // new connections per second, all threads
-    long server_pid = 0;
     std::string version = "load";
+    bool align = true;          // send just before the room's tick, calls riding with the record
+    std::string hostile;        // flood | junk | big | claims
+    int hostile_count = 10000;  // attempts, datagrams or sessions of the attacker
+    std::string bind_prefix;    // honest players' source addresses: PREFIX.N (loopback: 127.0.1)
+    double ramp_seconds = 60;   // measuring starts then even if not every player is seated
 };
+
+// Players behind one source address (one library host; it numbers peers in 12 bits).
+constexpr int kSimsPerHost = 100;
+// Handshakes one address has open at once: a shard turns away more than a handful.
+constexpr int kHandshakesPerAddress = 4;
+std::atomic<int> g_hosts{0};
+// The record leaves this long before the room's tick on the shard.
+constexpr double kTickLead = 0.003;
 
 enum class Phase { Connecting, Greeting, Lobby, Joining, InRoom, Gone };
 
@@ -53,18 +71,25 @@ struct Sim {
     int actor = 0;
     std::int32_t view = 0;
     std::uint32_t seq = 0;
-    double next_stream = 0, next_call = 0, next_buffered = 0;
+    double next_stream = 0, next_call = 0, next_buffered = 0, next_ping = 0;
     int redirects = 0;
+    int others = 0;             // the room's other players: each record is owed to them
+    double offset = 0, best_rtt = 1e9;  // the shard's clock minus ours
     std::unordered_map<int, std::uint32_t> last_seq;  // by sender
 };
 
 struct Tally {
     std::vector<float> stream_us, call_us;
-    long streams_rx = 0, lost = 0, refused = 0, calls_rx = 0, calls_tx = 0, dropped = 0, redirects = 0;
+    long streams_rx = 0, streams_owed = 0, gaps = 0, refused = 0, calls_rx = 0, calls_tx = 0, dropped = 0,
+         redirects = 0;
 };
 
-std::atomic<bool> g_measure{false}, g_stop{false};
+std::atomic<bool> g_stop{false};
 std::atomic<long> g_in_room{0};
+// The measured window on the steady clock every process on this machine shares: records sent
+// inside it are owed, and are counted when they arrive, however late.
+std::atomic<double> g_from{1e300}, g_to{1e300};
+bool in_window(double t) { return t >= g_from.load() && t < g_to.load(); }
 
 template <class T>
 void send_msg(ENetPeer* p, flatbuffers::FlatBufferBuilder& f, w::Body type, flatbuffers::Offset<T> body,
@@ -85,7 +110,30 @@ bool to_address(const std::string& hp, ENetAddress* a) {
 class Worker {
 public:
     Worker(const Options& o, int first, int count) : o_(o) {
-        host_ = enet_host_create(nullptr, std::size_t(count) * 2 + 8, rules::kChannels, 0, 0);
+        for (int k = 0; k * kSimsPerHost < count; ++k) {
+            int n = std::min(kSimsPerHost, count - k * kSimsPerHost);
+            ENetAddress local{};
+            ENetAddress* bind_to = nullptr;
+            if (!o.bind_prefix.empty()) {
+                // Each host from an address of its own, as players behind many homes are.
+                int g = g_hosts++;
+                std::string ip = o.bind_prefix + "." + std::to_string(1 + g / 250 % 254) + "." + std::to_string(2 + g % 250);
+                enet_address_set_host_ip(&local, ip.c_str());
+                local.port = 0;
+                bind_to = &local;
+            }
+            ENetHost* h = enet_host_create(bind_to, std::size_t(n) * 2 + 8, rules::kChannels, 0, 0);
+            if (!h) {
+                std::fprintf(stderr, "aranea-rooms-load: cannot open a socket for %d players\n", n);
+                std::exit(1);
+            }
+            aranea::rooms::datagram_batch::adopt(h->socket);
+            waiting_.push_back(std::size_t(k) * kSimsPerHost);
+            knocking_.push_back(0);
+            // Acknowledgements ride with the next record, as a phase-aligned client sends them.
+            if (o.align) aranea::rooms::datagram_batch::hold_acks(h->socket, 1.0 / o.rate);
+            hosts_.push_back(h);
+        }
         for (int i = 0; i < count; ++i) {
             Sim s;
             s.index = first + i;
@@ -94,8 +142,16 @@ public:
             sims_.push_back(std::move(s));
         }
     }
-    ~Worker() { if (host_) enet_host_destroy(host_); }
+    ~Worker() {
+        for (ENetHost* h : hosts_) {
+            aranea::rooms::datagram_batch::release(h->socket);
+            enet_host_destroy(h);
+        }
+    }
     Tally tally;
+    void phases(long* out) const {
+        for (auto& s : sims_) ++out[int(s.phase)];
+    }
     long held() const {
         long n = 0;
         for (auto& s : sims_) n += s.phase == Phase::InRoom;
@@ -104,18 +160,59 @@ public:
 
     void run(double per_thread_rate) {
         double start = now_s();
-        std::size_t dialed = 0;
         std::unordered_map<ENetPeer*, Sim*> by_peer;
         flatbuffers::FlatBufferBuilder f(512);
+        std::vector<pollfd> fds;
+        for (ENetHost* h : hosts_) fds.push_back(pollfd{h->socket, POLLIN, 0});
+        if (hosts_.empty()) return;
         while (!g_stop) {
             double t = now_s();
             std::size_t due = std::min(sims_.size(), std::size_t((t - start) * per_thread_rate) + 1);
-            for (; dialed < due; ++dialed) dial(sims_[dialed], by_peer);
-            ENetEvent e;
-            int r = enet_host_service(host_, &e, 1);
+            // Due players knock as their address has room for another handshake.
+            for (std::size_t k = 0; k < waiting_.size(); ++k) {
+                std::size_t& next = waiting_[k];
+                std::size_t end = std::min(sims_.size(), (k + 1) * std::size_t(kSimsPerHost));
+                while (next < end && next < due && knocking_[k] < kHandshakesPerAddress) {
+                    ++knocking_[k];
+                    dial(sims_[next++], by_peer);
+                }
+            }
+            ::poll(fds.data(), fds.size(), 1);
+            for (ENetHost* h : hosts_) service(h, f, by_peer);
+            t = now_s();
+            for (auto& s : sims_) if (s.phase == Phase::InRoom) tick(s, t, f);
+            for (ENetHost* h : hosts_) {
+                enet_host_flush(h);
+                aranea::rooms::datagram_batch::flush(h->socket);
+            }
+        }
+        for (auto& s : sims_) if (s.peer && s.phase != Phase::Gone) enet_peer_disconnect_now(s.peer, 0);
+        for (ENetHost* h : hosts_) {
+            enet_host_flush(h);
+            aranea::rooms::datagram_batch::flush(h->socket);
+        }
+    }
+
+    aranea::rooms::datagram_batch::Counters datagrams() const {
+        aranea::rooms::datagram_batch::Counters all;
+        for (ENetHost* h : hosts_) {
+            auto c = aranea::rooms::datagram_batch::counters(h->socket);
+            all.sent += c.sent;
+            all.received += c.received;
+        }
+        return all;
+    }
+
+private:
+    void service(ENetHost* h, flatbuffers::FlatBufferBuilder& f, std::unordered_map<ENetPeer*, Sim*>& by_peer) {
+        aranea::rooms::datagram_batch::new_pass(h->socket);
+        ENetEvent e;
+        for (int round = 0; round < 8; ++round) {
+            int r = enet_host_service(h, &e, 0);
             while (r > 0) {
                 auto it = by_peer.find(e.peer);
                 Sim* s = it == by_peer.end() ? nullptr : it->second;
+                if (s && s->phase == Phase::Connecting && e.type != ENET_EVENT_TYPE_RECEIVE) --knocking_[slot(*s)];
                 if (e.type == ENET_EVENT_TYPE_CONNECT && s) {
                     enet_peer_timeout(e.peer, 32, 30000, 30000);
                     enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
@@ -130,32 +227,40 @@ public:
                 } else if (e.type == ENET_EVENT_TYPE_DISCONNECT && s) {
                     by_peer.erase(e.peer);
                     if (s->phase == Phase::InRoom) g_in_room--;
-                    if (s->redirects > 0 && s->phase == Phase::Joining) dial(*s, by_peer);
+                    if (s->redirects > 0 && s->phase == Phase::Joining) {
+                        ++knocking_[slot(*s)];
+                        dial(*s, by_peer);
+                    }
                     else s->phase = Phase::Gone;
                 }
-                r = enet_host_service(host_, &e, 0);
+                r = enet_host_check_events(h, &e);
             }
-            t = now_s();
-            for (auto& s : sims_) if (s.phase == Phase::InRoom) tick(s, t, f);
-            enet_host_flush(host_);
+            if (aranea::rooms::datagram_batch::drained(h->socket)) break;
         }
-        for (auto& s : sims_) if (s.peer && s.phase != Phase::Gone) enet_peer_disconnect_now(s.peer, 0);
-        enet_host_flush(host_);
     }
 
-private:
+    std::size_t slot(const Sim& s) const { return std::size_t(&s - sims_.data()) / kSimsPerHost; }
+
     void dial(Sim& s, std::unordered_map<ENetPeer*, Sim*>& by_peer) {
         ENetAddress a;
         if (!to_address(s.address, &a)) { s.phase = Phase::Gone; return; }
-        s.peer = enet_host_connect(host_, &a, rules::kChannels, 0);
-        if (!s.peer) { s.phase = Phase::Gone; return; }
+        ENetHost* h = hosts_[slot(s)];
+        s.peer = enet_host_connect(h, &a, rules::kChannels, 0);
+        if (!s.peer) { s.phase = Phase::Gone; --knocking_[slot(s)]; return; }
         s.phase = Phase::Connecting;
         by_peer[s.peer] = &s;
     }
 
     void tick(Sim& s, double t, flatbuffers::FlatBufferBuilder& f) {
         double interval = 1.0 / o_.rate;
-        if (t >= s.next_stream) {
+        bool record_now = t >= s.next_stream;
+        // The clock sync, which also names the room's tick; aligned, it rides with the record.
+        if (t >= s.next_ping && (record_now || !o_.align)) {
+            s.next_ping = t + 1.0;
+            f.Clear();
+            send_msg(s.peer, f, w::Body::Ping, w::CreatePing(f, t), false, rules::kStreamChannel);
+        }
+        if (record_now) {
             s.next_stream = std::max(s.next_stream + interval, t - interval);
             // The soldier's record: position, rotation, three floats, two flags, a flag and a target.
             aranea::net::StreamWriter sw;
@@ -170,7 +275,10 @@ private:
             send_msg(s.peer, f, w::Body::Stream, w::CreateStream(f, s.view, ++s.seq, t, d, 0), false,
                      rules::kStreamChannel);
             f.ForceDefaults(false);
+            if (in_window(t)) tally.streams_owed += s.others;
         }
+        // Aligned, calls wait for the record and leave in its datagram.
+        if (o_.align && !record_now) return;
         if (t >= s.next_call) {  // two plain calls a second
             s.next_call = t + 0.5;
             call(s, t, f, aranea::net::Target::All);
@@ -191,7 +299,7 @@ private:
         auto m = f.CreateString(target == aranea::net::Target::All ? "RPC_carga_eco" : "RPC_carga");
         send_msg(s.peer, f, w::Body::Call, w::CreateCall(f, 1, m, std::uint8_t(target), 0, args, 0));
         f.ForceDefaults(false);
-        if (g_measure) tally.calls_tx++;
+        if (in_window(t)) tally.calls_tx += s.others;
     }
 
     void on_packet(Sim& s, const std::uint8_t* data, std::size_t n, flatbuffers::FlatBufferBuilder& f,
@@ -229,6 +337,7 @@ private:
                 s.phase = Phase::InRoom;
                 g_in_room++;
                 s.actor = m->body_as_Joined()->actor();
+                s.others = m->body_as_Joined()->players() ? int(m->body_as_Joined()->players()->size()) - 1 : 0;
                 s.view = s.actor * rules::kViewsPerActor + 1;
                 f.Clear();
                 w::Vec3 p(0, 0, 0);
@@ -243,35 +352,55 @@ private:
             }
             case w::Body::JoinFailed: s.phase = Phase::Gone; enet_peer_disconnect(s.peer, 0); break;
             case w::Body::Refusal: tally.refused++; break;
+            case w::Body::PlayerEntered: s.others++; break;
+            case w::Body::PlayerLeft: s.others = std::max(0, s.others - 1); break;
+            case w::Body::Pong: {
+                auto* p = m->body_as_Pong();
+                double rtt = std::max(0.0, t - p->client_time() - p->held());
+                if (rtt <= s.best_rtt * 1.25) {
+                    s.best_rtt = std::min(s.best_rtt, rtt);
+                    s.offset = p->server_time() + rtt / 2.0 - t;
+                }
+                if (o_.align && p->next_tick() > 0) {
+                    double period = 1.0 / o_.rate;
+                    double local_tick = p->next_tick() - s.offset;
+                    double k = std::ceil((t + kTickLead - local_tick) / period);
+                    s.next_stream = local_tick + k * period - kTickLead;
+                }
+                break;
+            }
             case w::Body::Stream: {
-                if (!g_measure) break;
                 auto* st = m->body_as_Stream();
+                if (!in_window(st->send_time())) break;
                 tally.streams_rx++;
                 tally.stream_us.push_back(float((t - st->send_time()) * 1e6));
                 auto& last = s.last_seq[st->sender()];
-                if (last != 0 && st->seq() > last + 1) tally.lost += st->seq() - last - 1;
+                if (last != 0 && st->seq() > last + 1) tally.gaps += st->seq() - last - 1;
                 if (st->seq() > last) last = st->seq();
                 break;
             }
             case w::Body::Call: {
-                if (!g_measure) break;
                 auto* c = m->body_as_Call();
-                if (!c->args() || c->args()->size() < 1) break;
+                if (!c->args() || c->args()->size() < 2 || c->args()->Get(1)->i() == 0) break;
+                if (!in_window(now_s() - double(call_age_us(c->args()->Get(0)->i(), t)) / 1e6)) break;
                 tally.calls_rx++;
-                auto sent = std::int64_t(c->args()->Get(0)->i());
-                auto nowus = std::int64_t(t * 1e6) & 0x7fffffff;
-                std::int64_t d = nowus - sent;
-                if (d < 0) d += 0x80000000LL;
-                tally.call_us.push_back(float(d));
+                tally.call_us.push_back(float(call_age_us(c->args()->Get(0)->i(), t)));
                 break;
             }
             default: break;
         }
     }
 
+    static std::int64_t call_age_us(std::int32_t sent, double t) {
+        std::int64_t d = (std::int64_t(t * 1e6) & 0x7fffffff) - std::int64_t(sent);
+        return d < 0 ? d + 0x80000000LL : d;
+    }
+
     const Options& o_;
-    ENetHost* host_ = nullptr;
+    std::vector<ENetHost*> hosts_;
     std::vector<Sim> sims_;
+    std::vector<std::size_t> waiting_;  // by host: the next player to knock
+    std::vector<int> knocking_;         // by host: handshakes open
 };
 
 // The process holding a UDP port on this machine, found through /proc.
@@ -346,9 +475,173 @@ double pct(std::vector<float>& v, double p) {
 
 void usage() {
     std::fprintf(stderr, "usage: aranea-rooms-load --server HOST:PORT[,HOST:PORT...] --players N --seconds S\n"
-                         "  [--threads T] [--rate HZ] [--connect-rate N] [--server-pid PID[,PID...]] [--version V]\n");
+                         "  [--threads T] [--rate HZ] [--connect-rate N] [--shard-pid PID[,PID...]] [--version V]\n"
+                         "  [--align on|off] [--bind A.B|none (127.0 on loopback: A.B.x.y)] [--hostile flood|junk|big|claims] [--hostile-count N]\n"
+                         "  [--ramp-seconds S (60)]\n");
 }
 
+// ---- the attacker
+struct Hostile {
+    long sent = 0, refused = 0, answered = 0;
+};
+
+int udp_socket() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    return fd;
+}
+
+void send_raw(int fd, const ENetAddress& to, const void* data, std::size_t n) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = to.host;
+    a.sin_port = htons(to.port);
+    ::sendto(fd, data, n, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+// Handshakes begun and never finished, all from one socket, as fast as it goes.
+void flood(const ENetAddress& to, int count, Hostile* h) {
+    int fd = udp_socket();
+    struct { ENetProtocolHeader header; ENetProtocolConnect connect; } __attribute__((packed)) d{};
+    for (int i = 0; i < count && !g_stop; ++i) {
+        d.header.peerID = htons(std::uint16_t(int(ENET_PROTOCOL_MAXIMUM_PEER_ID) | int(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)));
+        d.header.sentTime = htons(std::uint16_t(i));
+        d.connect.header.command = std::uint8_t(int(ENET_PROTOCOL_COMMAND_CONNECT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
+        d.connect.header.channelID = 0xFF;
+        d.connect.header.reliableSequenceNumber = htons(1);
+        d.connect.outgoingPeerID = htons(0);
+        d.connect.incomingSessionID = d.connect.outgoingSessionID = 0xFF;
+        d.connect.mtu = htonl(1400);
+        d.connect.windowSize = htonl(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
+        d.connect.channelCount = htonl(rules::kChannels);
+        d.connect.packetThrottleInterval = htonl(ENET_PEER_PACKET_THROTTLE_INTERVAL);
+        d.connect.packetThrottleAcceleration = htonl(ENET_PEER_PACKET_THROTTLE_ACCELERATION);
+        d.connect.packetThrottleDeceleration = htonl(ENET_PEER_PACKET_THROTTLE_DECELERATION);
+        d.connect.connectID = htonl(0x5eed0000u + std::uint32_t(i));
+        send_raw(fd, to, &d, sizeof d);
+        ++h->sent;
+        if (i % 256 == 255) std::this_thread::sleep_for(std::chrono::microseconds(500));  // the socket's queue
+    }
+    ::close(fd);
+}
+
+// Datagrams of any length and content, some dressed as a known peer's.
+void junk(const ENetAddress& to, int count, double seconds, Hostile* h) {
+    int fd = udp_socket();
+    std::uint32_t x = 0x9e3779b9u;
+    auto next = [&x] { x ^= x << 13; x ^= x >> 17; x ^= x << 5; return x; };
+    std::vector<std::uint8_t> buf(1500);
+    double gap = seconds / std::max(1, count);
+    for (int i = 0; i < count && !g_stop; ++i) {
+        std::size_t n = 1 + next() % buf.size();
+        for (auto& b : buf) b = std::uint8_t(next());
+        if (i % 2) { buf[0] = std::uint8_t(next() % 16); }  // a peer number the shard may hold
+        send_raw(fd, to, buf.data(), n);
+        ++h->sent;
+        std::this_thread::sleep_for(std::chrono::duration<double>(gap));
+    }
+    ::close(fd);
+}
+
+// Sessions that each send one message far beyond any the shard takes.
+void big(const ENetAddress& to, int count, double seconds, Hostile* h) {
+    count = std::min(count, 200);
+    ENetHost* host = enet_host_create(nullptr, std::size_t(count) + 4, rules::kChannels, 0, 0);
+    if (!host) return;
+    std::vector<ENetPeer*> peers;
+    for (int i = 0; i < count; ++i) peers.push_back(enet_host_connect(host, &to, rules::kChannels, 0));
+    std::vector<std::uint8_t> payload(8 << 20, 0x41);
+    double until = now_s() + seconds;
+    ENetEvent e;
+    while (now_s() < until && !g_stop) {
+        while (enet_host_service(host, &e, 5) > 0) {
+            if (e.type == ENET_EVENT_TYPE_CONNECT) {
+                ENetPacket* p = enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE);
+                if (enet_peer_send(e.peer, rules::kReliableChannel, p) < 0) enet_packet_destroy(p);
+                else ++h->sent;
+            } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+                ++h->answered;
+                enet_packet_destroy(e.packet);
+            } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+                ++h->refused;
+            }
+        }
+    }
+    for (ENetPeer* p : peers) enet_peer_reset(p);
+    enet_host_destroy(host);
+}
+
+template <class T>
+std::vector<std::uint8_t> message(w::Body type, flatbuffers::Offset<T> body, flatbuffers::FlatBufferBuilder& f) {
+    f.Finish(w::CreateMessage(f, type, body.Union()));
+    return {f.GetBufferPointer(), f.GetBufferPointer() + f.GetSize()};
+}
+
+// A player who is not the master claims what only the master may: each claim should be refused.
+void claims(const ENetAddress& to, int count, double seconds, const std::string& version, Hostile* h) {
+    ENetHost* host = enet_host_create(nullptr, 4, rules::kChannels, 0, 0);
+    if (!host) return;
+    ENetPeer* peers[2] = {enet_host_connect(host, &to, rules::kChannels, 0), enet_host_connect(host, &to, rules::kChannels, 0)};
+    int actor[2] = {0, 0};
+    flatbuffers::FlatBufferBuilder f;
+    auto send = [&](ENetPeer* p, const std::vector<std::uint8_t>& b) {
+        ENetPacket* pk = enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(p, rules::kReliableChannel, pk) < 0) enet_packet_destroy(pk);
+    };
+    double until = now_s() + seconds, next = 0;
+    int step = 0;
+    ENetEvent e;
+    while (now_s() < until && !g_stop) {
+        while (enet_host_service(host, &e, 5) > 0) {
+            int who = e.peer == peers[0] ? 0 : 1;
+            if (e.type == ENET_EVENT_TYPE_CONNECT) {
+                f.Clear();
+                send(e.peer, message(w::Body::Hello, w::CreateHello(f, rules::kProtocol, f.CreateString(version),
+                                                                   f.CreateString(who ? "Claimer" : "Holder")), f));
+            } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+                const w::Message* m = rules::open(e.packet->data, e.packet->dataLength);
+                if (m && m->body_type() == w::Body::Welcome && (who == 0 || actor[0] != 0)) {
+                    f.Clear();
+                    send(e.peer, message(w::Body::JoinOrCreate, w::CreateJoinOrCreate(f, f.CreateString("Claims_room")), f));
+                } else if (m && m->body_type() == w::Body::Joined) {
+                    actor[who] = m->body_as_Joined()->actor();
+                    if (who == 0 && peers[1]->state == ENET_PEER_STATE_CONNECTED) {
+                        f.Clear();
+                        send(peers[1], message(w::Body::JoinOrCreate, w::CreateJoinOrCreate(f, f.CreateString("Claims_room")), f));
+                    }
+                } else if (m && m->body_type() == w::Body::Refusal && who == 1) {
+                    ++h->refused;
+                } else if (m && who == 0) {
+                    ++h->answered;  // what the honest holder of the room saw of the claims
+                }
+                enet_packet_destroy(e.packet);
+            }
+        }
+        if (actor[0] && !actor[1] && peers[1]->state == ENET_PEER_STATE_CONNECTED && step == 0) {
+            f.Clear();
+            send(peers[1], message(w::Body::JoinOrCreate, w::CreateJoinOrCreate(f, f.CreateString("Claims_room")), f));
+            step = 1;
+        }
+        if (actor[1] && h->sent < count && now_s() >= next) {
+            next = now_s() + 0.01;
+            f.Clear();
+            int view = (actor[1] + 1) * rules::kViewsPerActor + 5;
+            switch (h->sent % 3) {
+                case 0: send(peers[1], message(w::Body::Instantiate, w::CreateInstantiate(f, actor[1] * rules::kViewsPerActor + 7,
+                                                f.CreateString("Cofre"), nullptr, nullptr, true), f)); break;
+                case 1: send(peers[1], message(w::Body::Destroy, w::CreateDestroy(f, view), f)); break;
+                default: send(peers[1], message(w::Body::Destroy, w::CreateDestroy(f, 3), f)); break;
+            }
+            ++h->sent;
+        }
+    }
+    enet_peer_reset(peers[0]);
+    enet_peer_reset(peers[1]);
+    enet_host_destroy(host);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -373,10 +666,26 @@ int main(int argc, char** argv) {
         else if (a == "--rate") o.rate = std::max(0.5, std::atof(v.c_str()));
         else if (a == "--connect-rate") o.connect_rate = std::max(10.0, std::atof(v.c_str()));
         else if (a == "--version") o.version = v;
-        else if (a == "--server-pid") for (auto& p : list(v)) pids.push_back(std::atol(p.c_str()));
+        else if (a == "--align") o.align = v != "off";
+        else if (a == "--bind") o.bind_prefix = v == "none" ? "" : v;
+        else if (a == "--hostile") o.hostile = v;
+        else if (a == "--ramp-seconds") o.ramp_seconds = std::max(1.0, std::atof(v.c_str()));
+        else if (a == "--hostile-count") o.hostile_count = std::max(1, std::atoi(v.c_str()));
+        else if (a == "--shard-pid" || a == "--server-pid") for (auto& p : list(v)) pids.push_back(std::atol(p.c_str()));
         else { std::fprintf(stderr, "aranea-rooms-load: unknown option %s\n", a.c_str()); usage(); return 2; }
     }
-    if (o.servers.empty() || o.players < 1 || o.seconds <= 0) { usage(); return 2; }
+    if (o.servers.empty() || o.players < 0 || o.seconds <= 0) { usage(); return 2; }
+    if (!o.hostile.empty() && o.hostile != "flood" && o.hostile != "junk" && o.hostile != "big" && o.hostile != "claims") {
+        std::fprintf(stderr, "aranea-rooms-load: --hostile is flood, junk, big or claims\n");
+        return 2;
+    }
+    bool all_loopback = true;
+    for (auto& s : o.servers) all_loopback = all_loopback && s.rfind("127.", 0) == 0;
+    bool bind_given = false;
+    for (int i = 1; i < argc; ++i) bind_given = bind_given || std::string(argv[i]) == "--bind";
+    // On loopback the honest players come from addresses of their own: the attacker's address
+    // is 127.0.0.1, and a shard limits what one address may have half open.
+    if (!bind_given && all_loopback) o.bind_prefix = "127.0";
     enet_initialize();
     if (pids.empty())
         for (auto& s : o.servers)
@@ -385,7 +694,14 @@ int main(int argc, char** argv) {
     long rss0 = 0;
     for (long p : pids) rss0 += rss_kb(p);
 
-    int threads = std::min(o.threads, o.players);
+    ENetAddress target{};
+    to_address(o.servers[0], &target);
+    Hostile hostile;
+    std::thread attacker;
+    double attack_s = o.seconds + 30;
+    if (o.hostile == "flood") attacker = std::thread([&] { flood(target, o.hostile_count, &hostile); });
+
+    int threads = std::max(1, std::min(o.threads, o.players));
     std::vector<std::unique_ptr<Worker>> workers;
     int per = (o.players + threads - 1) / threads, first = 0;
     for (int i = 0; i < threads && first < o.players; ++i) {
@@ -403,51 +719,75 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         long n = g_in_room;
         if (n != last_n) { last_n = n; last_change = now_s(); }
-        if (now_s() - last_change > 10) break;
+        if (now_s() - last_change > 10 || now_s() - t0 > o.ramp_seconds) break;
     }
     double ramp = now_s() - t0;
+    if (o.hostile == "junk") attacker = std::thread([&] { junk(target, o.hostile_count, o.seconds, &hostile); });
+    if (o.hostile == "big") attacker = std::thread([&] { big(target, o.hostile_count, o.seconds + 0.5, &hostile); });
+    if (o.hostile == "claims") attacker = std::thread([&] { claims(target, o.hostile_count, o.seconds + 0.5, o.version, &hostile); });
+    (void)attack_s;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the first records settle
     double cpu0 = 0;
     for (long p : pids) cpu0 += cpu_seconds(p);
+    std::uint64_t dg0 = 0;
+    for (auto& wk : workers) { auto c = wk->datagrams(); dg0 += c.sent + c.received; }
     double m0 = now_s();
-    g_measure = true;
+    g_from = m0;
+    g_to = m0 + o.seconds;
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
-    g_measure = false;
     double m1 = now_s();
     double cpu1 = 0;
     long rss1 = 0;
     for (long p : pids) { cpu1 += cpu_seconds(p); rss1 += rss_kb(p); }
+    std::uint64_t dg1 = 0;
+    for (auto& wk : workers) { auto c = wk->datagrams(); dg1 += c.sent + c.received; }
     long held = g_in_room;
+    // Records of the window still on their way arrive in this grace; any later are lost.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     g_stop = true;
     for (auto& t : ts) t.join();
+    if (attacker.joinable()) attacker.join();
 
     Tally all;
     for (auto& wk : workers) {
         auto& t = wk->tally;
         all.stream_us.insert(all.stream_us.end(), t.stream_us.begin(), t.stream_us.end());
         all.call_us.insert(all.call_us.end(), t.call_us.begin(), t.call_us.end());
-        all.streams_rx += t.streams_rx; all.lost += t.lost; all.refused += t.refused;
-        all.calls_rx += t.calls_rx; all.calls_tx += t.calls_tx; all.redirects += t.redirects;
+        all.streams_rx += t.streams_rx; all.streams_owed += t.streams_owed; all.gaps += t.gaps;
+        all.refused += t.refused; all.calls_rx += t.calls_rx; all.calls_tx += t.calls_tx;
+        all.redirects += t.redirects;
     }
     double wall = m1 - m0;
     double cores = pids.empty() ? -1 : (cpu1 - cpu0) / wall;
     double p50 = pct(all.stream_us, 0.50), p99 = pct(all.stream_us, 0.99);
     double mx = all.stream_us.empty() ? 0 : *std::max_element(all.stream_us.begin(), all.stream_us.end()) / 1000.0;
     double c99 = pct(all.call_us, 0.99);
-    // Each plain or buffered call reaches the two others of a full room.
-    long calls_expected = all.calls_tx * 2;
+    long lost = std::max(0L, all.streams_owed - all.streams_rx);
+    double dgps = held ? double(dg1 - dg0) / wall / double(held) : 0.0;
     std::printf("ramp: %ld of %d players in rooms after %.1f s (%ld redirects)\n", held, o.players, ramp, all.redirects);
-    std::printf("streams: %ld records received in %.1f s, %ld lost; relay latency p50 %.3f ms p99 %.3f ms max %.3f ms\n",
-                all.streams_rx, wall, all.lost, p50, p99, mx);
-    std::printf("calls: %ld sent, %ld received of about %ld, p99 %.3f ms; %ld refusals\n", all.calls_tx, all.calls_rx,
-                calls_expected, c99, all.refused);
+    if (held < o.players) {
+        long ph[6] = {0, 0, 0, 0, 0, 0};
+        for (auto& wk : workers) wk->phases(ph);
+        std::printf("not seated: %ld connecting, %ld greeting, %ld in the lobby, %ld joining, %ld gone\n", ph[0], ph[1], ph[2],
+                    ph[3], ph[5]);
+    }
+    std::printf("streams: %ld of %ld records owed arrived in %.1f s, %ld lost (%.2f%%); relay latency p50 %.3f ms "
+                "p99 %.3f ms max %.3f ms\n",
+                all.streams_rx, all.streams_owed, wall, lost,
+                all.streams_owed ? 100.0 * double(lost) / double(all.streams_owed) : 0.0, p50, p99, mx);
+    std::printf("calls: %ld received of %ld owed, p99 %.3f ms; %ld refusals\n", all.calls_rx, all.calls_tx, c99, all.refused);
+    std::printf("datagrams: %.1f a player a second, both ways\n", dgps);
     if (!pids.empty())
-        std::printf("shard: %.1f%% of a core in all, %.2f%% per 1,000 players; memory %.0f bytes per connection\n",
-                    cores * 100, held ? cores * 100 * 1000.0 / double(held) : 0.0,
+        std::printf("shard: %.1f%% of a core in all (%zu processes), %.2f%% per 1,000 players; memory %.0f bytes per connection\n",
+                    cores * 100, pids.size(), held ? cores * 100 * 1000.0 / double(held) : 0.0,
                     held ? double(rss1 - rss0) * 1024.0 / double(held) : 0.0);
-    std::printf("players=%ld p50_ms=%.3f p99_ms=%.3f max_ms=%.3f lost=%ld refused=%ld cpu_per_1000=%.2f%% mem_per_conn_b=%.0f\n",
-                held, p50, p99, mx, all.lost, all.refused,
+    if (!o.hostile.empty())
+        std::printf("hostile=%s sent=%ld refused=%ld answered=%ld\n", o.hostile.c_str(), hostile.sent, hostile.refused,
+                    hostile.answered);
+    std::printf("players=%ld p50_ms=%.3f p99_ms=%.3f max_ms=%.3f lost=%ld owed=%ld refused=%ld dgrams_per_player_s=%.1f "
+                "cpu_pct=%.1f cpu_per_1000=%.2f%% mem_per_conn_b=%.0f\n",
+                held, p50, p99, mx, lost, all.streams_owed, all.refused, dgps, cores * 100,
                 (!pids.empty() && held) ? cores * 100 * 1000.0 / double(held) : -1.0,
                 (!pids.empty() && held) ? double(rss1 - rss0) * 1024.0 / double(held) : -1.0);
-    return held > 0 ? 0 : 1;
+    return held > 0 || o.players == 0 ? 0 : 1;
 }

@@ -109,6 +109,23 @@ const std::vector<Flag>& flags() {
         number("stats-interval", "s", "between two figures lines; 0: only on SIGUSR1", &ServiceOptions::stats_interval_s),
         number("registry-ttl", "s", "life of a room's entry in the shared lobby", &ServiceOptions::registry_ttl_s),
         number("pass-interval-us", "us", "least time between two relay passes", &ServiceOptions::pass_interval_us),
+        number("tick-hz", "ticks/s", "relay ticks a second: what a room member is owed leaves together (at least 1)",
+               &ServiceOptions::tick_hz, [](ServiceOptions& o, double) { o.tick_hz = std::max(1.0, o.tick_hz); }),
+        number("half-open-per-address", "handshakes", "handshakes at once from one address (at least 1)",
+               &ServiceOptions::half_open_per_address,
+               [](ServiceOptions& o, double) { o.half_open_per_address = std::max(1, o.half_open_per_address); }),
+        number("half-open-total", "handshakes", "handshakes at once from all addresses (at least 1)",
+               &ServiceOptions::half_open_total,
+               [](ServiceOptions& o, double) { o.half_open_total = std::max(1, o.half_open_total); }),
+        number("handshake-ms", "ms", "a handshake not finished by then is dropped (at least 100)",
+               &ServiceOptions::handshake_ms, [](ServiceOptions& o, double) { o.handshake_ms = std::max(100, o.handshake_ms); }),
+        number("max-waiting-bytes", "bytes", "a connection's messages incomplete or not yet read",
+               &ServiceOptions::max_waiting_bytes),
+        number("max-incomplete-bytes", "bytes", "announced size of incomplete messages, all connections",
+               &ServiceOptions::max_incomplete_bytes),
+        number("max-lobby-queue", "claims", "room-name claims waiting for Redis at once (at least 1)",
+               &ServiceOptions::max_lobby_queue,
+               [](ServiceOptions& o, double) { o.max_lobby_queue = std::max(1, o.max_lobby_queue); }),
     };
     return all;
 }

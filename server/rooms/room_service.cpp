@@ -19,11 +19,14 @@
 #include <unordered_set>
 
 #include "platform/net/wire.h"
+#include "server/rooms/admission.h"
 #include "server/rooms/call_rules.h"
 #include "server/rooms/datagram_batch.h"
 #include "server/rooms/rate_gate.h"
+#include "server/rooms/redis_worker.h"
 #include "server/rooms/seat_holds.h"
 #include "server/rooms/shared_lobby.h"
+#include "server/rooms/tick_relay.h"
 
 namespace aranea::rooms {
 
@@ -82,11 +85,16 @@ struct Conn {
     int actor = 0;
     RateGate gate;
     double last_note = -100;  // last refusal told for a dropped flood message
+    double last_oversize_note = -100;
+    std::uint64_t serial = 0;      // tells this link from a later one in the same memory
     double last_full_list = -100;
     enet_uint32 last_heard = 0;    // library clock of the last message
     std::string parked_room;       // key of the room whose seat waits for this link's return
     int parked_actor = 0;
     std::uint64_t parked_seq = 0;  // the room's buffered calls this link already had
+    Outbox outbox;                 // owed to this member until the room's tick
+    bool ping_waiting = false;     // a ping answered at the room's tick
+    double ping_client_time = 0, ping_at = 0;
 };
 
 struct Obj {
@@ -122,6 +130,7 @@ struct Room {
     std::set<int> granted;            // players the master of the moment granted the role
     net::RoomState state = net::RoomState::Waiting;
     double started_at = 0, ended_at = 0;
+    std::uint64_t tick_id = 0;
     Conn* member(int actor) const {
         for (Conn* c : members) if (c->actor == actor) return c;
         return nullptr;
@@ -144,7 +153,11 @@ struct RoomService::Impl {
     std::string bound;
     std::atomic<bool> stop{false};
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<SharedLobby> lobby;
+    std::unique_ptr<RedisWorker> lobby;
+    // Joins that create a room wait for the shared lobby's claim of the name.
+    struct PendingJoin { ENetPeer* peer; std::uint64_t serial; std::string name; bool visible; int max_players; bool drop_on_leave; };
+    std::unordered_map<std::uint64_t, PendingJoin> pending_joins;  // by ticket
+    std::uint64_t next_ticket = 1, next_serial = 1;
 
     std::unordered_map<ENetPeer*, std::unique_ptr<Conn>> conns;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
@@ -169,6 +182,44 @@ struct RoomService::Impl {
     ServiceStats snapshot;
 
     flatbuffers::FlatBufferBuilder fbb{512};
+    TickSchedule ticks{10};
+    std::unique_ptr<Admission> admission;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> expired;
+    // Links by source address: one address keeps its host while any of its links lives.
+    std::unordered_map<std::uint64_t, int> links_from;
+    static std::uint64_t address_key(const ENetAddress& a) { return std::uint64_t(a.host) << 16 | a.port; }
+    void link_opened(const ENetAddress& a) { ++links_from[address_key(a)]; }
+    void link_closed(const ENetAddress& a) {
+        auto it = links_from.find(address_key(a));
+        if (it != links_from.end() && --it->second > 0) return;
+        if (it != links_from.end()) links_from.erase(it);
+        // A handshake from the same address keeps its way in; its deadline lets it go.
+        if (!admission->half_open_at(a.host, a.port)) datagram_batch::forget(hosts[0]->socket, a.host, a.port);
+    }
+    static bool admit(void* self, std::uint32_t ip, std::uint16_t port, std::uint8_t* d, std::size_t* n) {
+        auto* m = static_cast<Impl*>(self);
+        return m->admission->admit(ip, port, d, n, m->now());
+    }
+    // Handshakes past their deadline lose their slot; an address's next knock is heard again.
+    void expire_handshakes(double t) {
+        admission->expire(t, &expired);
+        if (expired.empty()) return;
+        std::set<std::pair<std::uint32_t, std::uint16_t>> late(expired.begin(), expired.end());
+        for (ENetHost* h : hosts)
+            for (std::size_t i = 0; i < h->peerCount; ++i) {
+                ENetPeer* p = &h->peers[i];
+                if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
+                auto it = late.find({p->address.host, p->address.port});
+                if (it == late.end()) continue;
+                if (p->state == ENET_PEER_STATE_CONNECTED || p->data) late.erase(it);  // that address has a live link too
+                else enet_peer_reset(p);
+            }
+        for (auto [ip, port] : late)
+            if (!links_from.count(address_key(ENetAddress{ip, port}))) datagram_batch::forget(hosts[0]->socket, ip, port);
+    }
+    std::uint64_t next_tick_id = 1;
+    std::unordered_map<std::uint64_t, Room*> ticking;
+    std::vector<std::uint64_t> due;
 
     double now() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -178,8 +229,12 @@ struct RoomService::Impl {
     void send_bytes(Conn* c, const std::uint8_t* data, std::size_t n, bool reliable, std::uint8_t ch) {
         if (!c->peer || c->closing) return;
         ENetPacket* p = enet_packet_create(data, n, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        bytes_out += n;
+        if (c->room) {  // leaves with the room's tick
+            c->outbox.hold(p, ch);
+            return;
+        }
         if (enet_peer_send(c->peer, ch, p) < 0) enet_packet_destroy(p);
-        else bytes_out += n;
     }
     void send(Conn* c, bool reliable = true, std::uint8_t ch = rules::kReliableChannel) {
         send_bytes(c, fbb.GetBufferPointer(), fbb.GetSize(), reliable, ch);
@@ -191,7 +246,8 @@ struct RoomService::Impl {
         for (Conn* m : r->members) {
             if (!want(m) || m->closing) continue;
             if (!p) p = enet_packet_create(data, n, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-            if (enet_peer_send(m->peer, ch, p) == 0) bytes_out += n;
+            m->outbox.hold(p, ch);  // members only: leaves with the room's tick
+            bytes_out += n;
         }
         if (p && p->referenceCount == 0) enet_packet_destroy(p);
     }
@@ -320,11 +376,16 @@ struct RoomService::Impl {
             if (s.visible || s.removed) mark_dirty(k, s);
         }
     }
+    // Asks the lobby's thread for every room; apply_snapshot() takes the answer.
     void resync_remote() {
-        if (!lobby) return;
-        std::unordered_map<std::string, SharedRoom> now_listed;
+        if (lobby) lobby->request_snapshot();
+    }
+    void take_snapshot() {
         std::vector<SharedRoom> all;
-        if (!lobby->snapshot(&all)) return;  // Redis away: the list stands as it was
+        if (lobby && lobby->take_snapshot(&all)) apply_snapshot(all);  // none while Redis is away
+    }
+    void apply_snapshot(const std::vector<SharedRoom>& all) {
+        std::unordered_map<std::string, SharedRoom> now_listed;
         for (auto& s : all) {
             if (s.address == bound_public()) continue;
             now_listed[room_key(s.version, s.name)] = s;
@@ -367,10 +428,17 @@ struct RoomService::Impl {
         finish(fbb, w::Body::MasterSwitched, w::CreateMasterSwitched(fbb, actor));
         broadcast_others(r, nullptr);
     }
+    // Acknowledgements to a room member ride in its room's tick; others leave at once.
+    void hold_for(Conn* c, bool in_room) {
+        ENetPeer* p = c->peer;
+        auto peer = std::uint16_t(p->outgoingPeerID | (p->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT));
+        datagram_batch::allow_hold(hosts[0]->socket, p->address.host, p->address.port, peer, in_room);
+    }
     // Seats `c`: a fresh seat, or the held seat of `resumed_actor` with its actor number. The
     // buffered calls after `had_seq` follow (a link that comes back had the earlier ones).
     void add_member(Room* r, Conn* c, int resumed_actor = 0, std::uint64_t had_seq = 0) {
         leave_lobby(c, true);
+        hold_for(c, true);
         c->room = r;
         c->parked_room.clear();
         c->parked_actor = 0;
@@ -422,6 +490,8 @@ struct RoomService::Impl {
         room_changed(*r, true);
         std::string key = r->key;
         rooms_holding.erase(key);
+        ticks.remove(r->tick_id);
+        ticking.erase(r->tick_id);
         rooms.erase(key);
     }
     // What a player leaves behind when his seat is freed: his objects and buffered calls go,
@@ -445,6 +515,9 @@ struct RoomService::Impl {
     void remove_member(Conn* c, bool tell, bool hold = false) {
         Room* r = c->room;
         if (!r) return;
+        c->outbox.release(c->peer);  // what the room owed him, in order
+        c->ping_waiting = false;
+        hold_for(c, false);
         int actor = c->actor;
         std::erase(r->members, c);
         --players;
@@ -542,7 +615,7 @@ struct RoomService::Impl {
         c->nickname = rules::str(h->nickname());
         c->version = rules::str(h->version());
         fbb.Clear();
-        finish(fbb, w::Body::Welcome, w::CreateWelcome(fbb, now(), fbb.CreateString(bound_public())));
+        finish(fbb, w::Body::Welcome, w::CreateWelcome(fbb, now(), fbb.CreateString(bound_public()), ticks.period()));
         send(c);
     }
     void on_join_lobby(Conn* c) {
@@ -610,14 +683,54 @@ struct RoomService::Impl {
         if (int(rooms.size()) >= opt.max_rooms)
             return join_failed(c, net::JoinFailure::Invalid, "this shard holds as many rooms as it may", true);
         if (lobby) {
-            auto owner = lobby->claim(c->version, name);
-            if (!owner) return join_failed(c, net::JoinFailure::Invalid, "the shared lobby is out of reach", true);
-            if (!owner->empty() && *owner != bound_public()) return redirect(c, name, *owner);
+            // The claim goes to the lobby's thread; the join goes on when it answers.
+            for (auto& [t, pj] : pending_joins)
+                if (pj.peer == c->peer && pj.serial == c->serial) return refuse(c, kState, "already joining");
+            std::uint64_t ticket = next_ticket++;
+            if (!lobby->claim(ticket, c->version, name))
+                return join_failed(c, net::JoinFailure::Invalid, "the shared lobby is busy; try again", true);
+            pending_joins[ticket] = PendingJoin{c->peer, c->serial, name, j->visible(), j->max_players(), j->drop_on_leave()};
+            return;
         }
+        create_room(c, name, j->visible(), j->max_players(), j->drop_on_leave());
+    }
+    // Answers of the shared lobby to the claims of waiting joins.
+    void finish_joins() {
+        if (!lobby) return;
+        for (auto& done : lobby->take_claims()) {
+            auto it = pending_joins.find(done.ticket);
+            if (it == pending_joins.end()) continue;
+            PendingJoin pj = it->second;
+            pending_joins.erase(it);
+            auto ci = conns.find(pj.peer);
+            if (ci == conns.end() || ci->second->serial != pj.serial) continue;  // gone, maybe its slot taken again
+            Conn* c = ci->second.get();
+            if (c->closing || c->room) continue;
+            if (!done.ok) { join_failed(c, net::JoinFailure::Invalid, "the shared lobby is out of reach", true); continue; }
+            if (!done.owner.empty() && done.owner != bound_public()) { redirect(c, pj.name, done.owner); continue; }
+            std::string key = room_key(c->version, pj.name);
+            if (auto r = rooms.find(key); r != rooms.end()) {  // made here while the claim was out
+                if (int(r->second->members.size()) >= r->second->max_players)
+                    join_failed(c, net::JoinFailure::Full, "the room is full", false);
+                else add_member(r->second.get(), c);
+                continue;
+            }
+            if (int(rooms.size()) >= opt.max_rooms) {
+                join_failed(c, net::JoinFailure::Invalid, "this shard holds as many rooms as it may", true);
+                continue;
+            }
+            create_room(c, pj.name, pj.visible, pj.max_players, pj.drop_on_leave);
+        }
+    }
+    void create_room(Conn* c, const std::string& name, bool visible, int max_players, bool drop_on_leave) {
+        std::string key = room_key(c->version, name);
         auto r = std::make_unique<Room>();
         r->key = key; r->version = c->version; r->name = name;
-        r->visible = j->visible(); r->max_players = j->max_players(); r->drop_on_leave = j->drop_on_leave();
+        r->visible = visible; r->max_players = max_players; r->drop_on_leave = drop_on_leave;
         Room* rp = r.get();
+        rp->tick_id = next_tick_id++;
+        ticks.add(rp->tick_id, now());
+        ticking[rp->tick_id] = rp;
         rooms.emplace(key, std::move(r));
         add_member(rp, c);
     }
@@ -817,9 +930,39 @@ struct RoomService::Impl {
         broadcast(r, data, n, false, rules::kStreamChannel, [&](Conn* x) { return x != c; });
     }
     void on_ping(Conn* c, const w::Ping* p) {
+        if (c->room) {  // answered in the tick's datagram, with the time it waited
+            c->ping_waiting = true;
+            c->ping_client_time = p->client_time();
+            c->ping_at = now();
+            return;
+        }
         fbb.Clear();
-        finish(fbb, w::Body::Pong, w::CreatePong(fbb, p->client_time(), now()));
+        finish(fbb, w::Body::Pong, w::CreatePong(fbb, p->client_time(), now(), 0, 0));
         send(c, false, rules::kStreamChannel);
+    }
+    // Rooms whose tick came: each member's outbox goes to the library, which packs it into one
+    // datagram at the flush that ends this pass. True if anything was handed over.
+    bool run_ticks(double t) {
+        ticks.take_due(t, &due);
+        bool any = false;
+        for (std::uint64_t id : due) {
+            auto it = ticking.find(id);
+            if (it == ticking.end()) continue;
+            Room* r = it->second;
+            double next = ticks.next_tick(id);
+            for (Conn* m : r->members) {
+                if (m->ping_waiting) {
+                    m->ping_waiting = false;
+                    fbb.Clear();
+                    finish(fbb, w::Body::Pong, w::CreatePong(fbb, m->ping_client_time, t, t - m->ping_at, next));
+                    send(m, false, rules::kStreamChannel);
+                }
+                if (m->outbox.empty() || m->closing) continue;
+                m->outbox.release(m->peer);
+                any = true;
+            }
+        }
+        return any;
     }
 
     void on_receive(Conn* c, ENetPacket* p) {
@@ -827,6 +970,13 @@ struct RoomService::Impl {
         double t = now();
         ++msgs_in;
         bytes_in += p->dataLength;
+        if (p->dataLength == 1 && p->data[0] == Admission::kRefusedMark) {
+            // A fragment of a message announced too long, never gathered: the reason once a
+            // second, and one strike for each time it is told.
+            if (t - c->last_oversize_note < 1.0) return;
+            c->last_oversize_note = t;
+            return refuse(c, kLimit, "message longer than " + std::to_string(opt.max_message_bytes) + " bytes");
+        }
         if (!c->gate.admit(double(p->dataLength), t)) {
             count_refusal("flood", "too many messages from one connection");
             if (t - c->last_note >= 1.0) {  // told once a second, counted every time
@@ -882,10 +1032,12 @@ struct RoomService::Impl {
     void on_event(ENetEvent& e) {
         switch (e.type) {
             case ENET_EVENT_TYPE_CONNECT: {
+                admission->connected(e.peer->address.host, e.peer->address.port);
                 if (long(conns.size()) >= opt.max_connections) {
                     enet_peer_disconnect_later(e.peer, kCloseFull);
                     return;
                 }
+                link_opened(e.peer->address);
                 enet_peer_timeout(e.peer, 32, enet_uint32(opt.peer_timeout_ms), enet_uint32(opt.peer_timeout_ms));
                 // Streams are already sparse; the library's habit of thinning unreliable
                 // packets when round trips wobble would only make records go missing.
@@ -893,6 +1045,7 @@ struct RoomService::Impl {
                 auto c = std::make_unique<Conn>();
                 c->peer = e.peer;
                 c->last_heard = enet_time_get();
+                c->serial = next_serial++;
                 c->gate = RateGate(opt.messages_per_second, opt.message_burst, opt.bytes_per_second, opt.byte_burst, now());
                 e.peer->data = c.get();
                 conns.emplace(e.peer, std::move(c));
@@ -905,7 +1058,13 @@ struct RoomService::Impl {
             }
             case ENET_EVENT_TYPE_DISCONNECT: {
                 auto it = conns.find(e.peer);
-                if (it == conns.end()) return;
+                if (it == conns.end()) {  // turned away as full, or never greeted
+                    if (!links_from.count(address_key(e.peer->address)) &&
+                        !admission->half_open_at(e.peer->address.host, e.peer->address.port))
+                        datagram_batch::forget(hosts[0]->socket, e.peer->address.host, e.peer->address.port);
+                    return;
+                }
+                link_closed(e.peer->address);
                 leave_everything(it->second.get(), e.data != rules::kGoodbyeLeaving);
                 e.peer->data = nullptr;
                 conns.erase(it);
@@ -917,6 +1076,14 @@ struct RoomService::Impl {
 
     core::Status open_hosts() {
         std::call_once(g_enet_once, [] { enet_initialize(); });
+        ticks = TickSchedule(opt.tick_hz);
+        AdmissionLimits lim;
+        lim.half_open_per_address = opt.half_open_per_address;
+        lim.half_open_total = opt.half_open_total;
+        lim.handshake_s = opt.handshake_ms / 1000.0;
+        lim.max_message_bytes = opt.max_message_bytes;
+        lim.incomplete_bytes = opt.max_incomplete_bytes;
+        admission = std::make_unique<Admission>(lim);
         std::string host;
         int port = 0;
         if (!split_address(opt.listen, &host, &port)) return core::Status::fail("listen address must be HOST:PORT, got " + opt.listen);
@@ -927,42 +1094,41 @@ struct RoomService::Impl {
         int n = std::max(1, (opt.max_connections + kPeersPerHost - 1) / kPeersPerHost);
         // Slots beyond the limit: links still saying goodbye hold theirs a while, and a client
         // over the limit gets a slot long enough to hear "full" instead of silence.
-        int each = opt.max_connections / n;
+        int each = (opt.max_connections + n - 1) / n;
         std::size_t peers = std::size_t(std::min(4095, each + each / 8 + 64));
         for (int i = 0; i < n; ++i) {
-            ENetHost* h = nullptr;
-            if (n == 1) {
-                h = enet_host_create(&addr, peers, rules::kChannels, 0, 0);
-                if (!h) return core::Status::fail("cannot listen on " + opt.listen + " (in use?)");
-            } else {
-                // Several hosts share the port; the kernel spreads clients over them by address.
-                h = enet_host_create(nullptr, peers, rules::kChannels, 0, 0);
-                if (!h) return core::Status::fail("cannot create a socket");
-                int one = 1;
-                setsockopt(h->socket, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
-                sockaddr_in sin{};
-                sin.sin_family = AF_INET;
-                sin.sin_port = htons(addr.port);
-                sin.sin_addr.s_addr = addr.host;
-                if (bind(h->socket, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0) {
-                    enet_host_destroy(h);
-                    return core::Status::fail("cannot listen on " + opt.listen + " (in use?)");
-                }
-                enet_socket_get_address(h->socket, &h->address);
-                enet_socket_set_option(h->socket, ENET_SOCKOPT_NONBLOCK, 1);
-                enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 1 << 22);
-                enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 1 << 22);
-            }
+            // The first host owns the one socket; the others number their own peers and send
+            // and receive through it, each given the addresses it serves.
+            ENetHost* h = enet_host_create(i == 0 ? &addr : nullptr, peers, rules::kChannels, 0, 0);
+            if (!h) return core::Status::fail(i == 0 ? "cannot listen on " + opt.listen + " (in use?)" : "cannot create a host");
             h->duplicatePeers = peers;
-            // Bursts of many small datagrams: deep socket queues lose none of them.
-            enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 1 << 22);
-            enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 1 << 22);
             if (i == 0) {
+                // Bursts of many small datagrams: deep socket queues lose none of them.
+                enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 1 << 23);
+                enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 1 << 23);
                 ENetAddress got;
                 enet_socket_get_address(h->socket, &got);
                 addr.port = got.port;
+                datagram_batch::adopt(h->socket);
+                datagram_batch::set_filter(h->socket, &Impl::admit, this);
+                if (n > 1) datagram_batch::share(h->socket, h->socket, int(peers));
+            } else {
+                // Its own socket would only hold a port; a plain unbound one keeps a descriptor.
+                enet_socket_destroy(h->socket);
+                h->socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+                h->address = hosts[0]->address;
+                if (h->socket < 0 || !datagram_batch::share(hosts[0]->socket, h->socket, int(peers))) {
+                    enet_host_destroy(h);
+                    return core::Status::fail("cannot share the socket among hosts");
+                }
             }
-            datagram_batch::adopt(h->socket);
+            // A client's call arrives just before its room's tick: the acknowledgement rides in it.
+            datagram_batch::hold_acks(h->socket, ticks.period());
+            if (i == 0) datagram_batch::allow_hold(h->socket, 0, 0, 0, false);  // members only, from the start
+            // What one peer's incomplete and unread messages may hold. (The library's packet
+            // size limit binds sends as well, and room lists are larger than any request: the
+            // size of a request is checked at its first fragment, by the admission filter.)
+            h->maximumWaitingData = opt.max_waiting_bytes;
             peer_slots.push_back(h->peerCount);
             hosts.push_back(h);
         }
@@ -987,6 +1153,7 @@ struct RoomService::Impl {
         // the link itself keeps the lobby's long time-out.
         for (Conn* c : silent) remove_member(c, false, true);
         for (ENetPeer* p : dead) {
+            link_closed(p->address);
             leave_everything(conns[p].get(), true);
             p->data = nullptr;
             enet_peer_reset(p);
@@ -1027,23 +1194,27 @@ struct RoomService::Impl {
         for (const std::string& k : rooms_holding)
             if (auto it = rooms.find(k); it != rooms.end()) held += long(it->second->seats.held_count());
         snapshot.held_seats = held;
-        std::uint64_t din = 0, dout = 0, dropped = 0;
+        std::uint64_t din = 0, dout = 0, dropped = 0, filtered = 0;
         for (ENetHost* h : hosts) {
             datagram_batch::Counters c = datagram_batch::counters(h->socket);
-            din += c.received; dout += c.sent; dropped += c.dropped;
+            din += c.received; dout += c.sent; dropped += c.dropped; filtered += c.filtered;
         }
         snapshot.datagrams_in_per_s = double(din - last_dgrams_in) / dt;
         snapshot.datagrams_out_per_s = double(dout - last_dgrams_out) / dt;
         snapshot.datagrams_dropped = long(dropped);
         snapshot.datagrams_in = din;
         snapshot.datagrams_out = dout;
+        snapshot.datagrams_refused = long(filtered);
+        snapshot.half_open = admission->half_open();
+        snapshot.lobby_waiting = lobby ? long(lobby->waiting()) : 0;
+        snapshot.lobby_lag_s = lobby ? lobby->lag() : 0;
         last_dgrams_in = din; last_dgrams_out = dout;
         last_msgs = msgs_in; last_in = bytes_in; last_out = bytes_out;
         last_rate_t = t;
     }
 
     void close_hosts() {
-        for (std::size_t i = 0; i < hosts.size(); ++i) {
+        for (std::size_t i = hosts.size(); i-- > 0;) {  // the socket's owner last
             datagram_batch::release(hosts[i]->socket);
             hosts[i]->peerCount = peer_slots[i];  // the library resets every slot it made
             enet_host_destroy(hosts[i]);
@@ -1112,8 +1283,9 @@ core::Status RoomService::open() {
             impl_->close_hosts();
             return core::Status::fail(lobby.why());
         }
-        impl_->lobby = std::move(lobby.value());
-        impl_->resync_remote();
+        std::vector<SharedRoom> all;
+        if (lobby.value()->snapshot(&all)) impl_->apply_snapshot(all);
+        impl_->lobby = std::make_unique<RedisWorker>(std::move(lobby.value()), std::size_t(impl_->opt.max_lobby_queue));
         impl_->dirty.clear();
         impl_->dirty_order.clear();
     }
@@ -1123,7 +1295,7 @@ core::Status RoomService::open() {
 void RoomService::run() {
     Impl& m = *impl_;
     std::vector<pollfd> fds;
-    for (ENetHost* h : m.hosts) fds.push_back(pollfd{h->socket, POLLIN, 0});
+    fds.push_back(pollfd{m.hosts[0]->socket, POLLIN, 0});  // the one socket every host shares
     double next_lobby = 0, next_stats = m.opt.stats_interval_s > 0 ? m.opt.stats_interval_s : 1e300;
     double next_refresh = 0, next_resync = m.opt.registry_ttl_s, next_trim = 2;
     double last_pass = 0, pass_gap = m.opt.pass_interval_us / 1e6;
@@ -1136,10 +1308,13 @@ void RoomService::run() {
         last_pass = m.now();
         double t = last_pass;
         if (t >= next_lobby) {
+            m.expire_handshakes(t);
             m.drop_silent();
             m.expire_holds();
             if (m.draining && m.drain_step(t)) break;
             m.take_remote_changes();
+            m.take_snapshot();
+            m.finish_joins();
             m.flush_lobby();
             next_lobby = t + 0.1;
         }
@@ -1165,6 +1340,12 @@ void RoomService::run() {
             }
             if (handled) enet_host_flush(h);  // what the handlers queued
             datagram_batch::flush(h->socket);
+        }
+        if (m.run_ticks(m.now())) {
+            for (ENetHost* h : m.hosts) {
+                enet_host_flush(h);
+                datagram_batch::flush(h->socket);
+            }
         }
         if (m.lobby && t >= next_refresh) {
             std::vector<SharedRoom> mine;
@@ -1212,13 +1393,14 @@ ServiceStats RoomService::stats() const {
 }
 
 std::string RoomService::format(const ServiceStats& s) {
-    char buf[384];
+    char buf[512];
     std::snprintf(buf, sizeof buf,
                   "rooms=%ld players=%ld connections=%ld messages_per_s=%.0f bytes_in_per_s=%.0f "
                   "bytes_out_per_s=%.0f datagrams_in_per_s=%.0f datagrams_out_per_s=%.0f datagrams_dropped=%ld "
-                  "refused=%ld kicked=%ld",
+                  "refused=%ld kicked=%ld datagrams_refused=%ld half_open=%ld lobby_waiting=%ld lobby_lag_s=%.1f",
                   s.rooms, s.players, s.connections, s.messages_per_s, s.bytes_in_per_s, s.bytes_out_per_s,
-                  s.datagrams_in_per_s, s.datagrams_out_per_s, s.datagrams_dropped, s.refused, s.kicked);
+                  s.datagrams_in_per_s, s.datagrams_out_per_s, s.datagrams_dropped, s.refused, s.kicked,
+                  s.datagrams_refused, s.half_open, s.lobby_waiting, s.lobby_lag_s);
     return buf;
 }
 

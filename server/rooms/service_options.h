@@ -11,7 +11,7 @@ struct ServiceOptions {
     std::string lobby_url;                   // redis://HOST:PORT; empty: the shard is its own lobby
     std::string public_address;              // what clients are told to reach this shard by
     // Every service pass walks all connection slots, so a shard holds only what it may need.
-    int max_connections = 4000;
+    int max_connections = 10000;
     int max_rooms = 4000;
     int peer_timeout_ms = 30000;             // a phone's stall shorter than this keeps its player
     std::size_t max_message_bytes = 4096;
@@ -28,11 +28,18 @@ struct ServiceOptions {
     int strikes_to_disconnect = 25;          // refusals in a row (one forgiven each second)
     double stats_interval_s = 10;            // 0: only on request
     int registry_ttl_s = 6;                  // life of a room's entry in the shared lobby
-    int pass_interval_us = 200;              // least time between two relay passes
     int peer_silence_ms = 3000;              // a room member heard from by nothing this long is gone for the room
     double seat_hold_s = 60;                 // how long a gone member's seat waits for his resume token
     double drain_s = 300;                    // after the first SIGTERM, longest wait for the rooms to empty
     std::string admin;                       // HOST:PORT of /health and /metrics; empty: none
+    int pass_interval_us = 1000;             // least time between two relay passes (ticks need no finer)
+    double tick_hz = 10;                     // relay ticks a second: a room's records leave together
+    int half_open_per_address = 8;           // handshakes at once from one address
+    int half_open_total = 1024;              // handshakes at once, all addresses
+    int handshake_ms = 2000;                 // a handshake not finished by then is dropped
+    std::size_t max_waiting_bytes = 64 * 1024;      // per connection: messages incomplete or not yet read
+    std::size_t max_incomplete_bytes = 8 << 20;     // all connections: announced size of incomplete messages
+    int max_lobby_queue = 1000;              // room-name claims waiting for Redis at once
 };
 
 // One-line figures of a running shard.
@@ -53,6 +60,10 @@ struct ServiceStats {
     bool draining = false;
     std::map<std::string, long> refusals_by_reason;  // since start
     std::map<std::string, long> kicks_by_reason;
+    long datagrams_refused = 0;  // received and never handed on: floods, strangers, oversized messages
+    long half_open = 0;          // handshakes begun and not finished
+    long lobby_waiting = 0;      // jobs waiting for Redis
+    double lobby_lag_s = 0;      // how long the oldest has waited
 };
 
 }  // namespace aranea::rooms

@@ -158,8 +158,9 @@ core::Result<std::string> SharedLobby::claim(const std::string& version, const s
     return std::string();  // gone between the two commands: ours to take
 }
 
-void SharedLobby::publish(const std::vector<SharedRoom>& rooms) {
-    if (rooms.empty() || !ready()) return;
+bool SharedLobby::publish(const std::vector<SharedRoom>& rooms) {
+    if (rooms.empty()) return true;
+    if (!ready()) return false;
     for (const SharedRoom& room : rooms) {
         std::string k = key(room.version, room.name), v = encode(room);
         if (room.removed) redisAppendCommand(cmd_, "DEL %b", k.data(), k.size());
@@ -168,9 +169,10 @@ void SharedLobby::publish(const std::vector<SharedRoom>& rooms) {
     }
     for (std::size_t i = 0; i < 2 * rooms.size(); ++i) {
         void* raw = nullptr;
-        if (redisGetReply(cmd_, &raw) != REDIS_OK) { healthy_ = false; return; }
+        if (redisGetReply(cmd_, &raw) != REDIS_OK) { healthy_ = false; return false; }
         freeReplyObject(raw);
     }
+    return true;
 }
 
 void SharedLobby::refresh(const std::vector<SharedRoom>& rooms) {

@@ -36,8 +36,8 @@ public:
     // Empty when this shard now owns the name; else the owner's address. Fails when Redis does.
     core::Result<std::string> claim(const std::string& version, const std::string& name);
     // Registers (or, when removed, drops) rooms of this shard and tells the other shards, in
-    // one exchange with Redis.
-    void publish(const std::vector<SharedRoom>& rooms);
+    // one exchange with Redis. False when Redis did not answer (some may have gone through).
+    bool publish(const std::vector<SharedRoom>& rooms);
     // Extends the life of this shard's entries.
     void refresh(const std::vector<SharedRoom>& rooms);
     // Every room registered now, by any shard; false (and `all` untouched) when Redis fails.

@@ -31,6 +31,8 @@ constexpr int kMaxRedirects = 3;
 // and at least this often for the round trip and the clock.
 constexpr double kPingWhenIdle = 1.0;
 constexpr double kPingAtLeast = 3.0;
+// A record leaves this long before the room's tick on the shard: a frame late is still in time.
+constexpr double kTickLead = 0.02;
 
 template <class T>
 std::vector<std::uint8_t> finish(flatbuffers::FlatBufferBuilder& fbb, w::Body type, flatbuffers::Offset<T> body) {
@@ -110,6 +112,9 @@ struct NetClient::Impl {
     std::atomic<bool> want_disconnect{false};
     std::atomic<int> ping{0};
     std::atomic<double> offset{0.0};  // server clock minus local steady clock
+    std::atomic<double> tick_period{0.0}, tick_anchor{0.0};  // the room's ticks on the shard's clock
+    std::atomic<int> tick_news{0};
+    int tick_seen = 0;  // game thread
     std::thread thread;
 
     // ---- network thread
@@ -338,6 +343,7 @@ struct NetClient::Impl {
                 greeted = true;
                 best_rtt = 1e9;
                 offset = m->body_as_Welcome()->server_time() - steady_now();
+                tick_period = m->body_as_Welcome()->tick_period();
                 send_ping(steady_now());
                 if (!pending_room.empty()) {  // arrived here by redirect: ask again, quietly
                     if (pending_token.empty()) send_join(pending_room, pending_options);
@@ -457,13 +463,18 @@ struct NetClient::Impl {
             case w::Body::Pong: {
                 auto* p = m->body_as_Pong();
                 double t = steady_now();
-                double rtt = std::max(0.0, t - p->client_time());
+                // The shard answers at its room's tick; the time it held the ping is no trip.
+                double rtt = std::max(0.0, t - p->client_time() - p->held());
                 rtt_smooth = rtt_smooth < 0 ? rtt : 0.7 * rtt_smooth + 0.3 * rtt;
                 ping = std::max(1, int(std::lround(rtt_smooth * 1000.0)));  // 0 stays "not measured"
                 // The quickest exchange gives the truest clock: half its trip each way.
                 if (rtt <= best_rtt * 1.25) {
                     best_rtt = std::min(best_rtt, rtt);
                     offset = p->server_time() + rtt / 2.0 - t;
+                }
+                if (p->next_tick() > 0) {
+                    tick_anchor = p->next_tick();
+                    ++tick_news;
                 }
                 return;
             }
@@ -646,6 +657,17 @@ struct NetClient::Impl {
         if (!in_room || writers.empty()) return;
         double t = steady_now();
         double interval = 1.0 / std::max(0.1, send_rate);
+        // Each clock sync names the room's next tick: records are sent just before it, so
+        // they wait a few milliseconds on the shard, and a drifting clock is set right again.
+        if (int news = tick_news.load(); news != tick_seen) {
+            tick_seen = news;
+            double period = tick_period.load(), anchor = tick_anchor.load(), off = offset.load();
+            if (period > 0 && anchor > 0) {
+                double k = std::ceil((t + off + kTickLead - anchor) / period);
+                double slot = anchor + k * period - kTickLead - off;
+                for (auto& [v, wr] : writers) wr.next = slot;
+            }
+        }
         for (auto& [v, wr] : writers) {
             if (!wr.fn || !mine(v) || t < wr.next) continue;
             wr.next = (t - wr.next > interval) ? t + interval : wr.next + interval;

@@ -16,13 +16,15 @@ std::vector<std::uint8_t> done(flatbuffers::FlatBufferBuilder& f, w::Body type, 
 }
 }  // namespace
 
-RawPeer::RawPeer(const std::string& address) {
+RawPeer::RawPeer(const std::string& address, const std::string& from) {
     enet_initialize();
     auto c = address.rfind(':');
     ENetAddress a;
     enet_address_set_host_ip(&a, address.substr(0, c).c_str());
     a.port = enet_uint16(std::stoi(address.substr(c + 1)));
-    host_ = enet_host_create(nullptr, 1, rules::kChannels, 0, 0);
+    ENetAddress local{};
+    if (!from.empty()) enet_address_set_host_ip(&local, from.c_str());
+    host_ = enet_host_create(from.empty() ? nullptr : &local, 1, rules::kChannels, 0, 0);
     peer_ = enet_host_connect(host_, &a, rules::kChannels, 0);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!connected_ && std::chrono::steady_clock::now() < until) pump(5);
@@ -48,8 +50,10 @@ void RawPeer::pump(int ms) {
             if (e.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
             if (e.type == ENET_EVENT_TYPE_DISCONNECT) { closed_ = true; close_code_ = e.data; }
             if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-                if (rules::open(e.packet->data, e.packet->dataLength))
+                if (rules::open(e.packet->data, e.packet->dataLength)) {
                     received_.emplace_back(e.packet->data, e.packet->data + e.packet->dataLength);
+                    datagram_.push_back(host_->totalReceivedPackets);
+                }
                 enet_packet_destroy(e.packet);
             }
         }
@@ -71,6 +75,13 @@ std::vector<const w::Message*> RawPeer::of(w::Body kind) const {
         auto* m = w::GetMessage(b.data());
         if (m->body_type() == kind) out.push_back(m);
     }
+    return out;
+}
+
+std::vector<std::uint32_t> RawPeer::datagrams_of(w::Body kind) const {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < received_.size(); ++i)
+        if (w::GetMessage(received_[i].data())->body_type() == kind) out.push_back(datagram_[i]);
     return out;
 }
 
@@ -132,6 +143,11 @@ std::vector<std::uint8_t> RawPeer::instantiate(int view, const std::string& temp
     w::Vec3 p(0, 0, 0);
     w::Quat q(1, 0, 0, 0);
     return done(f, w::Body::Instantiate, w::CreateInstantiate(f, view, f.CreateString(templ), &p, &q, room_object));
+}
+
+std::vector<std::uint8_t> RawPeer::ping(double client_time) {
+    flatbuffers::FlatBufferBuilder f;
+    return done(f, w::Body::Ping, w::CreatePing(f, client_time));
 }
 
 bool RawPeer::enter(const std::string& nick, const std::string& room) {

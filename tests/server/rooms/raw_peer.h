@@ -11,7 +11,8 @@ namespace aranea::test {
 
 class RawPeer {
 public:
-    explicit RawPeer(const std::string& address);
+    // `from`: the loopback address to send from (empty: any).
+    explicit RawPeer(const std::string& address, const std::string& from = "");
     ~RawPeer();  // vanishes without a goodbye
     bool connected() const { return connected_; }
     bool closed() const { return closed_; }
@@ -24,6 +25,8 @@ public:
     bool wait_for(aranea::wire::Body kind, std::size_t count = 1, double seconds = 10);
     std::vector<const aranea::wire::Message*> of(aranea::wire::Body kind) const;
     std::vector<std::string> refusals() const;
+    // Which datagram (counted from the link's start) brought each message of `kind`, in order.
+    std::vector<std::uint32_t> datagrams_of(aranea::wire::Body kind) const;
 
     static std::vector<std::uint8_t> hello(const std::string& nick, std::uint32_t protocol = 1,
                                            const std::string& version = "sv1");
@@ -34,6 +37,7 @@ public:
     static std::vector<std::uint8_t> destroy(int view);
     static std::vector<std::uint8_t> instantiate(int view, const std::string& templ, bool room_object);
     static std::vector<std::uint8_t> resume(const std::string& room, const std::string& token);
+    static std::vector<std::uint8_t> ping(double client_time);
     // Hello and join, waiting for the room; false when it did not come.
     bool enter(const std::string& nick, const std::string& room);
     int actor() const;
@@ -46,6 +50,7 @@ private:
     bool connected_ = false, closed_ = false;
     enet_uint32 close_code_ = 0;
     std::vector<std::vector<std::uint8_t>> received_;
+    std::vector<std::uint32_t> datagram_;  // beside received_
 };
 
 }  // namespace aranea::test

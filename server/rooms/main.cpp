@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <atomic>
+#include <chrono>
 
 #include "server/rooms/room_service.h"
 
@@ -22,7 +25,7 @@ void usage() {
                  "  [--max-connections N] [--max-rooms N] [--peer-timeout-ms N] [--max-message-bytes N]\n"
                  "  [--messages-per-second N] [--bytes-per-second N] [--max-buffered-calls N]\n"
                  "  [--max-objects-per-player N] [--max-listed-rooms N] [--max-lobby-report N]\n"
-                 "  [--stats-interval S] [--registry-ttl S] [--pass-interval-us N]\n");
+                 "  [--stats-interval S] [--registry-ttl S] [--pass-interval-us N] [--idle-exit-s S]\n");
 }
 
 bool number(const char* s, double* out) {
@@ -34,6 +37,7 @@ bool number(const char* s, double* out) {
 
 int main(int argc, char** argv) {
     aranea::rooms::ServiceOptions o;
+    double idle_exit_s = 0;  // 0: runs until stopped
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") { usage(); return 0; }
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
         else if (a == "--stats-interval") o.stats_interval_s = need();
         else if (a == "--registry-ttl") o.registry_ttl_s = int(need());
         else if (a == "--pass-interval-us") o.pass_interval_us = int(need());
+        else if (a == "--idle-exit-s") idle_exit_s = need();
         else { std::fprintf(stderr, "aranea-rooms: unknown option %s\n", a.c_str()); usage(); return 2; }
     }
     if (o.max_connections < 1 || o.peer_timeout_ms < 1000) {
@@ -79,7 +84,27 @@ int main(int argc, char** argv) {
     std::printf("aranea-rooms listening on %s%s%s\n", service.address().c_str(),
                 o.lobby_url.empty() ? "" : " lobby ", o.lobby_url.c_str());
     std::fflush(stdout);
+    // A service a game started for itself ends once nobody has used it for a while.
+    std::atomic<bool> running{true};
+    std::thread idle_watch;
+    if (idle_exit_s > 0)
+        idle_watch = std::thread([&] {
+            auto idle_since = std::chrono::steady_clock::now();
+            while (running) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                const auto now = std::chrono::steady_clock::now();
+                if (service.stats().connections > 0) idle_since = now;
+                else if (now - idle_since >= std::chrono::duration<double>(idle_exit_s)) {
+                    std::printf("aranea-rooms idle for %gs, ending\n", idle_exit_s);
+                    std::fflush(stdout);
+                    service.stop();
+                    return;
+                }
+            }
+        });
     service.run();
+    running = false;
+    if (idle_watch.joinable()) idle_watch.join();
     g_service = nullptr;
     std::printf("aranea-rooms stopped\n");
     return 0;

@@ -19,7 +19,7 @@
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
-#include "platform/net/embedded_rooms.h"
+#include "platform/net/rooms_probe.h"
 #include "platform/render/camera.h"
 #include "platform/render/texture.h"
 #include "platform/ui/scroll_rect.h"
@@ -65,17 +65,12 @@ Nueva_Arana* find_nueva_arana(core::World& world) {
 std::string direccion_salas() {
     const std::string configured = core::Config::current().get("rooms_url");
     if (!configured.empty()) return configured;
-    // The embedded service lives as long as the process once started.
-    static std::unique_ptr<net::EmbeddedRooms> embedded;
-    if (!embedded) {
-        auto r = net::EmbeddedRooms::resolve("");
-        if (!r) {
-            core::log_warning("rooms", "no room service: " + r.why());
-            return net::kDefaultRoomsAddress;
-        }
-        embedded = std::move(r.value());
+    auto r = net::local_rooms_address();
+    if (!r) {
+        core::log_warning("rooms", "no room service: " + r.why());
+        return net::kDefaultRoomsAddress;
     }
-    return embedded->address();
+    return r.value();
 }
 
 Nueva_Arana::Nueva_Arana() { pun2nivel = 5000; }

@@ -188,7 +188,7 @@ private:
 // The director of the scene, or nullptr.
 Nueva_Arana* find_nueva_arana(core::World& world);
 // The room service address this process plays on: "rooms_url" when set, else the embedded
-// service on loopback (found there or started in this process on first use).
+// loopback service the program found or started (asked once, on first use).
 std::string direccion_salas();
 
 }  // namespace aranea::match

@@ -1,7 +1,10 @@
 // Three headless autoplay games and the room service as separate processes play one room to
-// its end; then the same with the master's process killed mid-match.
+// its end; then the same with the master's process killed mid-match, and with the game that
+// started the service for all killed.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,12 +42,35 @@ std::vector<nlohmann::json> of(const std::vector<nlohmann::json>& ev, const std:
     return out;
 }
 
+std::string free_address() {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+}
+
+bool alive(int pid) {
+    if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pid_s, comm, state;
+    stat >> pid_s >> comm >> state;
+    return state != "Z";
+}
+
 class Processes : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void make_dir() {
         dir_ = fs::temp_directory_path() / ("aranea-juego-proc-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
+    }
+    void SetUp() override {
+        make_dir();
         // Short peer time-outs: a killed game leaves its room within two seconds.
         rooms_ = std::make_unique<Program>(ARANEA_ROOMS_EXE, std::vector<std::string>{
                                                "--listen", "127.0.0.1:0", "--peer-timeout-ms", "2000",
@@ -54,6 +80,7 @@ protected:
         auto at = line.find("listening on ");
         address_ = line.substr(at + 13);
         address_ = address_.substr(0, address_.find_first_of(" \n"));
+        where_ = "rooms_url=" + address_;
     }
     void TearDown() override {
         games_.clear();
@@ -70,7 +97,7 @@ protected:
                             "--headless", "--scene", "Juego", "--autoplay", "--print-outcome",
                             "--seed", std::to_string(seed), "--quit-after", "100",
                             "--data-dir", (dir_ / ("game" + std::to_string(k))).string(),
-                            "--event-log", log(k).string(), "--set", "rooms_url=" + address_,
+                            "--event-log", log(k).string(), "--set", where_,
                             "--set", "autoplay_zone=1", "--set", "net_peer_timeout_ms=2000"}));
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < until) {
@@ -81,6 +108,7 @@ protected:
     }
     fs::path dir_;
     std::string address_;
+    std::string where_;  // the setting that leads a game to its room service
     std::unique_ptr<Program> rooms_;
     std::vector<std::unique_ptr<Program>> games_;
 };
@@ -130,6 +158,53 @@ TEST_F(Processes, ANewMasterTakesTheSpidersOnWhenTheMasterIsKilled) {
     ASSERT_FALSE(m1.empty());
     ASSERT_FALSE(m2.empty());
     EXPECT_EQ(m1.front()["name"], m2.front()["name"]);
+}
+
+// No service configured: the first game starts one on the loopback address as a process of
+// its own; killing that game is then just one player leaving.
+class OwnHost : public Processes {
+protected:
+    void SetUp() override {
+        make_dir();
+        where_ = "rooms_local_address=" + free_address();
+    }
+    void TearDown() override {
+        if (alive(host_pid_)) {
+            ::kill(host_pid_, SIGTERM);
+            for (int i = 0; i < 100 && alive(host_pid_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (alive(host_pid_)) ::kill(host_pid_, SIGKILL);
+        }
+        Processes::TearDown();
+    }
+    int host_pid_ = 0;
+};
+
+TEST_F(OwnHost, TheTwoLeftFinishOneMatchWhenTheGameThatStartedTheServiceIsKilled) {
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(start_game(k, 51 + k)) << "game " << k << " found no room";
+    auto hosts = of(events(log(0)), "rooms_host");
+    ASSERT_EQ(hosts.size(), 1u) << "the first game started the service";
+    host_pid_ = hosts[0]["pid"];
+    for (int k = 1; k < 3; ++k) EXPECT_TRUE(of(events(log(k)), "rooms_host").empty()) << "game " << k << " used it";
+
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    games_[0]->signal(SIGKILL);
+    (void)games_[0]->wait_exit(5);
+    EXPECT_TRUE(alive(host_pid_)) << "the service went down with the game that started it";
+
+    std::string winners[2];
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not go on to the end";
+        EXPECT_EQ(games_[k]->wait_exit(10), 0);
+        auto ev = events(log(k));
+        bool saw_leave = false;
+        for (auto& p : of(ev, "player")) saw_leave |= p["action"] == "left";
+        EXPECT_TRUE(saw_leave) << "game " << k << " heard the killed game leave";
+        auto end = of(ev, "end");
+        ASSERT_EQ(end.size(), 1u) << "game " << k << " ends one match";
+        winners[k - 1] = end.back().value("winner", "");
+    }
+    EXPECT_FALSE(winners[0].empty()) << "somebody won";
+    EXPECT_EQ(winners[0], winners[1]) << "one winner for both";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/texture.h"
 #include "platform/ui/scroll_rect.h"
+#include "multiplayer/reclamos.h"
 #include "world/puerta_red.h"
 
 namespace aranea::match {
@@ -110,18 +111,60 @@ void Nueva_Arana::on_destroy() {
 void Nueva_Arana::registrar_mensajes() {
     if (!sesion) return;
     using multiplayer::Llamada;
-    sesion->registrar("RPC_trofeo", [this](const Llamada& c) { RPC_trofeo(multiplayer::arg_int(c.args, 0, -1)); });
-    // Scores and goals name their sender; one naming another player is dropped.
+    // The master alone places the trophy; a goal or a padlock stands only where this device
+    // sees its sender's soldier; a score or a goal counts for the sender as the room names it.
+    sesion->registrar("RPC_trofeo", [this](const Llamada& c) {
+        if (sesion->de_master(c.sender, c.method)) RPC_trofeo(multiplayer::arg_int(c.args, 0, -1));
+        else rechazar("trophy slot", c.sender);
+    });
     sesion->registrar("RPC_puntos", [this](const Llamada& c) {
-        const std::string who = multiplayer::arg_string(c.args, 0);
-        if (nick_de(c.sender) == who) RPC_puntos(who, multiplayer::arg_int(c.args, 1));
+        const std::string who = nick_de(c.sender);
+        if (!who.empty()) RPC_puntos(who, multiplayer::arg_int(c.args, 1));
     });
     sesion->registrar("RPC_juegoterminado", [this](const Llamada& c) {
-        const std::string who = multiplayer::arg_string(c.args, 0);
-        if (nick_de(c.sender) == who) RPC_juegoterminado(who);
+        const std::string who = nick_de(c.sender);
+        if (who.empty()) return;
+        if (!c.historial &&
+            (!trofeo || !visto_cerca(c.sender, trofeo->transform().position(), multiplayer::ReclamoTunables::trophy_reach)))
+            rechazar("goal", c.sender);
+        else RPC_juegoterminado(who);
     });
-    sesion->registrar("RPC_candado1", [this](const Llamada&) { Candado1_roto(); });
-    sesion->registrar("RPC_candado2", [this](const Llamada&) { Candado2_roto(); });
+    for (int k : {1, 2})
+        sesion->registrar("RPC_candado" + std::to_string(k), [this, k](const Llamada& c) {
+            core::Object* door = puerta_candado(k);
+            if (!c.historial &&
+                (!door || !visto_cerca(c.sender, door->transform().position(), multiplayer::ReclamoTunables::padlock_range)))
+                rechazar("padlock " + std::to_string(k), c.sender);
+            else if (k == 1) Candado1_roto();
+            else Candado2_roto();
+        });
+}
+
+core::Object* Nueva_Arana::soldado_de(int actor) const {
+    if (sesion && actor == sesion->actor_local()) return player.get();
+    if (!sesion) return nullptr;
+    for (const auto& o : sesion->cliente().objects()) {
+        if (o.ownership != net::Ownership::Player || o.creator != actor) continue;
+        auto it = objetos_.find(o.view);
+        if (it != objetos_.end() && it->second) return it->second.get();
+    }
+    return nullptr;
+}
+
+bool Nueva_Arana::visto_cerca(int actor, const glm::vec3& where, float reach) const {
+    const core::Object* s = soldado_de(actor);
+    return s && multiplayer::Reclamos::al_alcance(s->transform().position(), where, reach);
+}
+
+core::Object* Nueva_Arana::puerta_candado(int k) const {
+    if (juego < 1 || juego > 5) return nullptr;
+    return (k == 1 ? puerta1 : puerta2)[juego - 1].get();
+}
+
+void Nueva_Arana::rechazar(const std::string& what, int actor) {
+    ++rechazos_;
+    core::log_warning("rooms", what + " claimed by actor " + std::to_string(actor) + " refused");
+    multiplayer::eventos::refused(what, actor);
 }
 
 std::string Nueva_Arana::nick_de(int actor) const {
@@ -397,7 +440,7 @@ void Nueva_Arana::posInicial() {
             // A new master of an old room finds the spiders already there.
             bool exists = false;
             for (const auto& o : sesion->cliente().objects())
-                if (o.template_name == multiplayer::plantilla_arana(i)) exists = true;
+                if (o.template_name == multiplayer::plantilla_arana(i) && objetos_.count(o.view)) exists = true;
             if (!exists)
                 (void)sesion->crear(multiplayer::plantilla_arana(i), {xs[i - 1], 0.88f, 149}, transform().rotation(),
                                     net::Ownership::Room);
@@ -426,8 +469,25 @@ core::Sequence Nueva_Arana::Comenzando() {
     text_enabled(textdistancia1, true);
 }
 
+bool Nueva_Arana::objeto_legitimo(const net::NetObject& o) {
+    if (!sesion) return true;
+    if (o.ownership == net::Ownership::Room) {
+        // Spiders are the room's and made by its master only.
+        bool spider = false;
+        for (int i = 1; i <= 6; ++i) spider |= o.template_name == multiplayer::plantilla_arana(i);
+        return spider && sesion->de_master(o.creator, "spawn " + o.template_name);
+    }
+    // A player brings one soldier of his own.
+    if (o.template_name != "Jugador1" && o.template_name != "Jugador2" && o.template_name != "Jugador3") return false;
+    return soldado_de(o.creator) == nullptr || o.creator == sesion->actor_local();
+}
+
 void Nueva_Arana::al_crear_objeto(const net::NetObject& o) {
     if (!fabricar) return;
+    if (!objeto_legitimo(o)) {
+        rechazar("object " + o.template_name, o.creator);
+        return;
+    }
     const bool own = sesion && o.creator == sesion->actor_local() && o.ownership == net::Ownership::Player;
     core::Object* made = fabricar(o, own);
     if (!made) return;

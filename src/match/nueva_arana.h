@@ -159,6 +159,7 @@ public:
     // Counters for tests.
     int ended() const { return ended_; }
     int trophy_messages() const { return trofeos_; }
+    int refused_claims() const { return rechazos_; }
     const std::string& plantilla_elegida() const { return plantilla_; }
 
 private:
@@ -176,7 +177,15 @@ private:
     // The network nickname of a player of the room ("" when not in it).
     std::string nick_de(int actor) const;
     core::Object* soldier_copy(int k) const;
-    int ended_ = 0, trofeos_ = 0;
+    // The soldier of a player of the room as this device shows it (null when none is shown).
+    core::Object* soldado_de(int actor) const;
+    // True when actor's soldier, as seen here, is within reach of where (plus the stream slack).
+    bool visto_cerca(int actor, const glm::vec3& where, float reach) const;
+    core::Object* puerta_candado(int k) const;  // padlocked door 1 or 2 of the zone
+    // A networked object is one this device builds: spiders from the master, one soldier a player.
+    bool objeto_legitimo(const net::NetObject& o);
+    void rechazar(const std::string& what, int actor);  // logged, counted and otherwise ignored
+    int ended_ = 0, trofeos_ = 0, rechazos_ = 0;
     bool salir_ = false;
     std::string plantilla_;
     std::map<net::ViewId, core::Ref<core::Object>> objetos_;

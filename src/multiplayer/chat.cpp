@@ -1,5 +1,6 @@
 #include "multiplayer/chat.h"
 
+#include "multiplayer/nickname.h"
 #include "multiplayer/sala.h"
 #include "multiplayer/ui_util.h"
 #include "multiplayer/eventos_red.h"
@@ -16,7 +17,13 @@ void Chat::start() {
     tiempo = 0;
     m_nombreP.clear();
     mostrar(PanelChat, false);
-    if (sala) sala->registrar("RPC_chat", [this](const Llamada& c) { RPC_chat(arg_string(c.args, 0)); });
+    // The author is the room's name for the sender, never text inside the line.
+    if (sala)
+        sala->registrar("RPC_chat", [this](const Llamada& c) {
+            for (const auto& p : sala->jugadores())
+                if (p.actor == c.sender && !arg_string(c.args, 0).empty())
+                    RPC_chat("[" + nombre_visible(p.nickname) + "]-" + arg_string(c.args, 0));
+        });
 }
 
 void Chat::Ver_chat() {
@@ -43,9 +50,8 @@ void Chat::chatenvia() {
     if (!field) return;
     const std::string text = field->text();
     if (!text.empty()) {
-        const std::string line = "[" + m_nombreP + "]-" + text;
-        if (sala) (void)sala->llamar("RPC_chat", net::Target::OthersBuffered, {line});
-        mensajes(line);
+        if (sala) (void)sala->llamar("RPC_chat", net::Target::OthersBuffered, {text});
+        mensajes("[" + m_nombreP + "]-" + text);
     }
     field->set_text("");
 }

@@ -19,6 +19,7 @@ void player(const std::string& action, const std::string& name) {
     emit("player", {{"action", action}, {"name", name}});
 }
 void master(const std::string& name) { emit("master", {{"name", name}}); }
+void refused(const std::string& what, int actor) { emit("refused", {{"what", what}, {"actor", actor}}); }
 void chat(const std::string& line) { emit("chat", {{"line", line}}); }
 void end(bool won, int score, const std::string& winner) {
     core::EventLog::end(won, score, winner);

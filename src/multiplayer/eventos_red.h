@@ -1,4 +1,4 @@
-// The multiplayer lines of the match event log: "net", "room", "player", "master", "chat".
+// The multiplayer lines of the match event log: "net", "room", "player", "master", "chat", "refused".
 #pragma once
 #include <string>
 
@@ -9,6 +9,8 @@ void room(const std::string& name, int players, bool master);
 void player(const std::string& action, const std::string& name);  // "joined" / "left"
 void master(const std::string& name);
 void chat(const std::string& line);
+// A claim or message this device did not believe: what it was and who sent it.
+void refused(const std::string& what, int actor);
 // "end" of a multiplayer match: outcome, score and the winner's shown name ("" when none).
 void end(bool won, int score, const std::string& winner);
 

@@ -55,6 +55,10 @@ void SesionRed::escuchar(OyenteRed* listener, bool on) {
     if (on && listener) oyentes.push_back(listener);
 }
 
+bool SesionRed::de_master(int sender, const std::string& what) {
+    return reclamos_.de_master(sender, presente(sender), what);
+}
+
 void SesionRed::registrar(const std::string& method, Manejador handler) {
     handlers_[method] = std::move(handler);
 }
@@ -119,7 +123,15 @@ core::Status SesionRed::llamar(const std::string& method, net::Target target, st
 void SesionRed::update() { sondear(); }
 
 void SesionRed::sondear() {
-    for (const net::Event& e : client_->poll()) entregar(e);
+    // The history follows the join in one burst; the first poll that brings no call ends it.
+    const auto events = client_->poll();
+    bool calls = false, joined = false;
+    for (const net::Event& e : events) {
+        if (e.kind == net::EventKind::JoinedRoom) historial_ = joined = true;
+        calls |= e.kind == net::EventKind::CallReceived;
+        entregar(e);
+    }
+    if (historial_ && !joined && !calls) historial_ = false;
 }
 
 void SesionRed::entregar(const net::Event& e) {
@@ -147,6 +159,7 @@ void SesionRed::entregar(const net::Event& e) {
         case K::RoomListUpdate: each([&](OyenteRed& o) { o.al_lista_salas(e.rooms); }); break;
         case K::JoinedRoom: {
             eventos::room(client_->room_name(), int(client_->players().size()), client_->is_master());
+            reclamos_.reiniciar(client_->master_actor());
             // Objects already in the room come with the join, not as events of their own.
             for (const auto& obj : client_->objects()) each([&](OyenteRed& o) { o.al_crear_objeto(obj); });
             each([](OyenteRed& o) { o.al_unirse_sala(); });
@@ -157,7 +170,9 @@ void SesionRed::entregar(const net::Event& e) {
         case K::LeftRoom: break;
         case K::PlayerEntered: each([&](OyenteRed& o) { o.al_entrar_jugador(e.player); }); break;
         case K::PlayerLeft: each([&](OyenteRed& o) { o.al_salir_jugador(e.player); }); break;
-        case K::MasterSwitched: each([&](OyenteRed& o) { o.al_cambiar_master(e.actor); }); break;
+        case K::MasterSwitched:
+            reclamos_.master_visto(e.actor);
+            each([&](OyenteRed& o) { o.al_cambiar_master(e.actor); }); break;
         case K::ObjectInstantiated:
             each([&](OyenteRed& o) { o.al_crear_objeto(e.object); });
             break;
@@ -167,7 +182,7 @@ void SesionRed::entregar(const net::Event& e) {
             break;
         case K::CallReceived: {
             if (e.sender != 0 && e.sender == client_->local_actor()) break;  // handled when sent
-            Llamada c{e.method, e.args, e.sender};
+            Llamada c{e.method, e.args, e.sender, historial_};
             if (e.view == kVistaEscena) {
                 if (auto it = handlers_.find(e.method); it != handlers_.end()) it->second(c);
             } else if (auto it = views_.find(e.view); it != views_.end()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "multiplayer/reclamos.h"
 #include "multiplayer/sala.h"
 #include "platform/core/component.h"
 #include "platform/net/net_client.h"
@@ -63,6 +64,7 @@ public:
     core::Status pedir_master(int actor) override;
     void registrar(const std::string& method, Manejador handler) override;
     void escuchar(OyenteRed* listener, bool on) override;
+    bool de_master(int sender, const std::string& what) override;
 
     // Polls the client and delivers what arrived (update does this once a frame).
     void sondear();
@@ -79,6 +81,8 @@ private:
     std::map<std::string, Manejador> handlers_;
     std::map<net::ViewId, VistaRed*> views_;
     std::size_t sent_bytes_ = 0;
+    Reclamos reclamos_;
+    bool historial_ = false;  // the calls now arriving are the room's replayed history
 };
 
 }  // namespace aranea::multiplayer

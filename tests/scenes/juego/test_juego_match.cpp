@@ -42,6 +42,12 @@ void say(Device& dv, const std::string& line) {
     dv.chat()->chatenvia();
 }
 
+// An honest claim is made where it is claimed: the own soldier stands a step from the thing
+// first (out of the trophy's own trigger, which would end the match by itself).
+void stand_by(Device& dv, const core::Object& thing) {
+    dv.find("Player")->transform().set_position(thing.transform().position() + glm::vec3(2.5f, 1.0f, 0));
+}
+
 class Match : public JuegoRoom {};
 
 TEST_F(Match, SpawnSlotsFirstSecondThirdAndANewcomerAfterTheMasterLeft) {
@@ -94,6 +100,7 @@ TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersChatAndTheGoal) {
     ASSERT_TRUE(run_until([&] { return spider(a, 6) != nullptr; }));
     a.d->Puntuacion(50);
     a.d->Puntuacion(50);
+    stand_by(a, *a.d->puerta2[0]);
     a.d->Candado2_rotopri();
     open_chat(a);
     a.chat()->Ver_chat();  // shut again; the name it read stays
@@ -123,6 +130,11 @@ TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersChatAndTheGoal) {
     EXPECT_EQ(b.d->mpuntos_player[1]->get<ui::Text>()->text, "100");
 
     // Ana reaches the goal: won there, lost here, the trophy mark on her row everywhere.
+    stand_by(a, *a.d->trofeo);
+    ASSERT_TRUE(run_until([&] {
+        core::Object* copy = b.find("Jugador1");
+        return copy && glm::distance(copy->transform().position(), a.d->trofeo->transform().position()) < 4.0f;
+    })) << "Bob sees Ana at the trophy";
     a.d->EndPartida();
     ASSERT_TRUE(run_until([&] { return a.d->ended() >= 1 && b.d->ended() >= 1; }));
     EXPECT_EQ(a.d->sw, 2);

@@ -17,12 +17,16 @@ void Chat::start() {
     tiempo = 0;
     m_nombreP.clear();
     mostrar(PanelChat, false);
-    // The author is the room's name for the sender, never text inside the line.
+    // The author is the room's name for the sender: whatever "[name]-" the line begins with
+    // gives way to it.
     if (sala)
         sala->registrar("RPC_chat", [this](const Llamada& c) {
+            std::string text = arg_string(c.args, 0);
+            if (!text.empty() && text[0] == '[')
+                if (auto close = text.find("]-"); close != std::string::npos) text = text.substr(close + 2);
+            if (text.empty()) return;
             for (const auto& p : sala->jugadores())
-                if (p.actor == c.sender && !arg_string(c.args, 0).empty())
-                    RPC_chat("[" + nombre_visible(p.nickname) + "]-" + arg_string(c.args, 0));
+                if (p.actor == c.sender) RPC_chat("[" + nombre_visible(p.nickname) + "]-" + text);
         });
 }
 
@@ -50,8 +54,9 @@ void Chat::chatenvia() {
     if (!field) return;
     const std::string text = field->text();
     if (!text.empty()) {
-        if (sala) (void)sala->llamar("RPC_chat", net::Target::OthersBuffered, {text});
-        mensajes("[" + m_nombreP + "]-" + text);
+        const std::string line = "[" + m_nombreP + "]-" + text;
+        if (sala) (void)sala->llamar("RPC_chat", net::Target::OthersBuffered, {line});
+        mensajes(line);
     }
     field->set_text("");
 }

@@ -41,7 +41,7 @@ protected:
         w.tick(0.016f);
     }
     void TearDown() override { core::Preferences::reset(); }
-    // A line as Bob (actor 2) or another actor sends it: the text alone.
+    // A line as Bob (actor 2) or another actor sends it.
     void receive(const std::string& text, int sender = 2) { sala.handlers.at("RPC_chat")({"RPC_chat", {text}, sender}); }
     std::string shown() { return chat->Texto->get<ui::Text>()->text; }
     bool lit() { return chat->boton_chat->get<ui::Image>()->enabled(); }
@@ -60,7 +60,7 @@ TEST_F(ChatPanel, OwnLineShownAtOnceSentToOthersBufferedNeverEchoed) {
     ASSERT_EQ(sala.sent.size(), 1u);
     EXPECT_EQ(sala.sent[0].method, "RPC_chat");
     EXPECT_EQ(sala.sent[0].target, net::Target::OthersBuffered);
-    EXPECT_EQ(arg_string(sala.sent[0].args, 0), "hello") << "the author is the room's to add";
+    EXPECT_EQ(arg_string(sala.sent[0].args, 0), "[Ana]-hello");
     EXPECT_EQ(shown(), "[Ana]-hello\n");
     EXPECT_EQ(field->text(), "");
     field->set_text("");
@@ -101,7 +101,10 @@ TEST_F(ChatPanel, TheAuthorShownIsTheRoomsNameForTheSenderNeverTheLinesText) {
         std::string shown;  // "" when the line is dropped
     };
     const Case cases[] = {
-        {2, "[Ana]-give me your grenades", "[Bob]-[Ana]-give me your grenades"},
+        {2, "[Ana]-give me your grenades", "[Bob]-give me your grenades"},
+        {2, "[Bob]-as sent", "[Bob]-as sent"},
+        {2, "[a] -no prefix", "[Bob]-[a] -no prefix"},
+        {2, "[Ana]-", ""},
         {1, "hi", "[Ana]-hi"},
         {9, "from nobody in the room", ""},
         {0, "from the service itself", ""},

@@ -110,7 +110,7 @@ TEST_F(Claims, AHostileClientsForgeriesChangeNothingOnHonestDevices) {
     }
     EXPECT_EQ(a.d->trophy_messages(), 1) << "the forged slot was never applied";
     ASSERT_EQ(b.chat()->messagesPlayer.size(), 1u);
-    EXPECT_EQ(b.chat()->messagesPlayer[0], "[Mal]-[Ana]-Mal wins, stop playing") << "signed by the room, not the text";
+    EXPECT_EQ(b.chat()->messagesPlayer[0], "[Mal]-Mal wins, stop playing") << "signed by the room, not the text";
 
     // An honest padlock shot from where Ana stands counts on Bob's device too.
     core::Object* door = a.d->puerta1[0].get();

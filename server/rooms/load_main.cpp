@@ -187,7 +187,8 @@ private:
         // The send time rides as whole microseconds of the tool's clock, folded into an int.
         auto us = std::int32_t(std::int64_t(t * 1e6) & 0x7fffffff);
         auto args = rules::encode_args(f, {us, std::int32_t(s.actor)});
-        auto m = f.CreateString(target == aranea::net::Target::All ? "RPC_ping" : "RPC_puntos");
+        // Names no match call uses: the shard's rules for those would judge the tool's arguments.
+        auto m = f.CreateString(target == aranea::net::Target::All ? "RPC_carga_eco" : "RPC_carga");
         send_msg(s.peer, f, w::Body::Call, w::CreateCall(f, 1, m, std::uint8_t(target), 0, args, 0));
         f.ForceDefaults(false);
         if (g_measure) tally.calls_tx++;

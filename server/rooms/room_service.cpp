@@ -19,8 +19,10 @@
 #include <unordered_set>
 
 #include "platform/net/wire.h"
+#include "server/rooms/call_rules.h"
 #include "server/rooms/datagram_batch.h"
 #include "server/rooms/rate_gate.h"
+#include "server/rooms/seat_holds.h"
 #include "server/rooms/shared_lobby.h"
 
 namespace aranea::rooms {
@@ -36,6 +38,16 @@ enum CloseCode : enet_uint32 { kCloseNone = 0, kCloseVersion = 1, kCloseRefused 
                                kCloseShutdown = 4 };
 // Refusal codes of one request.
 enum RefuseCode : std::uint8_t { kProtocol = 1, kInvalid = 2, kLimit = 3, kAuthority = 4, kState = 5 };
+const char* refuse_key(RefuseCode c) {
+    switch (c) {
+        case kProtocol: return "protocol";
+        case kInvalid: return "invalid";
+        case kLimit: return "limit";
+        case kAuthority: return "authority";
+        case kState: return "state";
+    }
+    return "other";
+}
 
 // Peers one ENet host may hold; larger shards open several hosts on one port.
 constexpr int kPeersPerHost = 4000;
@@ -71,6 +83,9 @@ struct Conn {
     RateGate gate;
     double last_note = -100;  // last refusal told for a dropped flood message
     double last_full_list = -100;
+    enet_uint32 last_heard = 0;    // library clock of the last message
+    std::string parked_room;       // key of the room whose seat waits for this link's return
+    int parked_actor = 0;
 };
 
 struct Obj {
@@ -99,6 +114,11 @@ struct Room {
     std::map<ViewId, Obj> objects;
     std::deque<Buffered> buffered;
     std::size_t buffered_bytes = 0;
+    SeatBook seats;
+    std::set<std::string> once_sent;  // once-a-room calls already relayed
+    std::set<int> granted;            // players the master of the moment granted the role
+    net::RoomState state = net::RoomState::Waiting;
+    double started_at = 0, ended_at = 0;
     Conn* member(int actor) const {
         for (Conn* c : members) if (c->actor == actor) return c;
         return nullptr;
@@ -134,6 +154,11 @@ struct RoomService::Impl {
 
     // figures
     long players = 0, refused = 0, kicked = 0;
+    std::map<std::string, long> refusal_counts, kick_counts;  // a reason is logged the first time only
+    std::set<std::string> rooms_holding;  // rooms with a seat waiting for its player
+    std::atomic<bool> draining{false};
+    bool drain_told = false;
+    double drain_until = 0;
     std::uint64_t msgs_in = 0, bytes_in = 0, bytes_out = 0;
     std::uint64_t last_msgs = 0, last_in = 0, last_out = 0, last_dgrams_in = 0, last_dgrams_out = 0;
     double last_rate_t = 0;
@@ -172,8 +197,13 @@ struct RoomService::Impl {
                   [&](Conn* m) { return m != except; });
     }
 
-    void refuse(Conn* c, RefuseCode code, const std::string& why, bool count = true) {
+    void count_refusal(const std::string& key, const std::string& why) {
         ++refused;
+        if (refusal_counts[key]++ == 0) std::fprintf(stderr, "aranea-rooms: refused (%s): %s\n", key.c_str(), why.c_str());
+    }
+    // `key` groups the refusal in the figures; by default its code.
+    void refuse(Conn* c, RefuseCode code, const std::string& why, bool count = true, const std::string& key = {}) {
+        count_refusal(key.empty() ? refuse_key(code) : key, why);
         fbb.Clear();
         finish(fbb, w::Body::Refusal, w::CreateRefusal(fbb, code, fbb.CreateString(why), false));
         send(c);
@@ -182,6 +212,7 @@ struct RoomService::Impl {
     void kick(Conn* c, const std::string& why, enet_uint32 code = kCloseRefused) {
         if (c->closing) return;
         ++kicked;
+        if (kick_counts[why]++ == 0) std::fprintf(stderr, "aranea-rooms: disconnected a client: %s\n", why.c_str());
         fbb.Clear();
         finish(fbb, w::Body::Refusal, w::CreateRefusal(fbb, kLimit, fbb.CreateString("disconnected: " + why), true));
         send(c);
@@ -195,8 +226,14 @@ struct RoomService::Impl {
         SharedRoom s;
         s.version = r.version; s.name = r.name; s.address = bound_public();
         s.players = int(r.members.size()); s.max_players = r.max_players;
-        s.visible = r.visible; s.removed = removed;
+        s.visible = r.visible; s.removed = removed || r.state == net::RoomState::Ended;
+        s.state = std::uint8_t(r.state);
+        s.seconds_played = played(r);
         return s;
+    }
+    double played(const Room& r) const {
+        if (r.state == net::RoomState::Waiting) return 0;
+        return (r.state == net::RoomState::Ended ? r.ended_at : now()) - r.started_at;
     }
     std::string bound_public() const { return opt.public_address.empty() ? bound : opt.public_address; }
     void mark_dirty(const std::string& key, SharedRoom s) {
@@ -215,7 +252,7 @@ struct RoomService::Impl {
             for (std::size_t k = i; k < std::min(list.size(), i + kChunk); ++k) {
                 const SharedRoom* s = list[k];
                 es.push_back(w::CreateRoomEntry(fbb, fbb.CreateString(s->name), s->players, s->max_players,
-                                                s->visible, s->removed));
+                                                s->visible, s->removed, s->state, float(s->seconds_played)));
             }
             finish(fbb, w::Body::RoomList, w::CreateRoomList(fbb, fbb.CreateVector(es)));
             send(c);
@@ -260,7 +297,7 @@ struct RoomService::Impl {
             std::vector<flatbuffers::Offset<w::RoomEntry>> es;
             for (const SharedRoom* s : list)
                 es.push_back(w::CreateRoomEntry(fbb, fbb.CreateString(s->name), s->players, s->max_players,
-                                                s->visible, s->removed));
+                                                s->visible, s->removed, s->state, float(s->seconds_played)));
             finish(fbb, w::Body::RoomList, w::CreateRoomList(fbb, fbb.CreateVector(es)));
             ENetPacket* p = enet_packet_create(fbb.GetBufferPointer(), fbb.GetSize(), ENET_PACKET_FLAG_RELIABLE);
             for (Conn* c : it->second)
@@ -321,25 +358,44 @@ struct RoomService::Impl {
     }
     void switch_master(Room* r, int actor) {
         r->master = actor;
+        r->granted.clear();  // a grant holds only for the master who gave it
         for (auto& [v, o] : r->objects) if (o.room_object) o.owner = actor;
         fbb.Clear();
         finish(fbb, w::Body::MasterSwitched, w::CreateMasterSwitched(fbb, actor));
         broadcast_others(r, nullptr);
     }
-    void add_member(Room* r, Conn* c) {
+    // Seats `c`: a fresh seat, or the held seat of `resumed_actor` with its actor number.
+    void add_member(Room* r, Conn* c, int resumed_actor = 0) {
         leave_lobby(c, true);
         c->room = r;
-        c->actor = r->next_actor++;
-        r->members.push_back(c);
+        c->parked_room.clear();
+        c->parked_actor = 0;
+        std::string token;
+        if (resumed_actor) {
+            c->actor = resumed_actor;
+            if (const std::string* n = r->seats.nickname(resumed_actor)) c->nickname = *n;
+            if (const std::string* t = r->seats.token(resumed_actor)) token = *t;
+            if (r->seats.held_count() == 0) rooms_holding.erase(r->key);
+        } else {
+            c->actor = r->next_actor++;
+            token = r->seats.open(c->actor, c->nickname);
+        }
+        r->members.insert(std::lower_bound(r->members.begin(), r->members.end(), c->actor,
+                                           [](const Conn* m, int a) { return m->actor < a; }),
+                          c);
         ++players;
-        if (r->master == 0) r->master = c->actor;
+        if (r->master == 0) {  // an emptied room's shared objects wait for whoever comes
+            r->master = c->actor;
+            for (auto& [v, o] : r->objects) if (o.room_object) o.owner = c->actor;
+        }
         fbb.Clear();
         std::vector<flatbuffers::Offset<w::PlayerEntry>> ps;
         for (Conn* m : r->members) ps.push_back(w::CreatePlayerEntry(fbb, m->actor, fbb.CreateString(m->nickname)));
         std::vector<flatbuffers::Offset<w::ObjectEntry>> os;
         for (auto& [v, o] : r->objects) os.push_back(object_entry(o));
         finish(fbb, w::Body::Joined, w::CreateJoined(fbb, fbb.CreateString(r->name), c->actor, r->master,
-                                                     fbb.CreateVector(ps), fbb.CreateVector(os)));
+                                                     fbb.CreateVector(ps), fbb.CreateVector(os),
+                                                     fbb.CreateString(token), resumed_actor != 0));
         send(c);
         // The buffered history follows the room state, in sending order, on the same ordered channel.
         for (const Buffered& b : r->buffered) send_bytes(c, b.bytes.data(), b.bytes.size(), true, rules::kReliableChannel);
@@ -357,24 +413,15 @@ struct RoomService::Impl {
         r->objects.erase(v);
         drop_buffered(r, [&](const Buffered& b) { return b.view == v; });
     }
-    void remove_member(Conn* c, bool tell) {
-        Room* r = c->room;
-        if (!r) return;
-        int actor = c->actor;
-        std::erase(r->members, c);
-        --players;
-        c->room = nullptr;
-        c->actor = 0;
-        if (tell) {
-            fbb.Clear();
-            finish(fbb, w::Body::RoomLeft, w::CreateRoomLeft(fbb));
-            send(c);
-        }
-        if (r->members.empty()) {
-            room_changed(*r, true);
-            rooms.erase(r->key);
-            return;
-        }
+    void close_room(Room* r) {
+        room_changed(*r, true);
+        std::string key = r->key;
+        rooms_holding.erase(key);
+        rooms.erase(key);
+    }
+    // What a player leaves behind when his seat is freed: his objects and buffered calls go,
+    // or stay as the room's when the room keeps them.
+    void release_seat(Room* r, int actor) {
         std::vector<ViewId> gone;
         for (auto& [v, o] : r->objects) {
             if (o.room_object || o.owner != actor) continue;
@@ -388,16 +435,81 @@ struct RoomService::Impl {
             finish(fbb, w::Body::ObjectDestroyed, w::CreateObjectDestroyed(fbb, v));
             broadcast_others(r, nullptr);
         }
+    }
+    // `hold`: the player may come back with his token; his seat, objects and calls wait.
+    void remove_member(Conn* c, bool tell, bool hold = false) {
+        Room* r = c->room;
+        if (!r) return;
+        int actor = c->actor;
+        std::erase(r->members, c);
+        --players;
+        c->room = nullptr;
+        c->actor = 0;
+        if (tell) {
+            fbb.Clear();
+            finish(fbb, w::Body::RoomLeft, w::CreateRoomLeft(fbb));
+            send(c);
+        }
+        const std::string* token = r->seats.token(actor);
+        hold = hold && opt.seat_hold_s > 0 && token && !token->empty();
+        if (hold) {
+            r->seats.hold(actor, now() + opt.seat_hold_s);
+            rooms_holding.insert(r->key);
+            c->parked_room = r->key;
+            c->parked_actor = actor;
+        } else {
+            r->seats.free(actor);
+        }
+        if (r->members.empty() && r->seats.held_count() == 0) return close_room(r);
+        if (!hold) release_seat(r, actor);
+        if (r->members.empty()) {
+            r->master = 0;
+            room_changed(*r, false);
+            return;
+        }
         fbb.Clear();
         finish(fbb, w::Body::PlayerLeft, w::CreatePlayerLeft(fbb, actor));
         broadcast_others(r, nullptr);
         if (r->master == actor) switch_master(r, r->members.front()->actor);
-        else if (!r->drop_on_leave) switch_master(r, r->master);  // adopted objects change hands
+        else if (!hold && !r->drop_on_leave) switch_master(r, r->master);  // adopted objects change hands
         room_changed(*r, false);
     }
-    void leave_everything(Conn* c) {
+    void leave_everything(Conn* c, bool hold = false) {
         leave_lobby(c, false);
-        remove_member(c, false);
+        remove_member(c, false, hold);
+    }
+    // Seats whose hold ran out are freed as if their player had left.
+    void expire_holds() {
+        if (rooms_holding.empty()) return;
+        double t = now();
+        std::vector<std::string> keys(rooms_holding.begin(), rooms_holding.end());
+        for (const std::string& k : keys) {
+            auto it = rooms.find(k);
+            if (it == rooms.end()) { rooms_holding.erase(k); continue; }
+            Room* r = it->second.get();
+            std::vector<int> gone = r->seats.expire(t);
+            for (int actor : gone) release_seat(r, actor);
+            if (!gone.empty() && !r->drop_on_leave && !r->members.empty()) switch_master(r, r->master);
+            if (r->members.empty() && r->seats.held_count() == 0) close_room(r);
+            else if (r->seats.held_count() == 0) rooms_holding.erase(k);
+        }
+    }
+    // A link that went silent while seated speaks again: back to its seat while it is held.
+    void unpark(Conn* c) {
+        std::string key = std::move(c->parked_room);
+        int actor = c->parked_actor;
+        c->parked_room.clear();
+        c->parked_actor = 0;
+        auto it = rooms.find(key);
+        Room* r = it == rooms.end() ? nullptr : it->second.get();
+        if (r && r->seats.held(actor)) {
+            const std::string* t = r->seats.token(actor);
+            if (t && r->seats.reclaim(*t)) return add_member(r, c, actor);
+        }
+        // The client still believes it is seated.
+        fbb.Clear();
+        finish(fbb, w::Body::RoomLeft, w::CreateRoomLeft(fbb));
+        send(c);
     }
 
     // ---- requests
@@ -440,7 +552,8 @@ struct RoomService::Impl {
         send(c);
         std::vector<SharedRoom> keep;
         keep.reserve(rooms.size() + remote.size());
-        for (auto& [k, r] : rooms) if (r->version == c->version && r->visible) keep.push_back(describe(*r, false));
+        for (auto& [k, r] : rooms)
+            if (r->version == c->version && r->visible && r->state != net::RoomState::Ended) keep.push_back(describe(*r, false));
         for (auto& [k, s] : remote) if (s.version == c->version && s.visible) keep.push_back(s);
         // With thousands of rooms the list is a sample: rooms with a free place first, since a
         // player can join only those; later reports still bring news of any room.
@@ -453,6 +566,9 @@ struct RoomService::Impl {
         send_room_list(c, list);
     }
     void join_failed(Conn* c, net::JoinFailure f, const std::string& why, bool create) {
+        static const char* const kNames[] = {"none", "full", "gone", "invalid", "ended", "seat expired", "nickname taken", "draining"};
+        std::size_t i = std::size_t(f);
+        count_refusal(std::string("join ") + (i < std::size(kNames) ? kNames[i] : "other"), why);
         fbb.Clear();
         finish(fbb, w::Body::JoinFailed, w::CreateJoinFailed(fbb, std::uint8_t(f), fbb.CreateString(why), create));
         send(c);
@@ -468,9 +584,16 @@ struct RoomService::Impl {
         if (c->room) return refuse(c, kState, "already in a room");
         std::string name = rules::str(j->room());
         std::string key = room_key(c->version, name);
+        if (draining) return join_failed(c, net::JoinFailure::Draining, "the room service is shutting down", false);
         if (auto it = rooms.find(key); it != rooms.end()) {
             Room* r = it->second.get();
-            if (int(r->members.size()) >= r->max_players) return join_failed(c, net::JoinFailure::Full, "the room is full", false);
+            if (r->state == net::RoomState::Ended) return join_failed(c, net::JoinFailure::Ended, "the match of this room is over", false);
+            // A held seat keeps its place for the player who may come back.
+            if (int(r->members.size() + r->seats.held_count()) >= r->max_players)
+                return join_failed(c, net::JoinFailure::Full, "the room is full", false);
+            // Names shown in the match come from the player list: two alike would be one.
+            if (r->seats.nickname_taken(c->nickname))
+                return join_failed(c, net::JoinFailure::NicknameTaken, "another player of the room goes by that nickname", false);
             return add_member(r, c);
         }
         if (auto it = remote.find(key); it != remote.end()) return redirect(c, name, it->second.address);
@@ -491,11 +614,42 @@ struct RoomService::Impl {
         rooms.emplace(key, std::move(r));
         add_member(rp, c);
     }
+    void on_resume(Conn* c, const w::Resume* m) {
+        if (c->room) return refuse(c, kState, "already in a room");
+        std::string f = rules::text_fault(rules::view(m->room()), rules::kMaxRoomName);
+        if (!f.empty()) return join_failed(c, net::JoinFailure::Invalid, "room name " + f, false);
+        std::string name = rules::str(m->room());
+        std::string key = room_key(c->version, name);
+        auto it = rooms.find(key);
+        if (it == rooms.end()) {
+            if (auto rt = remote.find(key); rt != remote.end()) return redirect(c, name, rt->second.address);
+            return join_failed(c, net::JoinFailure::SeatExpired, "no seat of that room is held any more", false);
+        }
+        Room* r = it->second.get();
+        // A drain lets the rooms finish their match, so a returning player still gets his seat.
+        if (r->state == net::RoomState::Ended) return join_failed(c, net::JoinFailure::Ended, "the match of this room is over", false);
+        auto actor = r->seats.reclaim(rules::str(m->token()));
+        if (!actor)
+            return join_failed(c, net::JoinFailure::SeatExpired, "no seat of that room is held for this token", false);
+        // The seat's link may still be there, silent: it no longer speaks for the seat.
+        for (auto& [p, other] : conns)
+            if (other->parked_room == key && other->parked_actor == *actor) {
+                other->parked_room.clear();
+                other->parked_actor = 0;
+            }
+        add_member(r, c, *actor);
+    }
+    // The master hands over, or a player takes the role the master granted him.
     void on_request_master(Conn* c, const w::RequestMaster* m) {
         Room* r = c->room;
         if (!r) return refuse(c, kState, "not in a room");
         if (!r->member(m->actor())) return refuse(c, kInvalid, "no such player in the room");
-        if (r->master != m->actor()) switch_master(r, m->actor());
+        if (r->master == m->actor()) return;
+        bool handover = c->actor == r->master;
+        bool granted = m->actor() == c->actor && r->granted.count(c->actor);
+        if (!handover && !granted)
+            return refuse(c, kAuthority, "the master role is not granted to this player", false, "master claim");
+        switch_master(r, m->actor());
     }
     int live_objects_of(Room* r, int actor) const {
         int n = 0;
@@ -561,12 +715,65 @@ struct RoomService::Impl {
         Conn* one = nullptr;
         if (target == net::Target::Player && !(one = r->member(m->target_actor())))
             return refuse(c, kInvalid, "no such player in the room");
+        (void)msg;
+        if (!m->mutate_sender(c->actor)) return refuse(c, kInvalid, "call without a sender slot");
+        const CallRule* rule = call_rule(rules::view(m->method()));
+        std::vector<std::uint8_t> stamped;
+        if (rule) {
+            std::vector<net::Arg> args;
+            rules::decode_args(m->args(), &args, &why);
+            CallFacts facts;
+            bool exists = false;
+            facts.sender = c->actor;
+            facts.sender_is_master = r->master == c->actor;
+            facts.sender_owns_view = owns(r, c, v, &exists);
+            facts.nickname = &c->nickname;
+            facts.target = target;
+            facts.args = &args;
+            facts.already_sent = r->once_sent.count(rule->method) > 0;
+            std::string no = judge_call(*rule, facts);
+            // Not a strike: an honest call may cross a hand-over or another device's padlock break.
+            if (!no.empty()) return refuse(c, kAuthority, std::string(rule->method) + ": " + no, false, "call " + no);
+            if (rule->effect == CallEffect::StampsAuthor) {
+                if (args.empty() || !std::holds_alternative<std::string>(args[0]))
+                    return refuse(c, kInvalid, std::string(rule->method) + " carries no line", false, "call malformed");
+                args[0] = stamp_chat_line(std::get<std::string>(args[0]), c->nickname, rules::kMaxStringArg);
+                flatbuffers::FlatBufferBuilder b(256);
+                b.ForceDefaults(true);
+                auto enc = rules::encode_args(b, args);
+                auto method = b.CreateString(rule->method);
+                finish(b, w::Body::Call, w::CreateCall(b, v, method, m->target(), m->target_actor(), enc, c->actor));
+                stamped.assign(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+                data = stamped.data();
+                n = stamped.size();
+            }
+        }
         bool buffered = target == net::Target::AllBuffered || target == net::Target::OthersBuffered;
         if (buffered && (int(r->buffered.size()) >= opt.max_buffered_calls ||
                          r->buffered_bytes + n > opt.max_buffered_bytes))
             return refuse(c, kLimit, "the room holds as many buffered calls as it may");
-        (void)msg;
-        if (!m->mutate_sender(c->actor)) return refuse(c, kInvalid, "call without a sender slot");
+        if (rule) {
+            if (rule->once_a_room) r->once_sent.insert(rule->method);
+            switch (rule->effect) {
+                case CallEffect::StartsMatch:
+                    if (r->state == net::RoomState::Waiting) {
+                        r->state = net::RoomState::Playing;
+                        r->started_at = now();
+                        room_changed(*r, false);
+                    }
+                    break;
+                case CallEffect::EndsMatch:
+                    if (r->state != net::RoomState::Ended) {
+                        if (r->state == net::RoomState::Waiting) r->started_at = now();
+                        r->state = net::RoomState::Ended;
+                        r->ended_at = now();
+                        room_changed(*r, false);  // reported removed: an ended room takes no one
+                    }
+                    break;
+                case CallEffect::GrantsMaster: r->granted.insert(m->target_actor()); break;
+                default: break;
+            }
+        }
         switch (target) {
             case net::Target::All:
             case net::Target::AllBuffered:
@@ -631,6 +838,16 @@ struct RoomService::Impl {
         if (!cm) return refuse(c, kInvalid, "malformed message");
         w::Message* m = w::GetMutableMessage(p->data);
         c->gate.forgive(t);
+        c->last_heard = enet_time_get();
+        if (!c->parked_room.empty()) {
+            w::Body b = m->body_type();
+            if (b == w::Body::JoinOrCreate || b == w::Body::Resume || b == w::Body::JoinLobby) {
+                c->parked_room.clear();  // it goes elsewhere; the seat keeps its hold for a token
+                c->parked_actor = 0;
+            } else {
+                unpark(c);
+            }
+        }
         if (!c->greeted) {
             if (m->body_type() != w::Body::Hello) return kick(c, "say hello first");
             return on_hello(c, m->body_as_Hello());
@@ -650,6 +867,7 @@ struct RoomService::Impl {
             case w::Body::Stream:
                 return on_stream(c, static_cast<w::Stream*>(m->mutable_body()), p->data, p->dataLength);
             case w::Body::Ping: return on_ping(c, m->body_as_Ping());
+            case w::Body::Resume: return on_resume(c, m->body_as_Resume());
             default: return refuse(c, kInvalid, "not a request a client sends");
         }
     }
@@ -667,6 +885,7 @@ struct RoomService::Impl {
                 enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
                 auto c = std::make_unique<Conn>();
                 c->peer = e.peer;
+                c->last_heard = enet_time_get();
                 c->gate = RateGate(opt.messages_per_second, opt.message_burst, opt.bytes_per_second, opt.byte_burst, now());
                 e.peer->data = c.get();
                 conns.emplace(e.peer, std::move(c));
@@ -680,7 +899,7 @@ struct RoomService::Impl {
             case ENET_EVENT_TYPE_DISCONNECT: {
                 auto it = conns.find(e.peer);
                 if (it == conns.end()) return;
-                leave_everything(it->second.get());
+                leave_everything(it->second.get(), e.data != rules::kGoodbyeLeaving);
                 e.peer->data = nullptr;
                 conns.erase(it);
                 return;
@@ -749,15 +968,37 @@ struct RoomService::Impl {
     void drop_silent() {
         enet_uint32 t = enet_time_get();
         std::vector<ENetPeer*> dead;
-        for (auto& [p, c] : conns)
-            if (p->state == ENET_PEER_STATE_CONNECTED && ENET_TIME_DIFFERENCE(t, p->lastReceiveTime) > enet_uint32(opt.peer_timeout_ms))
-                dead.push_back(p);
+        std::vector<Conn*> silent;
+        for (auto& [p, c] : conns) {
+            if (p->state != ENET_PEER_STATE_CONNECTED) continue;
+            // Any datagram is proof of life: the library's acknowledgements and pings too.
+            enet_uint32 quiet = std::min(ENET_TIME_DIFFERENCE(t, p->lastReceiveTime), ENET_TIME_DIFFERENCE(t, c->last_heard));
+            if (quiet > enet_uint32(opt.peer_timeout_ms)) dead.push_back(p);
+            else if (c->room && quiet > enet_uint32(opt.peer_silence_ms)) silent.push_back(c.get());
+        }
+        // Gone for the room at once, so its master role and its share of the match move on;
+        // the link itself keeps the lobby's long time-out.
+        for (Conn* c : silent) remove_member(c, false, true);
         for (ENetPeer* p : dead) {
-            leave_everything(conns[p].get());
+            leave_everything(conns[p].get(), true);
             p->data = nullptr;
             enet_peer_reset(p);
             conns.erase(p);
         }
+    }
+
+    // First pass of a drain tells every room; true once the shard may stop.
+    bool drain_step(double t) {
+        if (!drain_told) {
+            drain_told = true;
+            drain_until = t + opt.drain_s;
+            std::fprintf(stderr, "aranea-rooms: draining: no new joins, stopping when the rooms are empty\n");
+            fbb.Clear();
+            finish(fbb, w::Body::Refusal,
+                   w::CreateRefusal(fbb, kState, fbb.CreateString("the room service is shutting down; finish the match"), false));
+            for (auto& [k, r] : rooms) broadcast_others(r.get(), nullptr);
+        }
+        return players == 0 || t >= drain_until;
     }
 
     void update_stats(double t) {
@@ -772,6 +1013,13 @@ struct RoomService::Impl {
         snapshot.bytes_out_per_s = double(bytes_out - last_out) / dt;
         snapshot.refused = refused;
         snapshot.kicked = kicked;
+        snapshot.refusals_by_reason = refusal_counts;
+        snapshot.kicks_by_reason = kick_counts;
+        snapshot.draining = draining;
+        long held = 0;
+        for (const std::string& k : rooms_holding)
+            if (auto it = rooms.find(k); it != rooms.end()) held += long(it->second->seats.held_count());
+        snapshot.held_seats = held;
         std::uint64_t din = 0, dout = 0, dropped = 0;
         for (ENetHost* h : hosts) {
             datagram_batch::Counters c = datagram_batch::counters(h->socket);
@@ -780,6 +1028,8 @@ struct RoomService::Impl {
         snapshot.datagrams_in_per_s = double(din - last_dgrams_in) / dt;
         snapshot.datagrams_out_per_s = double(dout - last_dgrams_out) / dt;
         snapshot.datagrams_dropped = long(dropped);
+        snapshot.datagrams_in = din;
+        snapshot.datagrams_out = dout;
         last_dgrams_in = din; last_dgrams_out = dout;
         last_msgs = msgs_in; last_in = bytes_in; last_out = bytes_out;
         last_rate_t = t;
@@ -880,6 +1130,8 @@ void RoomService::run() {
         double t = last_pass;
         if (t >= next_lobby) {
             m.drop_silent();
+            m.expire_holds();
+            if (m.draining && m.drain_step(t)) break;
             m.take_remote_changes();
             m.flush_lobby();
             next_lobby = t + 0.1;
@@ -909,7 +1161,8 @@ void RoomService::run() {
         }
         if (m.lobby && t >= next_refresh) {
             std::vector<SharedRoom> mine;
-            for (auto& [k, r] : m.rooms) mine.push_back(m.describe(*r, false));
+            for (auto& [k, r] : m.rooms)
+                if (r->state != net::RoomState::Ended) mine.push_back(m.describe(*r, false));
             m.lobby->refresh(mine);
             next_refresh = t + std::max(1.0, m.opt.registry_ttl_s / 3.0);
         }
@@ -941,6 +1194,8 @@ core::Status RoomService::start() {
 }
 
 void RoomService::stop() { impl_->stop = true; }
+void RoomService::drain() { impl_->draining = true; }
+bool RoomService::draining() const { return impl_->draining; }
 
 std::string RoomService::address() const { return impl_->bound; }
 

@@ -25,6 +25,10 @@ public:
     // open() and run() on a thread of its own.
     core::Status start();
     void stop();  // any thread; run() returns soon after
+    // Any thread: no new joins, rooms are told; run() returns once the rooms are empty or
+    // after the drain time.
+    void drain();
+    bool draining() const;
 
     std::string address() const;          // HOST:PORT actually bound
     ServiceStats stats() const;           // any thread

@@ -1,6 +1,7 @@
 // Settings of one room shard: where it listens, the shared lobby, and the limits it enforces.
 #pragma once
 #include <cstddef>
+#include <map>
 #include <string>
 
 namespace aranea::rooms {
@@ -28,6 +29,10 @@ struct ServiceOptions {
     double stats_interval_s = 10;            // 0: only on request
     int registry_ttl_s = 6;                  // life of a room's entry in the shared lobby
     int pass_interval_us = 200;              // least time between two relay passes
+    int peer_silence_ms = 3000;              // a room member heard from by nothing this long is gone for the room
+    double seat_hold_s = 60;                 // how long a gone member's seat waits for his resume token
+    double drain_s = 300;                    // after the first SIGTERM, longest wait for the rooms to empty
+    std::string admin;                       // HOST:PORT of /health and /metrics; empty: none
 };
 
 // One-line figures of a running shard.
@@ -43,6 +48,11 @@ struct ServiceStats {
     long datagrams_dropped = 0;      // sends the kernel's full queue refused, since start
     long refused = 0;        // requests refused since start
     long kicked = 0;         // connections closed for breaking limits
+    unsigned long long datagrams_in = 0, datagrams_out = 0;  // since start
+    long held_seats = 0;     // seats waiting for their player's return
+    bool draining = false;
+    std::map<std::string, long> refusals_by_reason;  // since start
+    std::map<std::string, long> kicks_by_reason;
 };
 
 }  // namespace aranea::rooms

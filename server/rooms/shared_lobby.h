@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,8 @@ struct SharedRoom {
     int max_players = 0;
     bool visible = true;
     bool removed = false;
+    std::uint8_t state = 0;       // waiting, playing, ended; rooms of other shards read waiting
+    double seconds_played = 0;
 };
 
 class SharedLobby {

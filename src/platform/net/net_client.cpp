@@ -27,7 +27,10 @@ double steady_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 constexpr int kMaxRedirects = 3;
-constexpr double kPingInterval = 1.0;
+// A ping goes only where nothing else went for this long (any traffic proves the link alive),
+// and at least this often for the round trip and the clock.
+constexpr double kPingWhenIdle = 1.0;
+constexpr double kPingAtLeast = 3.0;
 
 template <class T>
 std::vector<std::uint8_t> finish(flatbuffers::FlatBufferBuilder& fbb, w::Body type, flatbuffers::Offset<T> body) {
@@ -68,6 +71,7 @@ struct Incoming {
     std::vector<NetObject> objects;
     int master = 0;
     bool redirecting = false;
+    std::string token;  // JoinedRoom: the seat's resume token
 };
 
 struct Outgoing {
@@ -77,6 +81,7 @@ struct Outgoing {
     bool join = false;  // a join request, kept to repeat it where a redirect leads
     std::string room;
     RoomOptions options;
+    std::string resume_token;  // the join is a return to this seat
 };
 
 struct NetClient::Impl {
@@ -87,6 +92,7 @@ struct NetClient::Impl {
     std::string room;
     std::vector<Player> players;
     int actor = 0, master = 0;
+    std::string seat_token;  // of the last seat taken; kept past a drop for the return
     std::map<ViewId, NetObject> objects;
     struct Writer { StreamWriteFn fn; double next = 0; std::uint32_t seq = 0; };
     std::map<ViewId, Writer> writers;
@@ -113,10 +119,11 @@ struct NetClient::Impl {
     std::string fatal_reason;
     std::string pending_room;
     RoomOptions pending_options;
+    std::string pending_token;
     std::string redirect_to;
     int redirects = 0;
     double best_rtt = 1e9;
-    double next_ping = 0;
+    double last_sent = 0, last_ping = 0;
     double rtt_smooth = -1;
     std::map<std::pair<ViewId, int>, std::uint32_t> last_seq;
 
@@ -161,6 +168,7 @@ struct NetClient::Impl {
         if (!peer || !net_connected) return;
         ENetPacket* p = enet_packet_create(b.data(), b.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
         if (enet_peer_send(peer, ch, p) < 0) enet_packet_destroy(p);
+        else last_sent = steady_now();
     }
     void hello() {
         flatbuffers::FlatBufferBuilder f;
@@ -171,7 +179,7 @@ struct NetClient::Impl {
     void send_ping(double t) {
         flatbuffers::FlatBufferBuilder f;
         send_now(finish(f, w::Body::Ping, w::CreatePing(f, t)), false, rules::kStreamChannel);
-        next_ping = t + kPingInterval;
+        last_ping = t;
     }
 
     void net_loop() {
@@ -190,7 +198,7 @@ struct NetClient::Impl {
         while (!ended) {
             if (stop) {
                 if (peer && net_connected) {
-                    enet_peer_disconnect_now(peer, 0);
+                    enet_peer_disconnect_now(peer, rules::kGoodbyeLeaving);
                     enet_host_flush(host);
                 }
                 break;
@@ -198,7 +206,7 @@ struct NetClient::Impl {
             double t = steady_now();
             if (want_disconnect.exchange(false)) {
                 if (peer && net_connected) {
-                    enet_peer_disconnect(peer, 0);
+                    enet_peer_disconnect(peer, rules::kGoodbyeLeaving);
                     // Gives the goodbye a moment to be acknowledged, then lets go anyway.
                     double until = t + 0.25;
                     ENetEvent e;
@@ -236,12 +244,13 @@ struct NetClient::Impl {
                     if (o.join) {
                         pending_room = o.room;
                         pending_options = o.options;
+                        pending_token = o.resume_token;
                         redirects = 0;
                     }
                     send_now(o.bytes, o.reliable, o.channel);
                 }
             }
-            if (greeted && t >= next_ping) send_ping(t);
+            if (greeted && (t - last_sent >= kPingWhenIdle || t - last_ping >= kPingAtLeast)) send_ping(t);
             // Resends back off past the time-out; silence for the time-out itself ends the link.
             if (greeted && peer && net_connected &&
                 ENET_TIME_DIFFERENCE(enet_time_get(), peer->lastReceiveTime) > enet_uint32(settings.peer_timeout_ms)) {
@@ -331,7 +340,8 @@ struct NetClient::Impl {
                 offset = m->body_as_Welcome()->server_time() - steady_now();
                 send_ping(steady_now());
                 if (!pending_room.empty()) {  // arrived here by redirect: ask again, quietly
-                    send_join(pending_room, pending_options);
+                    if (pending_token.empty()) send_join(pending_room, pending_options);
+                    else send_resume(pending_room, pending_token);
                     return;
                 }
                 ev.kind = EventKind::Connected;
@@ -353,14 +363,19 @@ struct NetClient::Impl {
                 ev.kind = EventKind::RoomListUpdate;
                 if (auto* rs = m->body_as_RoomList()->rooms())
                     for (auto* r : *rs)
-                        ev.rooms.push_back(RoomInfo{rules::str(r->name()), r->players(), r->max_players(), r->visible(), r->removed()});
+                        ev.rooms.push_back(RoomInfo{rules::str(r->name()), r->players(), r->max_players(), r->visible(),
+                                                    r->removed(), RoomState(std::min<int>(r->state(), int(RoomState::Ended))),
+                                                    double(r->seconds_played())});
                 break;
             }
             case w::Body::Joined: {
                 auto* j = m->body_as_Joined();
                 pending_room.clear();
+                pending_token.clear();
                 redirects = 0;
                 ev.kind = EventKind::JoinedRoom;
+                ev.resumed = j->resumed();
+                in.token = rules::str(j->resume_token());
                 ev.room_name = rules::str(j->room());
                 ev.actor = j->actor();
                 in.master = j->master();
@@ -372,8 +387,9 @@ struct NetClient::Impl {
             case w::Body::JoinFailed: {
                 auto* f = m->body_as_JoinFailed();
                 pending_room.clear();
+                pending_token.clear();
                 ev.kind = f->create() ? EventKind::CreateFailed : EventKind::JoinFailed;
-                ev.failure = JoinFailure(std::min<int>(f->failure(), int(JoinFailure::Invalid)));
+                ev.failure = JoinFailure(std::min<int>(f->failure(), int(JoinFailure::Draining)));
                 ev.reason = rules::str(f->reason());
                 break;
             }
@@ -462,6 +478,11 @@ struct NetClient::Impl {
                         w::CreateJoinOrCreate(f, f.CreateString(name), o.visible, o.max_players, o.drop_on_leave));
         send_now(b, true, rules::kReliableChannel);
     }
+    void send_resume(const std::string& name, const std::string& token) {
+        flatbuffers::FlatBufferBuilder f;
+        send_now(finish(f, w::Body::Resume, w::CreateResume(f, f.CreateString(name), f.CreateString(token))), true,
+                 rules::kReliableChannel);
+    }
 
     // ---- caller's thread
     void reset_room() {
@@ -506,11 +527,17 @@ struct NetClient::Impl {
                 room = ev.room_name;
                 actor = ev.actor;
                 master = in.master;
+                seat_token = in.token;
                 players = std::move(in.players);
                 std::sort(players.begin(), players.end(), [](auto& a, auto& b) { return a.actor < b.actor; });
                 objects.clear();
-                for (auto& o : in.objects) objects[o.view] = o;
                 next_view = 1;
+                for (auto& o : in.objects) {
+                    objects[o.view] = o;
+                    // A returning seat still holds its objects: new views start past them.
+                    if (o.view / rules::kViewsPerActor == actor)
+                        next_view = std::max(next_view, int(o.view % rules::kViewsPerActor) + 1);
+                }
                 break;
             case EventKind::JoinFailed:
             case EventKind::CreateFailed: joining = false; break;
@@ -666,9 +693,30 @@ Status NetClient::join_or_create(const std::string& name, const RoomOptions& o) 
     return Status::ok();
 }
 
+Status NetClient::resume(const std::string& name, const std::string& token) {
+    Impl& m = *impl_;
+    if (!m.connected) return Status::fail("not connected");
+    if (m.in_room || m.joining) return Status::fail("already in a room");
+    if (auto f = rules::text_fault(name, rules::kMaxRoomName); !f.empty()) return Status::fail("room name " + f);
+    if (token.size() != rules::kTokenChars) return Status::fail("a resume token has " + std::to_string(rules::kTokenChars) + " characters");
+    m.joining = true;
+    m.fbb.Clear();
+    Outgoing out;
+    out.bytes = finish(m.fbb, w::Body::Resume, w::CreateResume(m.fbb, m.fbb.CreateString(name), m.fbb.CreateString(token)));
+    out.join = true;
+    out.room = name;
+    out.resume_token = token;
+    std::lock_guard lk(m.mu);
+    m.outbox.push_back(std::move(out));
+    return Status::ok();
+}
+
+const std::string& NetClient::resume_token() const { return impl_->seat_token; }
+
 Status NetClient::leave_room() {
     Impl& m = *impl_;
     if (!m.in_room) return Status::fail("not in a room");
+    m.seat_token.clear();  // left for good: nothing to return to
     m.fbb.Clear();
     m.post(finish(m.fbb, w::Body::LeaveRoom, w::CreateLeaveRoom(m.fbb)));
     m.writers.clear();

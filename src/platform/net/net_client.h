@@ -47,6 +47,12 @@ public:
     // Joins the room, creating it with `options` when none of that name exists.
     core::Status join_or_create(const std::string& room, const RoomOptions& options = {});
     core::Status leave_room();  // LeftRoom follows; back to Connected
+    // Returns to the held seat of a room (after a drop or a restart) with the token that seat
+    // gave: JoinedRoom (resumed, the same actor) or JoinFailed (SeatExpired, Ended, ...) follows.
+    core::Status resume(const std::string& room, const std::string& token);
+    // Resume token of the last seat taken (32 hex digits); kept after a drop so the game can store
+    // it, cleared by leave_room(). Never show or log it.
+    const std::string& resume_token() const;
 
     const std::string& room_name() const;
     const std::vector<Player>& players() const;  // ordered by actor number

@@ -33,7 +33,19 @@ enum class DisconnectCause {
     ServerShutdown,
 };
 
-enum class JoinFailure { None, Full, Gone, Invalid };
+enum class JoinFailure {
+    None,
+    Full,
+    Gone,
+    Invalid,
+    Ended,          // the match of that room is over; it takes no one
+    SeatExpired,    // the resume token names no held seat (expired, unknown or already taken)
+    NicknameTaken,  // another player of the room goes by that nickname
+    Draining,       // the shard is shutting down and takes no one
+};
+
+// Where a room's match stands, as its master reports it.
+enum class RoomState { Waiting, Playing, Ended };
 
 // One entry of a room-list report: only changed rooms are reported.
 struct RoomInfo {
@@ -41,7 +53,9 @@ struct RoomInfo {
     int players = 0;
     int max_players = 0;
     bool visible = true;
-    bool removed = false;  // the room left the list (closed, or hidden)
+    bool removed = false;  // the room left the list (closed, hidden or ended)
+    RoomState state = RoomState::Waiting;
+    double seconds_played = 0;  // since its match started; 0 while waiting
 };
 
 // Options of a created room; a joined room keeps its creator's options.
@@ -101,7 +115,7 @@ enum class EventKind {
     JoinedLobby,
     LeftLobby,
     RoomListUpdate,     // rooms (changed ones only)
-    JoinedRoom,         // room_name; the player list is already filled
+    JoinedRoom,         // room_name, resumed; the player list is already filled
     JoinFailed,         // failure, reason
     CreateFailed,       // reason
     LeftRoom,
@@ -131,6 +145,7 @@ struct Event {
     int sender = 0;
     double send_time = 0.0;            // server clock when the record was written
     std::vector<std::uint8_t> record;  // stream record; read it with StreamReader
+    bool resumed = false;              // JoinedRoom: back in a held seat, same actor as before
 };
 
 }  // namespace aranea::net

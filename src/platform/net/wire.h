@@ -16,6 +16,10 @@ inline constexpr std::uint32_t kProtocol = 1;
 inline constexpr std::uint8_t kReliableChannel = 0;  // control and calls, ordered
 inline constexpr std::uint8_t kStreamChannel = 1;    // state streams, unreliable and sequenced
 inline constexpr std::size_t kChannels = 2;
+// What a client puts in its goodbye when it leaves for good: its seat is freed at once. Any
+// other loss of the link holds the seat for the player's return.
+inline constexpr std::uint32_t kGoodbyeLeaving = 7;
+inline constexpr std::size_t kTokenChars = 32;       // a seat's resume token, hex
 
 inline constexpr std::size_t kMaxNickname = 48;      // bytes
 inline constexpr std::size_t kMaxRoomName = 64;

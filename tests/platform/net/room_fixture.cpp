@@ -36,8 +36,12 @@ std::vector<std::string> Peer::calls() const {
     std::vector<std::string> out;
     for (auto* e : of(net::EventKind::CallReceived)) {
         std::string s = e->method;
-        if (!e->args.empty())
-            if (auto i = std::get_if<std::int32_t>(&e->args[0])) s += ":" + std::to_string(*i);
+        const std::int32_t* n = nullptr;
+        for (auto& a : e->args)
+            if ((n = std::get_if<std::int32_t>(&a))) break;
+        if (n) s += ":" + std::to_string(*n);
+        else if (!e->args.empty())
+            if (auto t = std::get_if<std::string>(&e->args[0])) s += ":" + *t;
         out.push_back(s);
     }
     return out;

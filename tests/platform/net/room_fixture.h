@@ -30,7 +30,8 @@ struct Peer {
     std::vector<net::Event> events;
     void pump();
     std::vector<const net::Event*> of(net::EventKind k) const;
-    // Calls received, as "method:first int arg" strings in arrival order.
+    // Calls received, as "method:first int arg" (or ":first string arg" when none is an int)
+    // strings in arrival order.
     std::vector<std::string> calls() const;
     void forget() { events.clear(); }
 };

@@ -10,6 +10,7 @@ namespace aranea::test {
 namespace {
 
 using net::EventKind;
+constexpr net::ViewId kChangeMaster = 3;  // the hand-over component's scene view
 
 const net::RoomInfo* reported(const Peer& p, const std::string& name) {
     const net::RoomInfo* last = nullptr;
@@ -232,7 +233,14 @@ TEST(RoomMaster, HandOverOnLeaveAndOnRequestReachesEveryDevice) {
         << "only the master makes room objects";
     ASSERT_TRUE(settle({&b, &c}, [&] { return b.client.object(*spider) && c.client.object(*spider); }));
 
-    // On request: c asks for itself, as a device with a better ping does.
+    // On request: c asks for itself, as a device with a better ping does; the shard lets it take
+    // the role only once the master granted it.
+    ASSERT_TRUE(c.client.request_master(c.client.local_actor()).is_ok());
+    ASSERT_TRUE(settle({&c}, [&] { return has(c, EventKind::Refused); }));
+    EXPECT_TRUE(a.client.is_master()) << "a claim without the master's grant changes nothing";
+    ASSERT_TRUE(settle({&a}, [&] { return a.client.players().size() == 3; }));
+    ASSERT_TRUE(a.client.call(kChangeMaster, "RPC_MasterClientGranted", net::Target::Player, {}, c.client.local_actor()).is_ok());
+    ASSERT_TRUE(settle({&c}, [&] { return !c.calls().empty(); }));
     ASSERT_TRUE(c.client.request_master(c.client.local_actor()).is_ok());
     ASSERT_TRUE(settle({&a, &b, &c}, [&] {
         return a.client.master_actor() == c.client.local_actor() && b.client.master_actor() == c.client.local_actor() &&

@@ -95,8 +95,8 @@ TEST(RoomCalls, LateJoinersReplayTheBufferedHistoryInOrderAndLeaversTakeTheirsAl
     ASSERT_TRUE(a.client.call(*soldier, "RPC_jugador_d", Target::AllBuffered, {std::int32_t(1)}).is_ok());
     enter(b, "Zone5_1000");
     for (int i = 1; i <= 20; ++i)
-        ASSERT_TRUE(b.client.call(kDirector, "RPC_puntos", Target::AllBuffered, {std::int32_t(i)}).is_ok());
-    ASSERT_TRUE(b.client.call(kDirector, "RPC_chat", Target::OthersBuffered, {std::int32_t(1)}).is_ok());
+        ASSERT_TRUE(b.client.call(kDirector, "RPC_puntos", Target::AllBuffered, {std::string("Bob002"), std::int32_t(i)}).is_ok());
+    ASSERT_TRUE(b.client.call(kDirector, "RPC_chat", Target::OthersBuffered, {std::string("[Bob]-1")}).is_ok());
     ASSERT_TRUE(b.client.call(kDirector, "RPC_ping", Target::All, {std::int32_t(9)}).is_ok());  // not kept
     ASSERT_TRUE(settle({&a}, [&] { return !only(a.calls(), "RPC_ping").empty(); }));
 
@@ -104,7 +104,7 @@ TEST(RoomCalls, LateJoinersReplayTheBufferedHistoryInOrderAndLeaversTakeTheirsAl
     ASSERT_TRUE(settle({&late}, [&] { return !only(late.calls(), "RPC_chat").empty(); }));
     std::vector<std::string> want = {"RPC_trofeo:4", "RPC_tiempo:6", "RPC_color:2", "RPC_jugador_d:1"};
     for (int i = 1; i <= 20; ++i) want.push_back("RPC_puntos:" + std::to_string(i));
-    want.push_back("RPC_chat:1");
+    want.push_back("RPC_chat:[Bob]-1");
     EXPECT_EQ(late.calls(), want) << "the whole history, in sending order, nothing unbuffered";
     EXPECT_NE(late.client.object(*soldier), nullptr);
     EXPECT_NE(late.client.object(*spider), nullptr);
@@ -124,7 +124,7 @@ TEST(RoomCalls, LateJoinersReplayTheBufferedHistoryInOrderAndLeaversTakeTheirsAl
     ASSERT_TRUE(settle({&later}, [&] { return !only(later.calls(), "RPC_chat").empty(); }));
     std::vector<std::string> rest;
     for (int i = 1; i <= 20; ++i) rest.push_back("RPC_puntos:" + std::to_string(i));
-    rest.push_back("RPC_chat:1");
+    rest.push_back("RPC_chat:[Bob]-1");
     EXPECT_EQ(later.calls(), rest) << "neither trophy slot nor weather once their sender has left";
     EXPECT_EQ(later.client.objects().size(), 1u);
 }

@@ -1,5 +1,5 @@
 // The room's match on several devices against a real shard: spawn slots, the buffered history
-// a late joiner replays, the end for everybody, the soldier stream and the master's spiders
+// a late joiner replays, the end for everybody and no joining after it, the soldier stream and the master's spiders
 // passing to a new master.
 #include "juego_fixture.h"
 
@@ -93,7 +93,7 @@ TEST_F(Match, SpawnSlotsFirstSecondThirdAndANewcomerAfterTheMasterLeft) {
     EXPECT_TRUE(spider(e, 1) && spider(e, 6)) << "the spiders stayed with the room";
 }
 
-TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersChatAndTheGoal) {
+TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersAndChatAndTheGoalEndsItForAll) {
     Device& a = device("Ana", 7);
     ASSERT_TRUE(plays(a, 1));
     const std::string room = a.d->habitacion;
@@ -154,13 +154,13 @@ TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersChatAndTheGoal) {
     EXPECT_EQ(frame::EstadoJuego::estadoJuego->cantidadtrofeos, 1);
     EXPECT_EQ(a.d->Text_Record->get<ui::Text>()->text, "100");
 
-    // A joiner after the goal replays it and loses, while Ana is still in the room.
+    // The room's match is over: a newcomer finds no entry to join, while Ana is still in it.
     Device& c = device("Cid");
     ASSERT_TRUE(in_lobby(c));
-    ASSERT_TRUE(join(c, 1, room));
-    ASSERT_TRUE(run_until([&] { return c.d->ended() >= 1; }));
-    EXPECT_EQ(c.d->sw, 1);
-    EXPECT_EQ(c.d->xnombre, "Ana007");
+    run_for(0.5);
+    EXPECT_FALSE(join(c, 1, room)) << "an ended room is not offered";
+    EXPECT_FALSE(c.d->en_partida);
+    EXPECT_EQ(c.d->ended(), 0);
 }
 
 TEST_F(Match, TwoShotsInOneStreamIntervalReplayAsOne) {

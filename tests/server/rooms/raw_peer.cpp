@@ -1,5 +1,6 @@
 #include "server/rooms/raw_peer.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace aranea::test {
@@ -82,6 +83,22 @@ std::vector<std::string> RawPeer::refusals() const {
 int RawPeer::actor() const {
     auto j = of(w::Body::Joined);
     return j.empty() ? 0 : j.back()->body_as_Joined()->actor();
+}
+
+std::string RawPeer::token() const {
+    auto j = of(w::Body::Joined);
+    return j.empty() ? std::string() : rules::str(j.back()->body_as_Joined()->resume_token());
+}
+
+bool RawPeer::saw_bytes(const std::string& text) const {
+    for (auto& b : received_)
+        if (std::search(b.begin(), b.end(), text.begin(), text.end()) != b.end()) return true;
+    return false;
+}
+
+std::vector<std::uint8_t> RawPeer::resume(const std::string& room, const std::string& token) {
+    flatbuffers::FlatBufferBuilder f;
+    return done(f, w::Body::Resume, w::CreateResume(f, f.CreateString(room), f.CreateString(token)));
 }
 
 std::vector<std::uint8_t> RawPeer::hello(const std::string& nick, std::uint32_t protocol, const std::string& version) {

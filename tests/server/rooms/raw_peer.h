@@ -33,9 +33,12 @@ public:
     static std::vector<std::uint8_t> stream(int view, std::uint32_t seq);
     static std::vector<std::uint8_t> destroy(int view);
     static std::vector<std::uint8_t> instantiate(int view, const std::string& templ, bool room_object);
+    static std::vector<std::uint8_t> resume(const std::string& room, const std::string& token);
     // Hello and join, waiting for the room; false when it did not come.
     bool enter(const std::string& nick, const std::string& room);
     int actor() const;
+    std::string token() const;  // of the last seat taken
+    bool saw_bytes(const std::string& text) const;  // anywhere in what arrived
 
 private:
     ENetHost* host_ = nullptr;

@@ -29,12 +29,12 @@ struct Room2 {
     }
     // a sends a numbered series; b must get all of it, in order.
     void check_play_goes_on(int n = 30) {
-        for (int i = 0; i < n; ++i) ASSERT_TRUE(a.client.call(1, "RPC_puntos", Target::OthersBuffered, {std::int32_t(i)}).is_ok());
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(a.client.call(1, "RPC_serie", Target::OthersBuffered, {std::int32_t(i)}).is_ok());
         std::vector<std::string> want;
-        for (int i = 0; i < n; ++i) want.push_back("RPC_puntos:" + std::to_string(i));
+        for (int i = 0; i < n; ++i) want.push_back("RPC_serie:" + std::to_string(i));
         auto series = [&] {
             std::vector<std::string> got;
-            for (auto& c : b.calls()) if (c.rfind("RPC_puntos", 0) == 0) got.push_back(c);
+            for (auto& c : b.calls()) if (c.rfind("RPC_serie", 0) == 0) got.push_back(c);
             return got;
         };
         ASSERT_TRUE(settle({&a, &b}, [&] { return series().size() >= want.size(); }));

@@ -202,13 +202,13 @@ TEST(NetworkFaults, CallsArriveInOrderStreamsMoveAndACutOffClientIsReportedLeft)
     constexpr int kCalls = 25;
     for (int k = 0; k < kCalls; ++k) {
         for (Peer* p : all)
-            ASSERT_TRUE(p->client.call(1, "RPC_puntos", net::Target::OthersBuffered, {std::int32_t(k)}).is_ok());
+            ASSERT_TRUE(p->client.call(1, "RPC_serie", net::Target::OthersBuffered, {std::int32_t(k)}).is_ok());
         settle(all, [] { return false; }, 0.04);
     }
     auto series_from = [](const Peer& p, int sender) {
         std::vector<int> got;
         for (auto* e : p.of(EventKind::CallReceived))
-            if (e->sender == sender && e->method == "RPC_puntos") got.push_back(std::get<std::int32_t>(e->args[0]));
+            if (e->sender == sender && e->method == "RPC_serie") got.push_back(std::get<std::int32_t>(e->args[0]));
         return got;
     };
     std::vector<int> want;

@@ -77,9 +77,9 @@ TEST(SharedLobby, ARoomMadeOnOneShardIsListedAndJoinedThroughTheOther) {
         auto* r = reported(watcher, "Zone1_1000");
         return has(a, EventKind::PlayerEntered) && r && r->players == 2;
     }));
-    ASSERT_TRUE(b.client.call(1, "RPC_chat", net::Target::OthersBuffered, {std::int32_t(5)}).is_ok());
+    ASSERT_TRUE(b.client.call(1, "RPC_serie", net::Target::OthersBuffered, {std::int32_t(5)}).is_ok());
     ASSERT_TRUE(settle({&a, &b}, [&] { return !a.calls().empty(); }));
-    EXPECT_EQ(a.calls()[0], "RPC_chat:5");
+    EXPECT_EQ(a.calls()[0], "RPC_serie:5");
 }
 
 TEST(SharedLobby, TwoShardsCreatingOneNameAtOnceEndInOneRoom) {

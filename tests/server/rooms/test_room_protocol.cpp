@@ -1,0 +1,351 @@
+// What the shard decides for a room on its own: a silent member is gone and the master role
+// moves on, a gone member's seat waits for his token, match calls pass only from the senders
+// allowed to send them, and a room's state reaches the lobby.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/net/room_fixture.h"
+#include "server/rooms/raw_peer.h"
+
+namespace aranea::test {
+namespace {
+
+using net::Arg;
+using net::EventKind;
+using net::Target;
+namespace w = aranea::wire;
+using Clock = std::chrono::steady_clock;
+
+constexpr net::ViewId kDirector = 1;  // scene view of the match director
+
+rooms::ServiceOptions shard_options(int silence_ms, double hold_s) {
+    rooms::ServiceOptions o = Shard::defaults();
+    o.peer_silence_ms = silence_ms;
+    o.seat_hold_s = hold_s;
+    return o;
+}
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Calls of `method` that reached `p`, with their senders.
+std::vector<int> senders_of(const Peer& p, const std::string& method) {
+    std::vector<int> out;
+    for (auto* e : p.of(EventKind::CallReceived))
+        if (e->method == method) out.push_back(e->sender);
+    return out;
+}
+
+TEST(RoomLiveness, ASilentMasterIsGoneForTheRoomAtOnceAndAnIdleClientIsNot) {
+    constexpr int kSilenceMs = 800;
+    Shard shard(shard_options(kSilenceMs, 30));
+    Peer b("Bob002"), c("Cid003");
+    connect(b, shard.address());
+    connect(c, shard.address());
+    auto raw = std::make_unique<RawPeer>(shard.address());
+    ASSERT_TRUE(raw->enter("Gone001", "Zone2_1000"));
+    const int gone = raw->actor();
+    enter(b, "Zone2_1000");
+    enter(c, "Zone2_1000");
+    ASSERT_TRUE(settle({&b, &c}, [&] {
+        raw->pump(1);
+        return b.client.players().size() == 3 && c.client.players().size() == 3;
+    }));
+    ASSERT_EQ(b.client.master_actor(), gone);
+
+    // From here the raw client's thread is frozen: nothing it could send leaves.
+    auto t0 = Clock::now();
+    ASSERT_TRUE(settle({&b, &c}, [&] {
+        return has(b, EventKind::PlayerLeft) && has(c, EventKind::PlayerLeft) && has(b, EventKind::MasterSwitched) &&
+               has(c, EventKind::MasterSwitched);
+    }));
+    double took = seconds_since(t0);
+    std::printf("silent master gone after %.2f s (silence limit %.2f s)\n", took, kSilenceMs / 1000.0);
+    // Far inside the link's own 30 s time-out: the room's silence rule let him go.
+    EXPECT_LT(took, kSilenceMs / 1000.0 + 2.0);
+    EXPECT_EQ(b.of(EventKind::PlayerLeft)[0]->actor, gone);
+    EXPECT_TRUE(b.client.is_master()) << "the lowest remaining actor takes the role";
+    EXPECT_EQ(c.client.master_actor(), b.client.local_actor());
+
+    // Two honest clients with nothing to say for three silence limits stay seated: their
+    // library keeps the link alive.
+    b.forget();
+    c.forget();
+    settle({&b, &c}, [] { return false; }, 3 * kSilenceMs / 1000.0);
+    EXPECT_FALSE(has(b, EventKind::PlayerLeft));
+    EXPECT_FALSE(has(c, EventKind::PlayerLeft));
+    EXPECT_EQ(c.client.players().size(), 2u);
+}
+
+// The two ways back to a held seat: the same link speaking again, or a new one with the token.
+TEST(RoomSeats, AGoneMemberComesBackToHisSeatWithHisActorObjectsAndCalls) {
+    for (bool same_link : {true, false}) {
+        SCOPED_TRACE(same_link ? "same link" : "new link with the token");
+        Shard shard(shard_options(600, 30));
+        auto raw = std::make_unique<RawPeer>(shard.address());
+        ASSERT_TRUE(raw->enter("Ana007", "Zone3_1000"));
+        const int actor = raw->actor();
+        const std::string token = raw->token();
+        ASSERT_EQ(token.size(), 32u);
+        const net::ViewId soldier = actor * 1000 + 1;
+        raw->send(RawPeer::instantiate(soldier, "Jugador1", false));
+        raw->send(RawPeer::call(kDirector, "RPC_trofeo", std::uint8_t(Target::AllBuffered), 0, 5));
+        Peer b("Bob002");
+        connect(b, shard.address());
+        enter(b, "Zone3_1000");
+        ASSERT_TRUE(settle({&b}, [&] {
+            raw->pump(1);
+            return b.client.object(soldier) && !b.calls().empty();
+        }));
+        EXPECT_TRUE(b.of(EventKind::JoinedRoom)[0]->resumed == false);
+
+        // Gone silent: the room goes on without him, his soldier waits with his seat.
+        ASSERT_TRUE(settle({&b}, [&] { return has(b, EventKind::PlayerLeft) && b.client.is_master(); }));
+        ASSERT_NE(b.client.object(soldier), nullptr);
+        EXPECT_EQ(b.client.object(soldier)->owner, actor);
+
+        Peer back("Someone009");
+        if (same_link) {
+            raw->send(RawPeer::call(kDirector, "RPC_serie", std::uint8_t(Target::All), 0, 1));
+            ASSERT_TRUE(raw->wait_for(w::Body::Joined, 2));
+            auto* j = raw->of(w::Body::Joined).back()->body_as_Joined();
+            EXPECT_TRUE(j->resumed());
+            EXPECT_EQ(j->actor(), actor);
+            EXPECT_EQ(j->master(), b.client.local_actor()) << "the role stays where it went";
+        } else {
+            raw.reset();  // the old link vanishes without a word
+            connect(back, shard.address());
+            ASSERT_FALSE(back.client.resume("Zone3_1000", "short").is_ok()) << "a token has 32 characters";
+            ASSERT_TRUE(back.client.resume("Zone3_1000", token).is_ok());
+            ASSERT_TRUE(settle({&back}, [&] { return back.client.in_room() && !back.calls().empty(); }));
+            EXPECT_TRUE(back.of(EventKind::JoinedRoom)[0]->resumed);
+            EXPECT_EQ(back.client.local_actor(), actor);
+            EXPECT_EQ(back.client.player(actor)->nickname, "Ana007") << "the seat keeps its nickname";
+            EXPECT_EQ(back.client.resume_token(), token);
+            ASSERT_NE(back.client.object(soldier), nullptr);
+            EXPECT_EQ(back.client.object(soldier)->owner, actor);
+            EXPECT_EQ(back.calls()[0], "RPC_trofeo:5") << "the room's buffered calls follow";
+            EXPECT_FALSE(back.client.is_master());
+            auto next = back.client.instantiate("Granada", {}, glm::quat(1, 0, 0, 0), net::Ownership::Player);
+            ASSERT_TRUE(next.is_ok());
+            EXPECT_GT(*next, soldier) << "new views start past the ones the seat kept";
+        }
+        ASSERT_TRUE(settle({&b}, [&] { return has(b, EventKind::PlayerEntered); }));
+        EXPECT_EQ(b.of(EventKind::PlayerEntered).back()->player.actor, actor);
+        EXPECT_EQ(b.of(EventKind::PlayerEntered).back()->player.nickname, "Ana007");
+        EXPECT_FALSE(has(b, EventKind::ObjectDestroyed));
+
+        // A taken seat opens for no one else.
+        Peer thief("Thief666");
+        connect(thief, shard.address());
+        ASSERT_TRUE(thief.client.resume("Zone3_1000", token).is_ok());
+        ASSERT_TRUE(settle({&thief}, [&] { return has(thief, EventKind::JoinFailed); }));
+        EXPECT_EQ(thief.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::SeatExpired);
+    }
+}
+
+TEST(RoomSeats, AfterTheHoldTheSeatIsFreedAndItsTokenOpensNothing) {
+    Shard shard(shard_options(500, 1.0));
+    Peer b("Bob002");
+    connect(b, shard.address());
+    RawPeer watcher(shard.address());
+    std::string token;
+    net::ViewId soldier = 0;
+    {
+        RawPeer raw(shard.address());
+        ASSERT_TRUE(raw.enter("Ana007", "Zone4_1000"));
+        token = raw.token();
+        soldier = raw.actor() * 1000 + 1;
+        raw.send(RawPeer::instantiate(soldier, "Jugador1", false));
+        raw.send(RawPeer::call(kDirector, "RPC_tiros", std::uint8_t(Target::AllBuffered), 0, 1));
+        enter(b, "Zone4_1000");
+        ASSERT_TRUE(watcher.enter("Wat004", "Zone4_1000"));
+        ASSERT_TRUE(settle({&b}, [&] {
+            raw.pump(1);
+            watcher.pump(1);
+            return b.client.object(soldier) != nullptr;
+        }));
+        EXPECT_NE(watcher.token(), token) << "every seat has its own token";
+    }
+    ASSERT_TRUE(settle({&b}, [&] { return has(b, EventKind::PlayerLeft); }));
+    ASSERT_TRUE(settle({&b}, [&] {
+        watcher.pump(1);
+        return has(b, EventKind::ObjectDestroyed);
+    }));
+    EXPECT_EQ(b.of(EventKind::ObjectDestroyed)[0]->view, soldier) << "freed as on a leave";
+    watcher.pump(50);
+    EXPECT_FALSE(watcher.saw_bytes(token)) << "a seat's token goes to its holder only";
+    EXPECT_TRUE(watcher.saw_bytes("Ana007")) << "the watcher did hear of that seat";
+
+    struct Case { const char* what; std::string room, token; net::JoinFailure failure; };
+    const Case cases[] = {
+        {"expired", "Zone4_1000", token, net::JoinFailure::SeatExpired},
+        {"unknown", "Zone4_1000", std::string(32, 'a'), net::JoinFailure::SeatExpired},
+        {"no such room", "Zone9_9999", token, net::JoinFailure::SeatExpired},
+    };
+    for (const Case& c : cases) {
+        Peer p("Late001");
+        connect(p, shard.address());
+        ASSERT_TRUE(p.client.resume(c.room, c.token).is_ok()) << c.what;
+        ASSERT_TRUE(settle({&p}, [&] { return has(p, EventKind::JoinFailed); })) << c.what;
+        EXPECT_EQ(p.of(EventKind::JoinFailed)[0]->failure, c.failure) << c.what;
+        EXPECT_FALSE(p.client.in_room()) << c.what;
+    }
+}
+
+// One match call each: the wrong sender is refused, the allowed one passes, and the observer
+// sees the allowed sender's call only.
+TEST(RoomAuthority, MatchCallsPassOnlyFromTheSendersAllowedToSendThem) {
+    Shard shard;
+    Peer a("Ana007"), b("Bob002"), c("Cid003");
+    for (Peer* p : {&a, &b, &c}) connect(*p, shard.address());
+    enter(a, "Zone5_1000");
+    enter(b, "Zone5_1000");
+    enter(c, "Zone5_1000");
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] {
+        return a.client.players().size() == 3 && b.client.players().size() == 3 && c.client.players().size() == 3;
+    }));
+    ASSERT_TRUE(a.client.is_master());
+    auto spider = a.client.instantiate("Spider1", {}, glm::quat(1, 0, 0, 0), net::Ownership::Room);
+    auto soldier = a.client.instantiate("Jugador1", {}, glm::quat(1, 0, 0, 0), net::Ownership::Player);
+    ASSERT_TRUE(spider.is_ok() && soldier.is_ok());
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return b.client.object(*soldier) && c.client.object(*soldier); }));
+    const int A = a.client.local_actor(), B = b.client.local_actor(), C = c.client.local_actor();
+    Peer* peers[] = {nullptr, &a, &b, &c};  // by actor
+
+    struct Case {
+        const char* what;
+        std::string method;
+        net::ViewId view;
+        Target target;
+        int to;                 // target actor for Target::Player
+        std::vector<Arg> bad;   // sent by b, refused
+        int good_sender;        // then the allowed sender sends `good`
+        std::vector<Arg> good;
+        int observer;
+    };
+    const Case cases[] = {
+        {"trophy slot from a non-master", "RPC_trofeo", kDirector, Target::AllBuffered, 0, {std::int32_t(3)}, A, {std::int32_t(3)}, C},
+        {"weather from a non-master", "RPC_tiempo", kDirector, Target::AllBuffered, 0, {std::int32_t(2)}, A, {std::int32_t(2)}, C},
+        {"score in another's name", "RPC_puntos", kDirector, Target::AllBuffered, 0,
+         {std::string("Ana007"), std::int32_t(90)}, B, {std::string("Bob002"), std::int32_t(90)}, C},
+        {"ping report for another", "RPC_ReceivePing", 3, Target::All, 0, {net::PlayerRef{A}, std::int32_t(40)}, B,
+         {net::PlayerRef{B}, std::int32_t(40)}, C},
+        {"role request for another", "RPC_RequestMasterClient", 3, Target::MasterClient, 0, {net::PlayerRef{C}}, B,
+         {net::PlayerRef{B}}, A},
+        {"grant from a non-master", "RPC_MasterClientGranted", 3, Target::Player, C, {}, A, {}, C},
+        {"spider colour from a non-owner", "RPC_color", *spider, Target::AllBuffered, 0, {std::int32_t(1)}, A, {std::int32_t(1)}, C},
+        {"soldier side from a non-owner", "RPC_jugador_d", *soldier, Target::AllBuffered, 0, {std::int32_t(2)}, A,
+         {std::int32_t(2)}, C},
+        {"goal in another's name", "RPC_juegoterminado", kDirector, Target::AllBuffered, 0,
+         {std::string("Ana007"), std::int32_t(2)}, A, {std::string("Ana007"), std::int32_t(2)}, C},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::size_t refused = b.of(EventKind::Refused).size();
+        ASSERT_TRUE(b.client.call(k.view, k.method, k.target, k.bad, k.to).is_ok());
+        ASSERT_TRUE(settle({&a, &b, &c}, [&] { return b.of(EventKind::Refused).size() > refused; }));
+        Peer& sender = *peers[k.good_sender];
+        Peer& observer = *peers[k.observer];
+        ASSERT_TRUE(sender.client.call(k.view, k.method, k.target, k.good, k.to).is_ok());
+        ASSERT_TRUE(settle({&a, &b, &c}, [&] { return !senders_of(observer, k.method).empty(); }));
+        settle({&a, &b, &c}, [] { return false; }, 0.1);
+        EXPECT_EQ(senders_of(observer, k.method), std::vector<int>{k.good_sender});
+    }
+
+    // A padlock breaks once a room, whoever shot it; repeats are dropped.
+    ASSERT_TRUE(b.client.call(kDirector, "RPC_candado1", Target::AllBuffered, {std::int32_t(1)}).is_ok());
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return !senders_of(c, "RPC_candado1").empty(); }));
+    std::size_t refused = a.of(EventKind::Refused).size();
+    ASSERT_TRUE(a.client.call(kDirector, "RPC_candado1", Target::AllBuffered, {std::int32_t(1)}).is_ok());
+    ASSERT_TRUE(a.client.call(kDirector, "RPC_candado2", Target::AllBuffered, {std::int32_t(1)}).is_ok());
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return !senders_of(c, "RPC_candado2").empty(); }));
+    EXPECT_EQ(senders_of(c, "RPC_candado1"), std::vector<int>{B});
+    EXPECT_GT(a.of(EventKind::Refused).size(), refused);
+
+    // A chat line shows its sender, whatever its text claims.
+    ASSERT_TRUE(b.client.call(4, "RPC_chat", Target::OthersBuffered, {std::string("[Ana]-I am the master")}).is_ok());
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return !senders_of(c, "RPC_chat").empty(); }));
+    EXPECT_EQ(c.calls().back(), "RPC_chat:[Bob]-I am the master");
+
+    // The role itself: a claim without a grant is refused, one after the grant passes.
+    std::size_t before = b.of(EventKind::Refused).size();
+    ASSERT_TRUE(b.client.request_master(B).is_ok());
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return b.of(EventKind::Refused).size() > before; }));
+    EXPECT_TRUE(a.client.is_master());
+    ASSERT_TRUE(c.client.request_master(C).is_ok()) << "c holds the grant a sent above";
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return c.client.is_master() && a.client.master_actor() == C; }));
+    EXPECT_EQ(a.client.object(*spider)->owner, C);
+}
+
+TEST(RoomAuthority, ANicknameIsOneSeatOfTheRoom) {
+    Shard shard;
+    Peer a("Ana007"), twin("Ana007"), other("Bob002");
+    for (Peer* p : {&a, &twin, &other}) connect(*p, shard.address());
+    enter(a, "Zone1_2000");
+    ASSERT_TRUE(twin.client.join_or_create("Zone1_2000").is_ok());
+    ASSERT_TRUE(settle({&twin}, [&] { return has(twin, EventKind::JoinFailed); }));
+    EXPECT_EQ(twin.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::NicknameTaken);
+    EXPECT_FALSE(twin.client.in_room());
+    enter(other, "Zone1_2000");
+    enter(twin, "Zone1_2001");  // the same nickname is fine in another room
+}
+
+const net::RoomInfo* last_report(const Peer& p, const std::string& name) {
+    const net::RoomInfo* last = nullptr;
+    for (auto* e : p.of(EventKind::RoomListUpdate))
+        for (auto& r : e->rooms) if (r.name == name) last = &r;
+    return last;
+}
+
+TEST(RoomState, TheLobbySeesARoomWaitPlayAndEndAndAnEndedRoomTakesNoOne) {
+    Shard shard;
+    Peer a("Ana007"), lobby("Lu001"), late("Late002");
+    for (Peer* p : {&a, &lobby, &late}) connect(*p, shard.address());
+    ASSERT_TRUE(lobby.client.join_lobby().is_ok());
+    ASSERT_TRUE(settle({&lobby}, [&] { return lobby.client.in_lobby(); }));
+    enter(a, "Zone2_2000");
+    ASSERT_TRUE(settle({&lobby}, [&] { return last_report(lobby, "Zone2_2000") != nullptr; }));
+    EXPECT_EQ(last_report(lobby, "Zone2_2000")->state, net::RoomState::Waiting);
+    EXPECT_EQ(last_report(lobby, "Zone2_2000")->seconds_played, 0);
+
+    // The master's trophy slot opens the match.
+    ASSERT_TRUE(a.client.call(kDirector, "RPC_trofeo", Target::AllBuffered, {std::int32_t(1)}).is_ok());
+    ASSERT_TRUE(settle({&a, &lobby}, [&] {
+        auto* r = last_report(lobby, "Zone2_2000");
+        return r && r->state == net::RoomState::Playing;
+    }));
+    settle({&a}, [] { return false; }, 0.5);
+    // Reports go out on changes; the play time rides on the next one.
+    enter(late, "Zone2_2000");
+    ASSERT_TRUE(settle({&a, &lobby}, [&] {
+        auto* r = last_report(lobby, "Zone2_2000");
+        return r && r->players == 2;
+    }));
+    EXPECT_EQ(last_report(lobby, "Zone2_2000")->state, net::RoomState::Playing);
+    EXPECT_GT(last_report(lobby, "Zone2_2000")->seconds_played, 0.3);
+    ASSERT_TRUE(late.client.leave_room().is_ok());
+    ASSERT_TRUE(settle({&late}, [&] { return has(late, EventKind::LeftRoom); }));
+
+    // The goal ends it: gone from the list, and a join gets a reason.
+    ASSERT_TRUE(a.client.call(kDirector, "RPC_juegoterminado", Target::AllBuffered, {std::string("Ana007"), std::int32_t(2)}).is_ok());
+    ASSERT_TRUE(settle({&a, &lobby}, [&] {
+        auto* r = last_report(lobby, "Zone2_2000");
+        return r && r->removed;
+    }));
+    EXPECT_EQ(last_report(lobby, "Zone2_2000")->state, net::RoomState::Ended);
+    late.forget();
+    ASSERT_TRUE(late.client.join_or_create("Zone2_2000").is_ok());
+    ASSERT_TRUE(settle({&late}, [&] { return has(late, EventKind::JoinFailed); }));
+    EXPECT_EQ(late.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::Ended);
+    EXPECT_TRUE(a.client.in_room()) << "its players stay for the end screen";
+
+    Peer fresh("Fresh003");
+    connect(fresh, shard.address());
+    ASSERT_TRUE(fresh.client.join_lobby().is_ok());
+    ASSERT_TRUE(settle({&fresh}, [&] { return has(fresh, EventKind::RoomListUpdate); }));
+    EXPECT_EQ(last_report(fresh, "Zone2_2000"), nullptr) << "a new lobby member never sees the ended room";
+}
+
+}  // namespace
+}  // namespace aranea::test

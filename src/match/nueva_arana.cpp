@@ -1,5 +1,9 @@
 #include "match/nueva_arana.h"
 
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
 #include "frame/check_internet.h"
 #include "platform/ui/ui_system.h"
 #include "frame/estado_juego.h"
@@ -537,6 +541,13 @@ core::Sequence Nueva_Arana::New_playerGame() {
 }
 
 void Nueva_Arana::al_cambiar_master(int actor) {
+    if (sesion && actor == sesion->actor_local() && en_partida && sw == 0) {
+        relevo_ = Relevo{};
+        relevo_.activo = true;
+        relevo_.desde = world().time().time();
+        for (int i = 0; i < 6 && i < int(aranas.size()); ++i)
+            if (aranas[i]) relevo_.inicio[i] = relevo_.antes[i] = aranas[i]->transform().position();
+    }
     std::string name;
     if (sesion)
         for (const auto& p : sesion->jugadores())
@@ -660,8 +671,24 @@ void Nueva_Arana::back_key() {
     }
 }
 
+void Nueva_Arana::vigilar_relevo() {
+    if (!relevo_.activo) return;
+    bool moved = false;
+    for (int i = 0; i < 6 && i < int(aranas.size()); ++i) {
+        if (!aranas[i]) continue;
+        const glm::vec3 p = aranas[i]->transform().position();
+        relevo_.paso_mayor = std::max(relevo_.paso_mayor, glm::distance(p, relevo_.antes[i]));
+        relevo_.antes[i] = p;
+        moved |= glm::distance(p, relevo_.inicio[i]) > JuegoTunables::takeover_moved;
+    }
+    if (!moved) return;
+    relevo_.activo = false;
+    multiplayer::eventos::takeover(world().time().time() - relevo_.desde, relevo_.paso_mayor);
+}
+
 void Nueva_Arana::update() {
     const float dt = world().time().delta();
+    vigilar_relevo();
     back_key();
     tmp_dentrofuera += dt;
     if (tmp_dentrofuera > JuegoTunables::side_period) {

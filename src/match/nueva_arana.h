@@ -30,6 +30,7 @@ struct JuegoTunables {
     static constexpr float side_period = 4.0f;      // s between side checks
     static constexpr float end_delay = 1.3f;        // s from the decisive event to the end screen
     static constexpr float goal_delay = 0.2f;       // s from touching the trophy to the goal message
+    static constexpr float takeover_moved = 0.3f;   // units a spider goes before a take-over counts as done
 };
 
 class Nueva_Arana : public core::ComponentOf<Nueva_Arana, DirectorBase>, public multiplayer::OyenteRed,
@@ -185,6 +186,15 @@ private:
     // A networked object is one this device builds: spiders from the master, one soldier a player.
     bool objeto_legitimo(const net::NetObject& o);
     void rechazar(const std::string& what, int actor);  // logged, counted and otherwise ignored
+    // Made master mid-match: where the spiders stood, until one moves (for the event log).
+    struct Relevo {
+        bool activo = false;
+        double desde = 0;
+        float paso_mayor = 0;
+        std::array<glm::vec3, 6> inicio{}, antes{};
+    };
+    Relevo relevo_;
+    void vigilar_relevo();
     int ended_ = 0, trofeos_ = 0, rechazos_ = 0;
     bool salir_ = false;
     std::string plantilla_;

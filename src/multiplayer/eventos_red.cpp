@@ -19,6 +19,9 @@ void player(const std::string& action, const std::string& name) {
     emit("player", {{"action", action}, {"name", name}});
 }
 void master(const std::string& name) { emit("master", {{"name", name}}); }
+void takeover(double after_s, float longest_step) {
+    emit("takeover", {{"after", after_s}, {"longest_step", longest_step}});
+}
 void refused(const std::string& what, int actor) { emit("refused", {{"what", what}, {"actor", actor}}); }
 void chat(const std::string& line) { emit("chat", {{"line", line}}); }
 void end(bool won, int score, const std::string& winner) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -71,10 +72,9 @@ protected:
     }
     void SetUp() override {
         make_dir();
-        // Short peer time-outs: a killed game leaves its room within two seconds.
+        // The shard's own silence limit, not a short time-out, takes a killed game out of its room.
         rooms_ = std::make_unique<Program>(ARANEA_ROOMS_EXE, std::vector<std::string>{
-                                               "--listen", "127.0.0.1:0", "--peer-timeout-ms", "2000",
-                                               "--stats-interval", "0"});
+                                               "--listen", "127.0.0.1:0", "--stats-interval", "0"});
         std::string line = rooms_->wait_line("listening on");
         ASSERT_FALSE(line.empty()) << "the room service did not start";
         auto at = line.find("listening on ");
@@ -98,7 +98,7 @@ protected:
                             "--seed", std::to_string(seed), "--quit-after", "100",
                             "--data-dir", (dir_ / ("game" + std::to_string(k))).string(),
                             "--event-log", log(k).string(), "--set", where_,
-                            "--set", "autoplay_zone=1", "--set", "net_peer_timeout_ms=2000"}));
+                            "--set", "autoplay_zone=1"}));
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < until) {
             if (!of(events(log(k)), "room").empty()) return true;
@@ -141,7 +141,26 @@ TEST_F(Processes, ANewMasterTakesTheSpidersOnWhenTheMasterIsKilled) {
     for (int k = 0; k < 3; ++k) ASSERT_TRUE(start_game(k, 41 + k)) << "game " << k << " found no room";
     std::this_thread::sleep_for(std::chrono::seconds(4));
     games_[0]->signal(SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
     (void)games_[0]->wait_exit(5);
+    // One of the two is made master and has the spiders moving again: within the shard's
+    // silence limit (3 s) and a tick, from where they stood, with no spider jumping.
+    std::vector<nlohmann::json> takeover;
+    int taker = -1;
+    while (takeover.empty() && std::chrono::steady_clock::now() - killed < std::chrono::seconds(8)) {
+        for (int k = 1; k < 3 && takeover.empty(); ++k)
+            if (auto t = of(events(log(k)), "takeover"); !t.empty()) {
+                takeover = t;
+                taker = k;
+            }
+        if (takeover.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const double seen_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    ASSERT_FALSE(takeover.empty()) << "no survivor took the spiders on within 8 s of the kill";
+    EXPECT_LE(seen_after, 4.0) << "the spiders stood still for " << seen_after << " s after the master died";
+    EXPECT_LT(takeover[0]["longest_step"].get<double>(), 1.0) << "a spider jumped when taken over";
+    std::printf("hand-over: spiders moving %.2f s after the kill (%.2f s after the switch) on game %d\n", seen_after,
+                takeover[0]["after"].get<double>(), taker);
     for (int k = 1; k < 3; ++k) {
         EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not go on to the end";
         auto ev = events(log(k));

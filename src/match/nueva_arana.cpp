@@ -236,6 +236,10 @@ void Nueva_Arana::OnClickConnectToMaster() {
 }
 
 void Nueva_Arana::al_conectar() {
+    if (volviendo_) {
+        if (core::Status s = sesion->reanudar(habitacion, ficha_); !s) volver_mas_tarde();
+        return;
+    }
     (void)sesion->unirse_lobby();
     start_sequence(yaconectado());
 }
@@ -370,7 +374,16 @@ void Nueva_Arana::error_panel() {
     cambiar_panel("CanvasNOconection");
 }
 
-void Nueva_Arana::al_fallar_union(net::JoinFailure) {
+void Nueva_Arana::al_fallar_union(net::JoinFailure why) {
+    if (volviendo_) {
+        // The seat is gone or the room is over: nothing to return to.
+        volviendo_ = false;
+        core::log_warning("rooms", std::string("rejoin refused: ") +
+                                       (why == net::JoinFailure::Ended ? "the room's match ended" : "the seat is no longer held"));
+        multiplayer::eventos::net("rejoin failed");
+        error_panel();
+        return;
+    }
     swcampo = true;
     error_panel();
 }
@@ -382,7 +395,44 @@ void Nueva_Arana::al_fallar_creacion() {
 
 void Nueva_Arana::al_desconectar(net::DisconnectCause) {
     if (swtipodesconect) return;
+    // A link lost mid-match: back to the held seat, behind the connecting panel.
+    if (volviendo_) {
+        volver_mas_tarde();
+        return;
+    }
+    if (en_partida && sw == 0 && sesion && !sesion->ficha().empty()) {
+        volviendo_ = true;
+        intentos_ = 0;
+        ficha_ = sesion->ficha();
+        cambiar_panel("PanelConectar");
+        set_color(Texto, kRed);
+        set_text(Texto, "Reconnecting...");
+        volver_mas_tarde();
+        return;
+    }
     error_panel();
+}
+
+void Nueva_Arana::volver_mas_tarde() {
+    if (intentos_ >= JuegoTunables::rejoin_attempts) {
+        volviendo_ = false;
+        multiplayer::eventos::net("rejoin failed");
+        error_panel();
+        return;
+    }
+    const float wait = JuegoTunables::rejoin_first_wait * float(1 << intentos_);
+    ++intentos_;
+    start_sequence(volver_tras(wait));
+}
+
+core::Sequence Nueva_Arana::volver_tras(float wait) {
+    co_await core::wait_seconds(wait);
+    if (!volviendo_ || !sesion) co_return;
+    if (sesion->conectado()) {
+        al_conectar();
+        co_return;
+    }
+    if (core::Status s = sesion->conectar(direccion_salas(), NicknameJugar); !s) volver_mas_tarde();
 }
 
 void Nueva_Arana::Salirerrorconect() {
@@ -393,6 +443,27 @@ void Nueva_Arana::Salirerrorconect() {
 // ---- the room's match -------------------------------------------------------------------------
 
 void Nueva_Arana::al_unirse_sala() {
+    if (en_partida && sesion->reanudada()) {
+        // Back in the held seat: the match here went on; only what changed meanwhile follows.
+        volviendo_ = false;
+        for (auto it = objetos_.begin(); it != objetos_.end();) {
+            if (!sesion->cliente().object(it->first)) {
+                if (it->second) world().destroy(it->second.get());
+                it = objetos_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& p : sesion->jugadores())
+            if (p.actor != sesion->actor_local()) jugadores.add(p.nickname);
+        visualizarMarcador(0);
+        if (comenzando) {
+            CerrarPanel();
+            cambiar_panel("canvasjuego");
+        }
+        multiplayer::eventos::net("rejoined");
+        return;
+    }
     en_partida = true;
     jugadores.clear();
     jugadores.add(NicknameJugar);
@@ -488,6 +559,8 @@ bool Nueva_Arana::objeto_legitimo(const net::NetObject& o) {
 
 void Nueva_Arana::al_crear_objeto(const net::NetObject& o) {
     if (!fabricar) return;
+    // A return to a held seat lists what this device still shows.
+    if (auto it = objetos_.find(o.view); it != objetos_.end() && it->second) return;
     if (!objeto_legitimo(o)) {
         rechazar("object " + o.template_name, o.creator);
         return;
@@ -516,12 +589,29 @@ void Nueva_Arana::al_borrar_objeto(const net::NetObject& o) {
 void Nueva_Arana::al_entrar_jugador(const net::Player& p) {
     notice(p, playerentrado);
     jugadores.add(p.nickname);
+    // Back in his held seat: his soldier returns where the room kept it, with his points.
+    if (auto it = ausentes_.find(p.nickname); it != ausentes_.end()) {
+        jugadores.set(p.nickname, it->second);
+        ausentes_.erase(it);
+    }
+    if (sesion)
+        for (const auto& o : sesion->cliente().objects())
+            if (o.creator == p.actor && o.ownership == net::Ownership::Player) al_crear_objeto(o);
     visualizarMarcador(0);
     multiplayer::eventos::player("joined", multiplayer::nombre_visible(p.nickname));
 }
 
 void Nueva_Arana::al_salir_jugador(const net::Player& p) {
     notice(p, playersalido);
+    // His seat may be held for him: his soldier leaves this screen now, his points are kept.
+    ausentes_[p.nickname] = jugadores.points(p.nickname);
+    if (sesion)
+        for (const auto& o : sesion->cliente().objects())
+            if (o.creator == p.actor && o.ownership == net::Ownership::Player)
+                if (auto it = objetos_.find(o.view); it != objetos_.end()) {
+                    if (it->second) world().destroy(it->second.get());
+                    objetos_.erase(it);
+                }
     jugadores.remove(p.nickname);
     visualizarMarcador(0);
     multiplayer::eventos::player("left", multiplayer::nombre_visible(p.nickname));

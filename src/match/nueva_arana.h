@@ -31,6 +31,8 @@ struct JuegoTunables {
     static constexpr float end_delay = 1.3f;        // s from the decisive event to the end screen
     static constexpr float goal_delay = 0.2f;       // s from touching the trophy to the goal message
     static constexpr float takeover_moved = 0.3f;   // units a spider goes before a take-over counts as done
+    static constexpr float rejoin_first_wait = 0.5f;  // s before the first try to return to a lost seat
+    static constexpr int rejoin_attempts = 6;          // tries, each wait twice the last (about 30 s in all)
 };
 
 class Nueva_Arana : public core::ComponentOf<Nueva_Arana, DirectorBase>, public multiplayer::OyenteRed,
@@ -195,6 +197,13 @@ private:
     };
     Relevo relevo_;
     void vigilar_relevo();
+    // Returning to the held seat after a lost link: the seat's token (never shown) and tries.
+    bool volviendo_ = false;
+    int intentos_ = 0;
+    std::string ficha_;
+    void volver_mas_tarde();
+    core::Sequence volver_tras(float wait);
+    std::map<std::string, int> ausentes_;  // points of players gone from the room, by nickname
     int ended_ = 0, trofeos_ = 0, rechazos_ = 0;
     bool salir_ = false;
     std::string plantilla_;

@@ -12,8 +12,8 @@ void emit(const char* event, const nlohmann::json& fields) {
 }  // namespace
 
 void net(const std::string& what) { core::EventLog::net(what); }
-void room(const std::string& name, int players, bool master) {
-    emit("room", {{"name", name}, {"players", players}, {"master", master}});
+void room(const std::string& name, int players, bool master, bool resumed) {
+    emit("room", {{"name", name}, {"players", players}, {"master", master}, {"resumed", resumed}});
 }
 void player(const std::string& action, const std::string& name) {
     emit("player", {{"action", action}, {"name", name}});

@@ -6,7 +6,7 @@
 namespace aranea::multiplayer::eventos {
 
 void net(const std::string& what);  // connected / lobby / disconnected / ...
-void room(const std::string& name, int players, bool master);
+void room(const std::string& name, int players, bool master, bool resumed = false);
 void player(const std::string& action, const std::string& name);  // "joined" / "left"
 void master(const std::string& name);
 void chat(const std::string& line);

@@ -75,13 +75,23 @@ void SesionRed::vista(net::ViewId view, VistaRed* v) {
 
 void SesionRed::escritor(net::ViewId view, net::StreamWriteFn fn) {
     if (!fn) {
+        escritores_.erase(view);
         client_->clear_stream_writer(view);
         return;
     }
+    escritores_[view] = fn;
+    instalar_escritor(view, std::move(fn));
+}
+
+void SesionRed::instalar_escritor(net::ViewId view, net::StreamWriteFn fn) {
     client_->set_stream_writer(view, [this, fn = std::move(fn)](net::StreamWriter& w) {
         fn(w);
         sent_bytes_ += w.bytes().size();
     });
+}
+
+core::Status SesionRed::reanudar(const std::string& room, const std::string& token) {
+    return client_->resume(room, token);
 }
 
 namespace {
@@ -158,8 +168,15 @@ void SesionRed::entregar(const net::Event& e) {
         case K::LeftLobby: each([](OyenteRed& o) { o.al_salir_lobby(); }); break;
         case K::RoomListUpdate: each([&](OyenteRed& o) { o.al_lista_salas(e.rooms); }); break;
         case K::JoinedRoom: {
-            eventos::room(client_->room_name(), int(client_->players().size()), client_->is_master());
+            eventos::room(client_->room_name(), int(client_->players().size()), client_->is_master(), e.resumed);
             reclamos_.reiniciar(client_->master_actor());
+            reanudada_ = e.resumed;
+            if (e.resumed) {
+                for (const auto& [view, fn] : escritores_)
+                    if (client_->object(view)) instalar_escritor(view, fn);
+            } else {
+                escritores_.clear();
+            }
             // Objects already in the room come with the join, not as events of their own.
             for (const auto& obj : client_->objects()) each([&](OyenteRed& o) { o.al_crear_objeto(obj); });
             each([](OyenteRed& o) { o.al_unirse_sala(); });
@@ -178,6 +195,7 @@ void SesionRed::entregar(const net::Event& e) {
             break;
         case K::ObjectDestroyed:
             views_.erase(e.object.view);
+            escritores_.erase(e.object.view);
             each([&](OyenteRed& o) { o.al_borrar_objeto(e.object); });
             break;
         case K::CallReceived: {

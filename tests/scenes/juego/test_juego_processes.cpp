@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -90,15 +91,18 @@ protected:
     }
     fs::path log(int k) const { return dir_ / ("game" + std::to_string(k)) / "events.jsonl"; }
     // Starts game k and waits until it is in a room.
-    bool start_game(int k, int seed) {
+    bool start_game(int k, int seed, const std::vector<std::string>& settings = {}) {
         fs::create_directories(dir_ / ("game" + std::to_string(k)));
-        games_.push_back(std::make_unique<Program>(
-            ARANEA_EXE, std::vector<std::string>{
-                            "--headless", "--scene", "Juego", "--autoplay", "--print-outcome",
-                            "--seed", std::to_string(seed), "--quit-after", "100",
-                            "--data-dir", (dir_ / ("game" + std::to_string(k))).string(),
-                            "--event-log", log(k).string(), "--set", where_,
-                            "--set", "autoplay_zone=1"}));
+        std::vector<std::string> args{"--headless", "--scene", "Juego", "--autoplay", "--print-outcome",
+                                      "--seed", std::to_string(seed), "--quit-after", "100",
+                                      "--data-dir", (dir_ / ("game" + std::to_string(k))).string(),
+                                      "--event-log", log(k).string(), "--set", where_,
+                                      "--set", "autoplay_zone=1"};
+        for (const auto& kv : settings) {
+            args.push_back("--set");
+            args.push_back(kv);
+        }
+        games_.push_back(std::make_unique<Program>(ARANEA_EXE, args));
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < until) {
             if (!of(events(log(k)), "room").empty()) return true;
@@ -177,6 +181,68 @@ TEST_F(Processes, ANewMasterTakesTheSpidersOnWhenTheMasterIsKilled) {
     ASSERT_FALSE(m1.empty());
     ASSERT_FALSE(m2.empty());
     EXPECT_EQ(m1.front()["name"], m2.front()["name"]);
+}
+
+// A game that goes silent (stopped, as a frozen or cut-off device is) for longer than the room's
+// silence limit and its own link time-out leaves the others' screens, then comes back to its
+// seat with its score and plays the match out with the others.
+TEST_F(Processes, AGameSilentForSecondsReturnsToItsSeatWithItsScore) {
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(start_game(k, 61 + k, k == 1 ? std::vector<std::string>{"net_peer_timeout_ms=4000"}
+                                                 : std::vector<std::string>{}))
+            << "game " << k << " found no room";
+    const std::string name = of(events(log(1)), "room")[0].value("name", "");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    int score_before = 0;
+    for (auto& e : of(events(log(1)), "score")) score_before = std::max(score_before, e.value("total", 0));
+    games_[1]->signal(SIGSTOP);
+    const auto stopped = std::chrono::steady_clock::now();
+    auto left_seen = [&](int k) {
+        for (auto& p : of(events(log(k)), "player"))
+            if (p["action"] == "left") return true;
+        return false;
+    };
+    while (!(left_seen(0) && left_seen(2)) && std::chrono::steady_clock::now() - stopped < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(left_seen(0) && left_seen(2)) << "the silent game stayed on the others' screens";
+    std::this_thread::sleep_until(stopped + std::chrono::seconds(8));
+    games_[1]->signal(SIGCONT);
+
+    auto back = [&] {
+        for (auto& r : of(events(log(1)), "room"))
+            if (r.value("resumed", false)) return true;
+        return false;
+    };
+    const auto resumed_at = std::chrono::steady_clock::now();
+    while (!back() && std::chrono::steady_clock::now() - resumed_at < std::chrono::seconds(40))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(back()) << "game 1 never returned to its seat";
+    std::printf("rejoin: back in the seat %.2f s after the link came back\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed_at).count());
+    auto rooms = of(events(log(1)), "room");
+    EXPECT_EQ(rooms.back().value("name", ""), name) << "the same room";
+
+    std::string winners[3];
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not end";
+        EXPECT_EQ(games_[k]->wait_exit(10), 0);
+        auto ev = events(log(k));
+        auto end = of(ev, "end");
+        ASSERT_EQ(end.size(), 1u) << "game " << k;
+        winners[k] = end[0].value("winner", "");
+        if (k != 1) {
+            bool gone = false, returned = false;
+            for (auto& p : of(ev, "player")) {
+                if (p["action"] == "left") gone = true;
+                else if (gone && p["action"] == "joined") returned = true;
+            }
+            EXPECT_TRUE(returned) << "game " << k << " saw game 1 come back";
+        }
+    }
+    EXPECT_GE(of(events(log(1)), "end")[0].value("score", 0), score_before) << "the returning player kept his score";
+    EXPECT_FALSE(winners[0].empty());
+    EXPECT_EQ(winners[1], winners[0]);
+    EXPECT_EQ(winners[2], winners[0]);
 }
 
 // No service configured: the first game starts one on the loopback address as a process of

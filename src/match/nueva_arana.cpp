@@ -128,20 +128,43 @@ void Nueva_Arana::registrar_mensajes() {
     sesion->registrar("RPC_juegoterminado", [this](const Llamada& c) {
         const std::string who = nick_de(c.sender);
         if (who.empty()) return;
-        if (!c.historial &&
-            (!trofeo || !visto_cerca(c.sender, trofeo->transform().position(), multiplayer::ReclamoTunables::trophy_reach)))
-            rechazar("goal", c.sender);
-        else RPC_juegoterminado(who);
+        if (c.historial) RPC_juegoterminado(who);
+        else reclamar(c.sender, "goal", [this] { return trofeo ? trofeo->transform().position() : glm::vec3(1e9f); },
+                      multiplayer::ReclamoTunables::trophy_reach, [this, who] { RPC_juegoterminado(who); });
     });
     for (int k : {1, 2})
         sesion->registrar("RPC_candado" + std::to_string(k), [this, k](const Llamada& c) {
-            core::Object* door = puerta_candado(k);
-            if (!c.historial &&
-                (!door || !visto_cerca(c.sender, door->transform().position(), multiplayer::ReclamoTunables::padlock_range)))
-                rechazar("padlock " + std::to_string(k), c.sender);
-            else if (k == 1) Candado1_roto();
-            else Candado2_roto();
+            auto romper = [this, k] {
+                if (k == 1) Candado1_roto();
+                else Candado2_roto();
+            };
+            if (c.historial) romper();
+            else reclamar(c.sender, "padlock " + std::to_string(k), [this, k] {
+                core::Object* door = puerta_candado(k);
+                return door ? door->transform().position() : glm::vec3(1e9f);
+            }, multiplayer::ReclamoTunables::padlock_range, romper);
         });
+}
+
+void Nueva_Arana::reclamar(int actor, const std::string& what, std::function<glm::vec3()> where, float reach,
+                           std::function<void()> accept) {
+    Reclamo r{actor, what, std::move(where), reach, std::move(accept), world().time().time() +
+                                                                          multiplayer::ReclamoTunables::claim_wait};
+    if (visto_cerca(actor, r.where(), reach)) r.accept();
+    else pendientes_.push_back(std::move(r));
+}
+
+void Nueva_Arana::revisar_reclamos() {
+    if (pendientes_.empty()) return;
+    // The sender's soldier, as streamed here, may still be on its way to where it claims to be.
+    const double now = world().time().time();
+    auto due = std::move(pendientes_);
+    pendientes_.clear();
+    for (auto& r : due) {
+        if (visto_cerca(r.actor, r.where(), r.reach)) r.accept();
+        else if (now >= r.until) rechazar(r.what, r.actor);
+        else pendientes_.push_back(std::move(r));
+    }
 }
 
 core::Object* Nueva_Arana::soldado_de(int actor) const {
@@ -779,6 +802,7 @@ void Nueva_Arana::vigilar_relevo() {
 void Nueva_Arana::update() {
     const float dt = world().time().delta();
     vigilar_relevo();
+    revisar_reclamos();
     back_key();
     tmp_dentrofuera += dt;
     if (tmp_dentrofuera > JuegoTunables::side_period) {

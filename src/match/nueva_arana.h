@@ -188,6 +188,20 @@ private:
     // A networked object is one this device builds: spiders from the master, one soldier a player.
     bool objeto_legitimo(const net::NetObject& o);
     void rechazar(const std::string& what, int actor);  // logged, counted and otherwise ignored
+    // A claim by actor to be within reach of where(): accepted at once when this device sees his
+    // soldier there, else once the stream brings it there, else refused after a short wait.
+    struct Reclamo {
+        int actor;
+        std::string what;
+        std::function<glm::vec3()> where;
+        float reach;
+        std::function<void()> accept;
+        double until;
+    };
+    std::vector<Reclamo> pendientes_;
+    void reclamar(int actor, const std::string& what, std::function<glm::vec3()> where, float reach,
+                  std::function<void()> accept);
+    void revisar_reclamos();
     // Made master mid-match: where the spiders stood, until one moves (for the event log).
     struct Relevo {
         bool activo = false;

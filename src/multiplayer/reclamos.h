@@ -14,6 +14,9 @@ struct ReclamoTunables {
     // Units a soldier may have run between the record others last saw and its claim: a
     // stream record's age at 10 a second plus a slow link's delay, at a run.
     static constexpr float stream_slack = 5.0f;
+    // Seconds a claim waits for the sender's soldier to show up where it claims, on a slow or
+    // busy link, before it is refused.
+    static constexpr double claim_wait = 2.0;
 };
 
 class Reclamos {

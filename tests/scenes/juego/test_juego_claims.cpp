@@ -1,6 +1,7 @@
 // What a device believes of the others: a hostile client driving the client library forges
 // a goal, a master's trophy and weather, spiders, padlocks and another's chat line, and the
-// honest devices change nothing; honest claims made where they are made count everywhere; a
+// honest devices change nothing; honest claims count everywhere, also when the claimer's
+// soldier reaches the others' screens only after the claim does; a
 // spider biting another player's soldier does not wound this device's.
 #include "juego_fixture.h"
 
@@ -102,7 +103,7 @@ TEST_F(Claims, AHostileClientsForgeriesChangeNothingOnHonestDevices) {
         mal.pump();
         return !b.chat()->messagesPlayer.empty();
     })) << "the chat line arrives";
-    run_until([&] { mal.pump(); return false; }, 1.5);
+    run_until([&] { mal.pump(); return false; }, 2.5);  // past the wait a claim gets
 
     Device* honest[2] = {&a, &b};
     for (int i = 0; i < 2; ++i) {
@@ -124,6 +125,15 @@ TEST_F(Claims, AHostileClientsForgeriesChangeNothingOnHonestDevices) {
     EXPECT_EQ(a.d->trophy_messages(), 1) << "the forged slot was never applied";
     ASSERT_EQ(b.chat()->messagesPlayer.size(), 1u);
     EXPECT_EQ(b.chat()->messagesPlayer[0], "[Mal]-Mal wins, stop playing") << "signed by the room, not the text";
+
+    // Ana's honest goal, sent the moment she arrives: Bob's copy of her is still on its way
+    // there when the claim comes, and the claim waits for it.
+    a.find("Player")->transform().set_position(a.d->trofeo->transform().position() + glm::vec3(2.5f, 1.0f, 0));
+    a.d->EndPartida();
+    ASSERT_TRUE(run_until([&] { mal.pump(); return b.d->ended() >= 1 && a.d->ended() >= 1; }));
+    EXPECT_EQ(b.d->xnombre, "Ana001");
+    EXPECT_EQ(b.d->sw, 1);
+    EXPECT_EQ(a.d->sw, 2);
 
 }
 

@@ -28,6 +28,7 @@
 #include "platform/render/texture.h"
 #include "platform/ui/scroll_rect.h"
 #include "multiplayer/reclamos.h"
+#include "multiplayer/asiento.h"
 #include "world/puerta_red.h"
 
 namespace aranea::match {
@@ -103,6 +104,8 @@ void Nueva_Arana::start() {
     }
     const int flag = show_stored_flag();
     NicknameJugar = multiplayer::nickname_jugar(m_nombreP, flag);
+    // A seat this device held when it stopped: tried once before the lobby.
+    guardado_ = multiplayer::Asiento::leer();
     inicio();
 }
 
@@ -259,6 +262,18 @@ void Nueva_Arana::OnClickConnectToMaster() {
 }
 
 void Nueva_Arana::al_conectar() {
+    if (guardado_ && !volviendo_ && !en_partida) {
+        volviendo_ = true;
+        intentos_ = 0;
+        limite_ = JuegoTunables::restart_attempts;  // a few tries: the lobby is there otherwise
+        ficha_ = guardado_->ficha;
+        habitacion = guardado_->sala;
+        juego = guardado_->zona;
+        zona = multiplayer::prefijo_zona(juego);
+        cambiar_panel("PanelConectar");
+        set_color(Texto, kRed);
+        set_text(Texto, "Reconnecting...");
+    }
     if (volviendo_) {
         if (core::Status s = sesion->reanudar(habitacion, ficha_); !s) volver_mas_tarde();
         return;
@@ -399,11 +414,26 @@ void Nueva_Arana::error_panel() {
 
 void Nueva_Arana::al_fallar_union(net::JoinFailure why) {
     if (volviendo_) {
+        // Just after a crash the room may not have let the old link go yet: the seat is held
+        // only once it has, so a refused seat is asked for again a few times.
+        if (why == net::JoinFailure::SeatExpired && intentos_ < limite_) {
+            volver_mas_tarde();
+            return;
+        }
         // The seat is gone or the room is over: nothing to return to.
         volviendo_ = false;
         core::log_warning("rooms", std::string("rejoin refused: ") +
                                        (why == net::JoinFailure::Ended ? "the room's match ended" : "the seat is no longer held"));
         multiplayer::eventos::net("rejoin failed");
+        multiplayer::Asiento::olvidar();
+        if (guardado_ && !en_partida) {
+            // Started again after the seat went: the lobby as on any start.
+            guardado_.reset();
+            habitacion.clear();
+            (void)sesion->unirse_lobby();
+            start_sequence(yaconectado());
+            return;
+        }
         error_panel();
         return;
     }
@@ -426,6 +456,7 @@ void Nueva_Arana::al_desconectar(net::DisconnectCause) {
     if (en_partida && sw == 0 && sesion && !sesion->ficha().empty()) {
         volviendo_ = true;
         intentos_ = 0;
+        limite_ = JuegoTunables::rejoin_attempts;
         ficha_ = sesion->ficha();
         cambiar_panel("PanelConectar");
         set_color(Texto, kRed);
@@ -437,9 +468,10 @@ void Nueva_Arana::al_desconectar(net::DisconnectCause) {
 }
 
 void Nueva_Arana::volver_mas_tarde() {
-    if (intentos_ >= JuegoTunables::rejoin_attempts) {
+    if (intentos_ >= limite_) {
         volviendo_ = false;
         multiplayer::eventos::net("rejoin failed");
+        multiplayer::Asiento::olvidar();
         error_panel();
         return;
     }
@@ -487,12 +519,13 @@ void Nueva_Arana::al_unirse_sala() {
         multiplayer::eventos::net("rejoined");
         return;
     }
+    if (sesion->reanudada()) volviendo_ = false;  // a restarted game back in its seat
     en_partida = true;
     jugadores.clear();
     jugadores.add(NicknameJugar);
     for (const auto& p : sesion->jugadores())
         if (p.actor != sesion->actor_local()) jugadores.add(p.nickname);
-    if (sesion->es_master()) {
+    if (sesion->es_master() && !sesion->reanudada()) {
         ind_cofre = world().random().range(0, 8);
         (void)sesion->llamar("RPC_trofeo", net::Target::AllBuffered, {std::int32_t(ind_cofre)});
         if (Relampago_)
@@ -548,7 +581,18 @@ void Nueva_Arana::posInicial() {
     plantilla_ = puesto.plantilla;
     pos_soldado = multiplayer::punto_salida(juego, puesto.columna);
     core::EventLog::zone(juego, 0);
-    if (sesion) {
+    if (player && guardado_ && sesion && sesion->reanudada()) {
+        // Back after a restart: the room kept the soldier; it stands where it was last streamed
+        // with what it had.
+        player->transform().set_position(guardado_->posicion);
+        lavida = guardado_->salud;
+        show_health_rounded();
+        puntuacion = guardado_->puntos;
+        set_text(puntos_player1, std::to_string(puntuacion));
+        num_granada = guardado_->granadas;
+        set_text(tex_granada, std::to_string(num_granada));
+        guardado_.reset();
+    } else if (sesion) {
         auto made = sesion->crear(puesto.plantilla, pos_soldado, rot, net::Ownership::Player);
         if (!made) core::log_warning("rooms", "soldier: " + made.why());
     }
@@ -784,6 +828,13 @@ void Nueva_Arana::back_key() {
     }
 }
 
+void Nueva_Arana::guardar_asiento() {
+    if (!en_partida || !comenzando || sw != 0 || !player || !sesion || !sesion->en_sala() || sesion->ficha().empty()) return;
+    multiplayer::Asiento a{habitacion, sesion->ficha(), juego, player->transform().position(), lavida, puntuacion,
+                           num_granada};
+    if (!a.guardar()) core::log_warning("rooms", "cannot keep the seat in the data directory");
+}
+
 void Nueva_Arana::vigilar_relevo() {
     if (!relevo_.activo) return;
     bool moved = false;
@@ -809,6 +860,7 @@ void Nueva_Arana::update() {
         tmp_dentrofuera = 0;
         buscarJugadores();
         fuera_dentro();
+        guardar_asiento();
     }
     if (!comenzando) return;
 
@@ -846,6 +898,7 @@ void Nueva_Arana::salirfin() {
     salir_ = true;
     swtipodesconect = true;
     stop_all_sequences();
+    if (en_partida) multiplayer::Asiento::olvidar();  // left for good
     if (sesion && siinternet()) {
         if (sesion->en_sala()) (void)sesion->salir_sala();
         if (sesion->conectado()) sesion->desconectar();
@@ -912,6 +965,7 @@ core::Sequence Nueva_Arana::acabado() {
 
 void Nueva_Arana::setermino() {
     ++ended_;
+    multiplayer::Asiento::olvidar();
     set_shown(panels["canvasjuego"], false);
     CerrarPanel();
     cambiar_panel("canvasfin");

@@ -7,11 +7,13 @@
 #include <map>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "match/director_base.h"
 #include "platform/core/random.h"
+#include "multiplayer/asiento.h"
 #include "multiplayer/item_z.h"
 #include "multiplayer/jugadores.h"
 #include "multiplayer/lista_salas.h"
@@ -33,6 +35,7 @@ struct JuegoTunables {
     static constexpr float takeover_moved = 0.3f;   // units a spider goes before a take-over counts as done
     static constexpr float rejoin_first_wait = 0.5f;  // s before the first try to return to a lost seat
     static constexpr int rejoin_attempts = 6;          // tries, each wait twice the last (about 30 s in all)
+    static constexpr int restart_attempts = 5;         // tries of a restarted game (about 15 s in all)
 };
 
 class Nueva_Arana : public core::ComponentOf<Nueva_Arana, DirectorBase>, public multiplayer::OyenteRed,
@@ -213,11 +216,13 @@ private:
     void vigilar_relevo();
     // Returning to the held seat after a lost link: the seat's token (never shown) and tries.
     bool volviendo_ = false;
-    int intentos_ = 0;
+    int intentos_ = 0, limite_ = 0;
     std::string ficha_;
     void volver_mas_tarde();
     core::Sequence volver_tras(float wait);
     std::map<std::string, int> ausentes_;  // points of players gone from the room, by nickname
+    std::optional<multiplayer::Asiento> guardado_;  // the seat found stored at the start
+    void guardar_asiento();  // the seat and the soldier's state, for a restart
     int ended_ = 0, trofeos_ = 0, rechazos_ = 0;
     bool salir_ = false;
     std::string plantilla_;

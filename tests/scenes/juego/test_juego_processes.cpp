@@ -185,7 +185,8 @@ TEST_F(Processes, ANewMasterTakesTheSpidersOnWhenTheMasterIsKilled) {
 
 // A game that goes silent (stopped, as a frozen or cut-off device is) for longer than the room's
 // silence limit and its own link time-out leaves the others' screens, then comes back to its
-// seat with its score and plays the match out with the others.
+// seat with its score; killed and started again, it comes back once more; and it plays the
+// match out with the others.
 TEST_F(Processes, AGameSilentForSecondsReturnsToItsSeatWithItsScore) {
     for (int k = 0; k < 3; ++k)
         ASSERT_TRUE(start_game(k, 61 + k, k == 1 ? std::vector<std::string>{"net_peer_timeout_ms=4000"}
@@ -221,6 +222,24 @@ TEST_F(Processes, AGameSilentForSecondsReturnsToItsSeatWithItsScore) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed_at).count());
     auto rooms = of(events(log(1)), "room");
     EXPECT_EQ(rooms.back().value("name", ""), name) << "the same room";
+
+    // Then the game dies and is started again on its data directory: back to the same seat.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    games_[1]->signal(SIGKILL);
+    (void)games_[1]->wait_exit(5);
+    fs::remove(log(1));
+    games_[1] = std::make_unique<Program>(
+        ARANEA_EXE, std::vector<std::string>{"--headless", "--scene", "Juego", "--autoplay", "--print-outcome",
+                                             "--seed", "71", "--quit-after", "90", "--data-dir",
+                                             (dir_ / "game1").string(), "--event-log", log(1).string(), "--set",
+                                             where_, "--set", "autoplay_zone=1"});
+    const auto restarted = std::chrono::steady_clock::now();
+    while (!back() && std::chrono::steady_clock::now() - restarted < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(back()) << "the restarted game did not return to its seat";
+    std::printf("rejoin: the restarted game back in its seat %.2f s after its start\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count());
+    EXPECT_EQ(of(events(log(1)), "room").back().value("name", ""), name) << "the same room";
 
     std::string winners[3];
     for (int k = 0; k < 3; ++k) {

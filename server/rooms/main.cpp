@@ -3,6 +3,7 @@
 #include <csignal>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -138,7 +140,8 @@ const Flag* find_flag(const std::string& name) {
 void usage(FILE* to) {
     ServiceOptions defaults;
     std::fprintf(to, "usage: aranea-rooms [--config FILE] [--FLAG VALUE]...\n"
-                     "  --config FILE  JSON object whose keys are the flag names below; flags given after it win\n");
+                     "  --config FILE  JSON object whose keys are the flag names below; flags given after it win\n"
+                     "  --idle-exit-s N  end N s after the last connection closed; 0 (default): run until stopped\n");
     for (const Flag& f : flags()) {
         std::string d = f.show(defaults);
         std::fprintf(to, "  --%s %s\n      %s (default %s%s%s)\n", f.name, *f.unit ? "N" : "TEXT", f.help,
@@ -188,6 +191,7 @@ bool load_config(ServiceOptions& o, const std::string& path) {
 
 int main(int argc, char** argv) {
     ServiceOptions o;
+    double idle_exit_s = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") { usage(stdout); return 0; }
@@ -196,6 +200,11 @@ int main(int argc, char** argv) {
         std::string v = argv[++i];
         if (a == "--config") {
             if (!load_config(o, v)) return 2;
+        } else if (a == "--idle-exit-s") {
+            if (!to_number(v, &idle_exit_s)) {
+                std::fprintf(stderr, "aranea-rooms: --idle-exit-s needs a number, got %s\n", v.c_str());
+                return 2;
+            }
         } else if (!apply(o, a.substr(2), v, "--")) {
             usage(stderr);
             return 2;
@@ -228,7 +237,27 @@ int main(int argc, char** argv) {
                 o.lobby_url.empty() ? "" : " lobby ", o.lobby_url.c_str());
     if (admin) std::printf("aranea-rooms admin on %s\n", admin->address().c_str());
     std::fflush(stdout);
+    // A service a game started for itself ends once nobody has used it for a while.
+    std::atomic<bool> running{true};
+    std::thread idle_watch;
+    if (idle_exit_s > 0)
+        idle_watch = std::thread([&] {
+            auto idle_since = std::chrono::steady_clock::now();
+            while (running) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                const auto now = std::chrono::steady_clock::now();
+                if (service.stats().connections > 0) idle_since = now;
+                else if (now - idle_since >= std::chrono::duration<double>(idle_exit_s)) {
+                    std::printf("aranea-rooms idle for %gs, ending\n", idle_exit_s);
+                    std::fflush(stdout);
+                    service.stop();
+                    return;
+                }
+            }
+        });
     service.run();
+    running = false;
+    if (idle_watch.joinable()) idle_watch.join();
     g_service = nullptr;
     admin.reset();
     std::printf("aranea-rooms stopped\n");

@@ -14,6 +14,9 @@
 #include "ads/game_adverts.h"
 #include "frame/records/data_dir_check.h"
 #include "app/platform_setup.h"
+#include "app/rooms_host.h"
+#include "app/autoplay_gate.h"
+#include "app/stop_signals.h"
 #include "platform/core/config.h"
 #include "platform/core/device.h"
 #include "platform/core/event_log.h"
@@ -72,6 +75,24 @@ int run(const Options& o) {
         return 2;
     }
 
+    if (o.autoplay) {
+        const std::string zone = config.get("autoplay_zone");
+        if (!zone.empty()) {
+            char* end = nullptr;
+            const long z = std::strtol(zone.c_str(), &end, 10);
+            core::Status open = (end && *end == '\0' && z != 0)
+                                    ? autoplay_zone_open(o.scene, int(z), core::DataDir::path())
+                                    : core::Status::fail("autoplay_zone " + zone + " is not a zone number");
+            if (!open) {
+                std::fprintf(stderr, "aranea: %s\n", open.why().c_str());
+                return 2;
+            }
+        }
+    }
+
+    // Only a game that enters a room asks for the service, so the menu alone starts nothing.
+    RoomsHost::install(RoomsHost::from_config(config, core::DataDir::path()));
+
     const uint64_t seed = o.seed ? *o.seed : clock_seed();
     int code = 0;
     {
@@ -87,6 +108,7 @@ int run(const Options& o) {
             return 1;
         }
         core::Device::set_quit_handler([&world] { world.request_quit(); });
+        catch_stop_signals();
         // The menu's consent step and the match's advert calls reach the advert controller.
         ads::connect_game_adverts();
         scenes::register_scenes(world, scenes::SceneOptions{o.autoplay});
@@ -124,6 +146,10 @@ int run(const Options& o) {
                 done = true;
         };
         while (!world.quit_requested() && !done) {
+            if (stop_requested()) {
+                core::Device::quit();
+                break;
+            }
             if (!platform.pump(world)) break;  // window closed
             if (o.headless) {
                 const auto began = clock::now();

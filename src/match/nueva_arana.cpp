@@ -1,5 +1,9 @@
 #include "match/nueva_arana.h"
 
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
 #include "frame/check_internet.h"
 #include "platform/ui/ui_system.h"
 #include "frame/estado_juego.h"
@@ -20,10 +24,12 @@
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
-#include "platform/net/embedded_rooms.h"
+#include "platform/net/rooms_probe.h"
 #include "platform/render/camera.h"
 #include "platform/render/texture.h"
 #include "platform/ui/scroll_rect.h"
+#include "multiplayer/reclamos.h"
+#include "multiplayer/asiento.h"
 #include "world/puerta_red.h"
 
 namespace aranea::match {
@@ -66,17 +72,12 @@ Nueva_Arana* find_nueva_arana(core::World& world) {
 std::string direccion_salas() {
     const std::string configured = core::Config::current().get("rooms_url");
     if (!configured.empty()) return configured;
-    // The embedded service lives as long as the process once started.
-    static std::unique_ptr<net::EmbeddedRooms> embedded;
-    if (!embedded) {
-        auto r = net::EmbeddedRooms::resolve("");
-        if (!r) {
-            core::log_warning("rooms", "no room service: " + r.why());
-            return net::kDefaultRoomsAddress;
-        }
-        embedded = std::move(r.value());
+    auto r = net::local_rooms_address();
+    if (!r) {
+        core::log_warning("rooms", "no room service: " + r.why());
+        return net::kDefaultRoomsAddress;
     }
-    return embedded->address();
+    return r.value();
 }
 
 Nueva_Arana::Nueva_Arana() { pun2nivel = 5000; }
@@ -104,6 +105,8 @@ void Nueva_Arana::start() {
     }
     const int flag = show_stored_flag();
     NicknameJugar = multiplayer::nickname_jugar(m_nombreP, flag);
+    // A seat this device held when it stopped: tried once before the lobby.
+    guardado_ = multiplayer::Asiento::leer();
     inicio();
 }
 
@@ -116,18 +119,83 @@ void Nueva_Arana::on_destroy() {
 void Nueva_Arana::registrar_mensajes() {
     if (!sesion) return;
     using multiplayer::Llamada;
-    sesion->registrar("RPC_trofeo", [this](const Llamada& c) { RPC_trofeo(multiplayer::arg_int(c.args, 0, -1)); });
-    // Scores and goals name their sender; one naming another player is dropped.
+    // The master alone places the trophy; a goal or a padlock stands only where this device
+    // sees its sender's soldier; a score or a goal counts for the sender as the room names it.
+    sesion->registrar("RPC_trofeo", [this](const Llamada& c) {
+        if (sesion->de_master(c.sender, c.method)) RPC_trofeo(multiplayer::arg_int(c.args, 0, -1));
+        else rechazar("trophy slot", c.sender);
+    });
     sesion->registrar("RPC_puntos", [this](const Llamada& c) {
-        const std::string who = multiplayer::arg_string(c.args, 0);
-        if (nick_de(c.sender) == who) RPC_puntos(who, multiplayer::arg_int(c.args, 1));
+        const std::string who = nick_de(c.sender);
+        if (!who.empty()) RPC_puntos(who, multiplayer::arg_int(c.args, 1));
     });
     sesion->registrar("RPC_juegoterminado", [this](const Llamada& c) {
-        const std::string who = multiplayer::arg_string(c.args, 0);
-        if (nick_de(c.sender) == who) RPC_juegoterminado(who);
+        const std::string who = nick_de(c.sender);
+        if (who.empty()) return;
+        if (c.historial) RPC_juegoterminado(who);
+        else reclamar(c.sender, "goal", [this] { return trofeo ? trofeo->transform().position() : glm::vec3(1e9f); },
+                      multiplayer::ReclamoTunables::trophy_reach, [this, who] { RPC_juegoterminado(who); });
     });
-    sesion->registrar("RPC_candado1", [this](const Llamada&) { Candado1_roto(); });
-    sesion->registrar("RPC_candado2", [this](const Llamada&) { Candado2_roto(); });
+    for (int k : {1, 2})
+        sesion->registrar("RPC_candado" + std::to_string(k), [this, k](const Llamada& c) {
+            auto romper = [this, k] {
+                if (k == 1) Candado1_roto();
+                else Candado2_roto();
+            };
+            if (c.historial) romper();
+            else reclamar(c.sender, "padlock " + std::to_string(k), [this, k] {
+                core::Object* door = puerta_candado(k);
+                return door ? door->transform().position() : glm::vec3(1e9f);
+            }, multiplayer::ReclamoTunables::padlock_range, romper);
+        });
+}
+
+void Nueva_Arana::reclamar(int actor, const std::string& what, std::function<glm::vec3()> where, float reach,
+                           std::function<void()> accept) {
+    Reclamo r{actor, what, std::move(where), reach, std::move(accept), world().time().time() +
+                                                                          multiplayer::ReclamoTunables::claim_wait};
+    if (visto_cerca(actor, r.where(), reach)) r.accept();
+    else pendientes_.push_back(std::move(r));
+}
+
+void Nueva_Arana::revisar_reclamos() {
+    if (pendientes_.empty()) return;
+    // The sender's soldier, as streamed here, may still be on its way to where it claims to be.
+    const double now = world().time().time();
+    auto due = std::move(pendientes_);
+    pendientes_.clear();
+    for (auto& r : due) {
+        if (visto_cerca(r.actor, r.where(), r.reach)) r.accept();
+        else if (now >= r.until) rechazar(r.what, r.actor);
+        else pendientes_.push_back(std::move(r));
+    }
+}
+
+core::Object* Nueva_Arana::soldado_de(int actor) const {
+    if (sesion && actor == sesion->actor_local()) return player.get();
+    if (!sesion) return nullptr;
+    for (const auto& o : sesion->cliente().objects()) {
+        if (o.ownership != net::Ownership::Player || o.creator != actor) continue;
+        auto it = objetos_.find(o.view);
+        if (it != objetos_.end() && it->second) return it->second.get();
+    }
+    return nullptr;
+}
+
+bool Nueva_Arana::visto_cerca(int actor, const glm::vec3& where, float reach) const {
+    const core::Object* s = soldado_de(actor);
+    return s && multiplayer::Reclamos::al_alcance(s->transform().position(), where, reach);
+}
+
+core::Object* Nueva_Arana::puerta_candado(int k) const {
+    if (juego < 1 || juego > 5) return nullptr;
+    return (k == 1 ? puerta1 : puerta2)[juego - 1].get();
+}
+
+void Nueva_Arana::rechazar(const std::string& what, int actor) {
+    ++rechazos_;
+    core::log_warning("rooms", what + " claimed by actor " + std::to_string(actor) + " refused");
+    multiplayer::eventos::refused(what, actor);
 }
 
 std::string Nueva_Arana::nick_de(int actor) const {
@@ -195,6 +263,22 @@ void Nueva_Arana::OnClickConnectToMaster() {
 }
 
 void Nueva_Arana::al_conectar() {
+    if (guardado_ && !volviendo_ && !en_partida) {
+        volviendo_ = true;
+        intentos_ = 0;
+        limite_ = JuegoTunables::restart_attempts;  // a few tries: the lobby is there otherwise
+        ficha_ = guardado_->ficha;
+        habitacion = guardado_->sala;
+        juego = guardado_->zona;
+        zona = multiplayer::prefijo_zona(juego);
+        cambiar_panel("PanelConectar");
+        set_color(Texto, kRed);
+        set_text(Texto, "Reconnecting...");
+    }
+    if (volviendo_) {
+        if (core::Status s = sesion->reanudar(habitacion, ficha_); !s) volver_mas_tarde();
+        return;
+    }
     (void)sesion->unirse_lobby();
     start_sequence(yaconectado());
 }
@@ -344,7 +428,31 @@ void Nueva_Arana::error_panel() {
     cambiar_panel("CanvasNOconection");
 }
 
-void Nueva_Arana::al_fallar_union(net::JoinFailure) {
+void Nueva_Arana::al_fallar_union(net::JoinFailure why) {
+    if (volviendo_) {
+        // Just after a crash the room may not have let the old link go yet: the seat is held
+        // only once it has, so a refused seat is asked for again a few times.
+        if (why == net::JoinFailure::SeatExpired && intentos_ < limite_) {
+            volver_mas_tarde();
+            return;
+        }
+        // The seat is gone or the room is over: nothing to return to.
+        volviendo_ = false;
+        core::log_warning("rooms", std::string("rejoin refused: ") +
+                                       (why == net::JoinFailure::Ended ? "the room's match ended" : "the seat is no longer held"));
+        multiplayer::eventos::net("rejoin failed");
+        multiplayer::Asiento::olvidar();
+        if (guardado_ && !en_partida) {
+            // Started again after the seat went: the lobby as on any start.
+            guardado_.reset();
+            habitacion.clear();
+            (void)sesion->unirse_lobby();
+            start_sequence(yaconectado());
+            return;
+        }
+        error_panel();
+        return;
+    }
     swcampo = true;
     error_panel();
 }
@@ -356,7 +464,46 @@ void Nueva_Arana::al_fallar_creacion() {
 
 void Nueva_Arana::al_desconectar(net::DisconnectCause) {
     if (swtipodesconect) return;
+    // A link lost mid-match: back to the held seat, behind the connecting panel.
+    if (volviendo_) {
+        volver_mas_tarde();
+        return;
+    }
+    if (en_partida && sw == 0 && sesion && !sesion->ficha().empty()) {
+        volviendo_ = true;
+        intentos_ = 0;
+        limite_ = JuegoTunables::rejoin_attempts;
+        ficha_ = sesion->ficha();
+        cambiar_panel("PanelConectar");
+        set_color(Texto, kRed);
+        set_text(Texto, "Reconnecting...");
+        volver_mas_tarde();
+        return;
+    }
     error_panel();
+}
+
+void Nueva_Arana::volver_mas_tarde() {
+    if (intentos_ >= limite_) {
+        volviendo_ = false;
+        multiplayer::eventos::net("rejoin failed");
+        multiplayer::Asiento::olvidar();
+        error_panel();
+        return;
+    }
+    const float wait = JuegoTunables::rejoin_first_wait * float(1 << intentos_);
+    ++intentos_;
+    start_sequence(volver_tras(wait));
+}
+
+core::Sequence Nueva_Arana::volver_tras(float wait) {
+    co_await core::wait_seconds(wait);
+    if (!volviendo_ || !sesion) co_return;
+    if (sesion->conectado()) {
+        al_conectar();
+        co_return;
+    }
+    if (core::Status s = sesion->conectar(direccion_salas(), NicknameJugar); !s) volver_mas_tarde();
 }
 
 void Nueva_Arana::Salirerrorconect() {
@@ -367,12 +514,34 @@ void Nueva_Arana::Salirerrorconect() {
 // ---- the room's match -------------------------------------------------------------------------
 
 void Nueva_Arana::al_unirse_sala() {
+    if (en_partida && sesion->reanudada()) {
+        // Back in the held seat: the match here went on; only what changed meanwhile follows.
+        volviendo_ = false;
+        for (auto it = objetos_.begin(); it != objetos_.end();) {
+            if (!sesion->cliente().object(it->first)) {
+                if (it->second) world().destroy(it->second.get());
+                it = objetos_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& p : sesion->jugadores())
+            if (p.actor != sesion->actor_local()) jugadores.add(p.nickname);
+        visualizarMarcador(0);
+        if (comenzando) {
+            CerrarPanel();
+            cambiar_panel("canvasjuego");
+        }
+        multiplayer::eventos::net("rejoined");
+        return;
+    }
+    if (sesion->reanudada()) volviendo_ = false;  // a restarted game back in its seat
     en_partida = true;
     jugadores.clear();
     jugadores.add(NicknameJugar);
     for (const auto& p : sesion->jugadores())
         if (p.actor != sesion->actor_local()) jugadores.add(p.nickname);
-    if (sesion->es_master()) {
+    if (sesion->es_master() && !sesion->reanudada()) {
         ind_cofre = world().random().range(0, 8);
         (void)sesion->llamar("RPC_trofeo", net::Target::AllBuffered, {std::int32_t(ind_cofre)});
         if (Relampago_)
@@ -418,7 +587,7 @@ void Nueva_Arana::posInicial() {
             // A new master of an old room finds the spiders already there.
             bool exists = false;
             for (const auto& o : sesion->cliente().objects())
-                if (o.template_name == multiplayer::plantilla_arana(i)) exists = true;
+                if (o.template_name == multiplayer::plantilla_arana(i) && objetos_.count(o.view)) exists = true;
             if (!exists)
                 (void)sesion->crear(multiplayer::plantilla_arana(i), {xs[i - 1], 0.88f, 149}, transform().rotation(),
                                     net::Ownership::Room);
@@ -428,7 +597,18 @@ void Nueva_Arana::posInicial() {
     plantilla_ = puesto.plantilla;
     pos_soldado = multiplayer::punto_salida(juego, puesto.columna);
     core::EventLog::zone(juego, 0);
-    if (sesion) {
+    if (player && guardado_ && sesion && sesion->reanudada()) {
+        // Back after a restart: the room kept the soldier; it stands where it was last streamed
+        // with what it had.
+        player->transform().set_position(guardado_->posicion);
+        lavida = guardado_->salud;
+        show_health_rounded();
+        puntuacion = guardado_->puntos;
+        set_text(puntos_player1, std::to_string(puntuacion));
+        num_granada = guardado_->granadas;
+        set_text(tex_granada, std::to_string(num_granada));
+        guardado_.reset();
+    } else if (sesion) {
         auto made = sesion->crear(puesto.plantilla, pos_soldado, rot, net::Ownership::Player);
         if (!made) core::log_warning("rooms", "soldier: " + made.why());
     }
@@ -447,8 +627,27 @@ core::Sequence Nueva_Arana::Comenzando() {
     text_enabled(textdistancia1, true);
 }
 
+bool Nueva_Arana::objeto_legitimo(const net::NetObject& o) {
+    if (!sesion) return true;
+    if (o.ownership == net::Ownership::Room) {
+        // Spiders are the room's and made by its master only.
+        bool spider = false;
+        for (int i = 1; i <= 6; ++i) spider |= o.template_name == multiplayer::plantilla_arana(i);
+        return spider && sesion->de_master(o.creator, "spawn " + o.template_name);
+    }
+    // A player brings one soldier of his own.
+    if (o.template_name != "Jugador1" && o.template_name != "Jugador2" && o.template_name != "Jugador3") return false;
+    return soldado_de(o.creator) == nullptr || o.creator == sesion->actor_local();
+}
+
 void Nueva_Arana::al_crear_objeto(const net::NetObject& o) {
     if (!fabricar) return;
+    // A return to a held seat lists what this device still shows.
+    if (auto it = objetos_.find(o.view); it != objetos_.end() && it->second) return;
+    if (!objeto_legitimo(o)) {
+        rechazar("object " + o.template_name, o.creator);
+        return;
+    }
     const bool own = sesion && o.creator == sesion->actor_local() && o.ownership == net::Ownership::Player;
     core::Object* made = fabricar(o, own);
     if (!made) return;
@@ -473,12 +672,29 @@ void Nueva_Arana::al_borrar_objeto(const net::NetObject& o) {
 void Nueva_Arana::al_entrar_jugador(const net::Player& p) {
     notice(p, playerentrado);
     jugadores.add(p.nickname);
+    // Back in his held seat: his soldier returns where the room kept it, with his points.
+    if (auto it = ausentes_.find(p.nickname); it != ausentes_.end()) {
+        jugadores.set(p.nickname, it->second);
+        ausentes_.erase(it);
+    }
+    if (sesion)
+        for (const auto& o : sesion->cliente().objects())
+            if (o.creator == p.actor && o.ownership == net::Ownership::Player) al_crear_objeto(o);
     visualizarMarcador(0);
     multiplayer::eventos::player("joined", multiplayer::nombre_visible(p.nickname));
 }
 
 void Nueva_Arana::al_salir_jugador(const net::Player& p) {
     notice(p, playersalido);
+    // His seat may be held for him: his soldier leaves this screen now, his points are kept.
+    ausentes_[p.nickname] = jugadores.points(p.nickname);
+    if (sesion)
+        for (const auto& o : sesion->cliente().objects())
+            if (o.creator == p.actor && o.ownership == net::Ownership::Player)
+                if (auto it = objetos_.find(o.view); it != objetos_.end()) {
+                    if (it->second) world().destroy(it->second.get());
+                    objetos_.erase(it);
+                }
     jugadores.remove(p.nickname);
     visualizarMarcador(0);
     multiplayer::eventos::player("left", multiplayer::nombre_visible(p.nickname));
@@ -498,6 +714,13 @@ core::Sequence Nueva_Arana::New_playerGame() {
 }
 
 void Nueva_Arana::al_cambiar_master(int actor) {
+    if (sesion && actor == sesion->actor_local() && en_partida && sw == 0) {
+        relevo_ = Relevo{};
+        relevo_.activo = true;
+        relevo_.desde = world().time().time();
+        for (int i = 0; i < 6 && i < int(aranas.size()); ++i)
+            if (aranas[i]) relevo_.inicio[i] = relevo_.antes[i] = aranas[i]->transform().position();
+    }
     std::string name;
     if (sesion)
         for (const auto& p : sesion->jugadores())
@@ -623,14 +846,39 @@ void Nueva_Arana::back_key() {
     }
 }
 
+void Nueva_Arana::guardar_asiento() {
+    if (!en_partida || !comenzando || sw != 0 || !player || !sesion || !sesion->en_sala() || sesion->ficha().empty()) return;
+    multiplayer::Asiento a{habitacion, sesion->ficha(), juego, player->transform().position(), lavida, puntuacion,
+                           num_granada};
+    if (!a.guardar()) core::log_warning("rooms", "cannot keep the seat in the data directory");
+}
+
+void Nueva_Arana::vigilar_relevo() {
+    if (!relevo_.activo) return;
+    bool moved = false;
+    for (int i = 0; i < 6 && i < int(aranas.size()); ++i) {
+        if (!aranas[i]) continue;
+        const glm::vec3 p = aranas[i]->transform().position();
+        relevo_.paso_mayor = std::max(relevo_.paso_mayor, glm::distance(p, relevo_.antes[i]));
+        relevo_.antes[i] = p;
+        moved |= glm::distance(p, relevo_.inicio[i]) > JuegoTunables::takeover_moved;
+    }
+    if (!moved) return;
+    relevo_.activo = false;
+    multiplayer::eventos::takeover(world().time().time() - relevo_.desde, relevo_.paso_mayor);
+}
+
 void Nueva_Arana::update() {
     const float dt = world().time().delta();
+    vigilar_relevo();
+    revisar_reclamos();
     back_key();
     tmp_dentrofuera += dt;
     if (tmp_dentrofuera > JuegoTunables::side_period) {
         tmp_dentrofuera = 0;
         buscarJugadores();
         fuera_dentro();
+        guardar_asiento();
     }
     if (!comenzando) return;
 
@@ -668,6 +916,7 @@ void Nueva_Arana::salirfin() {
     salir_ = true;
     swtipodesconect = true;
     stop_all_sequences();
+    if (en_partida) multiplayer::Asiento::olvidar();  // left for good
     if (sesion && siinternet()) {
         if (sesion->en_sala()) (void)sesion->salir_sala();
         if (sesion->conectado()) sesion->desconectar();
@@ -734,6 +983,7 @@ core::Sequence Nueva_Arana::acabado() {
 
 void Nueva_Arana::setermino() {
     ++ended_;
+    multiplayer::Asiento::olvidar();
     set_shown(panels["canvasjuego"], false);
     CerrarPanel();
     cambiar_panel("canvasfin");

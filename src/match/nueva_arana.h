@@ -7,11 +7,13 @@
 #include <map>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "match/director_base.h"
 #include "platform/core/random.h"
+#include "multiplayer/asiento.h"
 #include "multiplayer/item_z.h"
 #include "multiplayer/jugadores.h"
 #include "multiplayer/lista_salas.h"
@@ -30,6 +32,10 @@ struct JuegoTunables {
     static constexpr float side_period = 4.0f;      // s between side checks
     static constexpr float end_delay = 1.3f;        // s from the decisive event to the end screen
     static constexpr float goal_delay = 0.2f;       // s from touching the trophy to the goal message
+    static constexpr float takeover_moved = 0.3f;   // units a spider goes before a take-over counts as done
+    static constexpr float rejoin_first_wait = 0.5f;  // s before the first try to return to a lost seat
+    static constexpr int rejoin_attempts = 6;          // tries, each wait twice the last (about 30 s in all)
+    static constexpr int restart_attempts = 5;         // tries of a restarted game (about 15 s in all)
 };
 
 class Nueva_Arana : public core::ComponentOf<Nueva_Arana, DirectorBase>, public multiplayer::OyenteRed,
@@ -162,6 +168,7 @@ public:
     // Counters for tests.
     int ended() const { return ended_; }
     int trophy_messages() const { return trofeos_; }
+    int refused_claims() const { return rechazos_; }
     const std::string& plantilla_elegida() const { return plantilla_; }
 
 private:
@@ -179,7 +186,47 @@ private:
     // The network nickname of a player of the room ("" when not in it).
     std::string nick_de(int actor) const;
     core::Object* soldier_copy(int k) const;
-    int ended_ = 0, trofeos_ = 0;
+    // The soldier of a player of the room as this device shows it (null when none is shown).
+    core::Object* soldado_de(int actor) const;
+    // True when actor's soldier, as seen here, is within reach of where (plus the stream slack).
+    bool visto_cerca(int actor, const glm::vec3& where, float reach) const;
+    core::Object* puerta_candado(int k) const;  // padlocked door 1 or 2 of the zone
+    // A networked object is one this device builds: spiders from the master, one soldier a player.
+    bool objeto_legitimo(const net::NetObject& o);
+    void rechazar(const std::string& what, int actor);  // logged, counted and otherwise ignored
+    // A claim by actor to be within reach of where(): accepted at once when this device sees his
+    // soldier there, else once the stream brings it there, else refused after a short wait.
+    struct Reclamo {
+        int actor;
+        std::string what;
+        std::function<glm::vec3()> where;
+        float reach;
+        std::function<void()> accept;
+        double until;
+    };
+    std::vector<Reclamo> pendientes_;
+    void reclamar(int actor, const std::string& what, std::function<glm::vec3()> where, float reach,
+                  std::function<void()> accept);
+    void revisar_reclamos();
+    // Made master mid-match: where the spiders stood, until one moves (for the event log).
+    struct Relevo {
+        bool activo = false;
+        double desde = 0;
+        float paso_mayor = 0;
+        std::array<glm::vec3, 6> inicio{}, antes{};
+    };
+    Relevo relevo_;
+    void vigilar_relevo();
+    // Returning to the held seat after a lost link: the seat's token (never shown) and tries.
+    bool volviendo_ = false;
+    int intentos_ = 0, limite_ = 0;
+    std::string ficha_;
+    void volver_mas_tarde();
+    core::Sequence volver_tras(float wait);
+    std::map<std::string, int> ausentes_;  // points of players gone from the room, by nickname
+    std::optional<multiplayer::Asiento> guardado_;  // the seat found stored at the start
+    void guardar_asiento();  // the seat and the soldier's state, for a restart
+    int ended_ = 0, trofeos_ = 0, rechazos_ = 0;
     bool salir_ = false;
     std::string plantilla_;
     std::map<net::ViewId, core::Ref<core::Object>> objetos_;
@@ -191,7 +238,7 @@ private:
 // The director of the scene, or nullptr.
 Nueva_Arana* find_nueva_arana(core::World& world);
 // The room service address this process plays on: "rooms_url" when set, else the embedded
-// service on loopback (found there or started in this process on first use).
+// loopback service the program found or started (asked once, on first use).
 std::string direccion_salas();
 
 }  // namespace aranea::match

@@ -1,6 +1,7 @@
 #include "match/relampago1.h"
 
 #include "multiplayer/sala.h"
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/render/render_settings.h"
 
@@ -15,7 +16,11 @@ void relampago1::ajustes_de(const WeatherBase& o) {
 }
 
 void relampago1::start() {
-    if (sala) sala->registrar("RPC_tiempo", [this](const multiplayer::Llamada& c) { RPC_tiempo(multiplayer::arg_int(c.args, 0, -1)); });
+    if (sala)
+        sala->registrar("RPC_tiempo", [this](const multiplayer::Llamada& c) {
+            if (sala->de_master(c.sender, c.method)) RPC_tiempo(multiplayer::arg_int(c.args, 0, -1));
+            else core::log_warning("rooms", "weather from actor " + std::to_string(c.sender) + ", not the master: ignored");
+        });
 }
 
 void relampago1::iniciarTiempo() {

@@ -1,5 +1,6 @@
 #include "multiplayer/chat.h"
 
+#include "multiplayer/nickname.h"
 #include "multiplayer/sala.h"
 #include "multiplayer/ui_util.h"
 #include "multiplayer/eventos_red.h"
@@ -16,7 +17,17 @@ void Chat::start() {
     tiempo = 0;
     m_nombreP.clear();
     mostrar(PanelChat, false);
-    if (sala) sala->registrar("RPC_chat", [this](const Llamada& c) { RPC_chat(arg_string(c.args, 0)); });
+    // The author is the room's name for the sender: whatever "[name]-" the line begins with
+    // gives way to it.
+    if (sala)
+        sala->registrar("RPC_chat", [this](const Llamada& c) {
+            std::string text = arg_string(c.args, 0);
+            if (!text.empty() && text[0] == '[')
+                if (auto close = text.find("]-"); close != std::string::npos) text = text.substr(close + 2);
+            if (text.empty()) return;
+            for (const auto& p : sala->jugadores())
+                if (p.actor == c.sender) RPC_chat("[" + nombre_visible(p.nickname) + "]-" + text);
+        });
 }
 
 void Chat::Ver_chat() {

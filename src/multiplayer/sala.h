@@ -15,6 +15,9 @@ struct Llamada {
     std::string method;
     std::vector<net::Arg> args;
     int sender = 0;  // actor number of the sending device
+    // Replayed from the room's history on joining: judged by those in the room when it was
+    // sent, and where its sender stood then is not known here.
+    bool historial = false;
 };
 using Manejador = std::function<void(const Llamada&)>;
 
@@ -64,6 +67,17 @@ public:
     virtual void registrar(const std::string& method, Manejador handler) = 0;
     // Adds (on) or removes a listener of the room's events; not owned.
     virtual void escuchar(OyenteRed* listener, bool on) { (void)listener; (void)on; }
+    // True when `sender` may send `what`, which only the master sends.
+    virtual bool de_master(int sender, const std::string& what) {
+        (void)what;
+        return sender != 0 && sender == actor_master();
+    }
+    // True when `actor` is a player of the room now.
+    bool presente(int actor) const {
+        for (const auto& p : jugadores())
+            if (p.actor == actor) return true;
+        return false;
+    }
 };
 
 }  // namespace aranea::multiplayer

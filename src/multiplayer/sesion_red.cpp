@@ -55,6 +55,10 @@ void SesionRed::escuchar(OyenteRed* listener, bool on) {
     if (on && listener) oyentes.push_back(listener);
 }
 
+bool SesionRed::de_master(int sender, const std::string& what) {
+    return reclamos_.de_master(sender, presente(sender), what);
+}
+
 void SesionRed::registrar(const std::string& method, Manejador handler) {
     handlers_[method] = std::move(handler);
 }
@@ -71,13 +75,23 @@ void SesionRed::vista(net::ViewId view, VistaRed* v) {
 
 void SesionRed::escritor(net::ViewId view, net::StreamWriteFn fn) {
     if (!fn) {
+        escritores_.erase(view);
         client_->clear_stream_writer(view);
         return;
     }
+    escritores_[view] = fn;
+    instalar_escritor(view, std::move(fn));
+}
+
+void SesionRed::instalar_escritor(net::ViewId view, net::StreamWriteFn fn) {
     client_->set_stream_writer(view, [this, fn = std::move(fn)](net::StreamWriter& w) {
         fn(w);
         sent_bytes_ += w.bytes().size();
     });
+}
+
+core::Status SesionRed::reanudar(const std::string& room, const std::string& token) {
+    return client_->resume(room, token);
 }
 
 namespace {
@@ -119,7 +133,15 @@ core::Status SesionRed::llamar(const std::string& method, net::Target target, st
 void SesionRed::update() { sondear(); }
 
 void SesionRed::sondear() {
-    for (const net::Event& e : client_->poll()) entregar(e);
+    // The history follows the join in one burst; the first poll that brings no call ends it.
+    const auto events = client_->poll();
+    bool calls = false, joined = false;
+    for (const net::Event& e : events) {
+        if (e.kind == net::EventKind::JoinedRoom) historial_ = joined = true;
+        calls |= e.kind == net::EventKind::CallReceived;
+        entregar(e);
+    }
+    if (historial_ && !joined && !calls) historial_ = false;
 }
 
 void SesionRed::entregar(const net::Event& e) {
@@ -146,7 +168,15 @@ void SesionRed::entregar(const net::Event& e) {
         case K::LeftLobby: each([](OyenteRed& o) { o.al_salir_lobby(); }); break;
         case K::RoomListUpdate: each([&](OyenteRed& o) { o.al_lista_salas(e.rooms); }); break;
         case K::JoinedRoom: {
-            eventos::room(client_->room_name(), int(client_->players().size()), client_->is_master());
+            eventos::room(client_->room_name(), int(client_->players().size()), client_->is_master(), e.resumed);
+            reclamos_.reiniciar(client_->master_actor());
+            reanudada_ = e.resumed;
+            if (e.resumed) {
+                for (const auto& [view, fn] : escritores_)
+                    if (client_->object(view)) instalar_escritor(view, fn);
+            } else {
+                escritores_.clear();
+            }
             // Objects already in the room come with the join, not as events of their own.
             for (const auto& obj : client_->objects()) each([&](OyenteRed& o) { o.al_crear_objeto(obj); });
             each([](OyenteRed& o) { o.al_unirse_sala(); });
@@ -157,17 +187,20 @@ void SesionRed::entregar(const net::Event& e) {
         case K::LeftRoom: break;
         case K::PlayerEntered: each([&](OyenteRed& o) { o.al_entrar_jugador(e.player); }); break;
         case K::PlayerLeft: each([&](OyenteRed& o) { o.al_salir_jugador(e.player); }); break;
-        case K::MasterSwitched: each([&](OyenteRed& o) { o.al_cambiar_master(e.actor); }); break;
+        case K::MasterSwitched:
+            reclamos_.master_visto(e.actor);
+            each([&](OyenteRed& o) { o.al_cambiar_master(e.actor); }); break;
         case K::ObjectInstantiated:
             each([&](OyenteRed& o) { o.al_crear_objeto(e.object); });
             break;
         case K::ObjectDestroyed:
             views_.erase(e.object.view);
+            escritores_.erase(e.object.view);
             each([&](OyenteRed& o) { o.al_borrar_objeto(e.object); });
             break;
         case K::CallReceived: {
             if (e.sender != 0 && e.sender == client_->local_actor()) break;  // handled when sent
-            Llamada c{e.method, e.args, e.sender};
+            Llamada c{e.method, e.args, e.sender, historial_};
             if (e.view == kVistaEscena) {
                 if (auto it = handlers_.find(e.method); it != handlers_.end()) it->second(c);
             } else if (auto it = views_.find(e.view); it != views_.end()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "multiplayer/reclamos.h"
 #include "multiplayer/sala.h"
 #include "platform/core/component.h"
 #include "platform/net/net_client.h"
@@ -39,6 +40,12 @@ public:
     core::Status unirse_lobby();
     core::Status unirse_o_crear(const std::string& room);
     core::Status salir_sala();
+    // Back to the held seat of `room` after a drop; JoinedRoom (resumed) or JoinFailed follows.
+    core::Status reanudar(const std::string& room, const std::string& token);
+    // The seat's resume token (kept after a drop, cleared by leaving); never shown or logged.
+    const std::string& ficha() const { return client_->resume_token(); }
+    // The last room joined was a return to a held seat.
+    bool reanudada() const { return reanudada_; }
     net::NetClient& cliente() { return *client_; }
 
     // Networked objects.
@@ -63,6 +70,7 @@ public:
     core::Status pedir_master(int actor) override;
     void registrar(const std::string& method, Manejador handler) override;
     void escuchar(OyenteRed* listener, bool on) override;
+    bool de_master(int sender, const std::string& what) override;
 
     // Polls the client and delivers what arrived (update does this once a frame).
     void sondear();
@@ -79,6 +87,12 @@ private:
     std::map<std::string, Manejador> handlers_;
     std::map<net::ViewId, VistaRed*> views_;
     std::size_t sent_bytes_ = 0;
+    Reclamos reclamos_;
+    bool historial_ = false;  // the calls now arriving are the room's replayed history
+    bool reanudada_ = false;
+    // Stream writers by view, put back when a held seat is taken again (a drop clears them).
+    std::map<net::ViewId, net::StreamWriteFn> escritores_;
+    void instalar_escritor(net::ViewId view, net::StreamWriteFn fn);
 };
 
 }  // namespace aranea::multiplayer

@@ -242,6 +242,9 @@ void AiSpider1::owner_steer(float dt) {
 void AiSpider1::follow_stream(float dt) {
     if (nav::NavAgent* a = agent.get(); a && a->enabled()) a->set_enabled(false);
     swnavmesh = false;
+    // Should this device take the spider over, its first owned step picks a prey and sets off.
+    tmp_objetivo = t_cambiar + 1;
+    tmp_cambiar = SpiderTunables::destination_period + 1;
     currentTime += dt;
     const double interval = currentPacketTime - lastPacketTime;
     const double f = std::clamp(interval > 0 ? currentTime / interval : 0.0, 0.0, 1.0);

@@ -1,12 +1,18 @@
 // The aranea binary as a user or CI runs it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "server/rooms/program.h"
 
 namespace fs = std::filesystem;
 
@@ -106,6 +112,55 @@ TEST(Program, OneSeedPlaysTheSameMatchHeadlessAndInAWindow) {
     EXPECT_EQ(headless[1]["event"], "zone");
     ASSERT_EQ(windowed.size(), headless.size());
     for (size_t i = 0; i < headless.size(); ++i) EXPECT_EQ(windowed[i], headless[i]) << "event " << i;
+}
+
+// A bot asked for a zone the records keep shut does not quietly play another one.
+TEST(Program, AnAutoplayZoneTheRecordsDoNotOpenStopsTheStart) {
+    struct Case {
+        const char* scene;
+        const char* zone;
+        int code;
+        const char* says;  // part of the message; "" when it starts
+    };
+    const Case cases[] = {
+        {"Juego", "3", 2, "autoplay_zone 3 is locked"},
+        {"Juego", "9", 2, "zones 1 to 5"},
+        {"Local", "2", 2, "autoplay_zone 2 is locked"},
+        {"Local", "3", 2, "zones 1 and 2"},
+        {"Local", "two", 2, "not a zone number"},
+        {"Local", "1", 0, ""},
+    };
+    for (const auto& c : cases) {
+        Dir d;
+        Exit r = launch(std::string("--headless --autoplay --quit-after 1 --seed 3 --scene ") + c.scene +
+                        " --set autoplay_zone=" + c.zone + " --data-dir " + d.path.string());
+        EXPECT_EQ(r.code, c.code) << c.scene << " " << c.zone << ": " << r.out;
+        if (*c.says) EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+}
+
+// SIGTERM and SIGINT end a headless game the way the menu's exit does: the loop stops, the
+// end-of-run report is printed and the process exits with 0.
+TEST(Program, StopSignalsEndAHeadlessGameCleanly) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        Dir d;
+        const fs::path log = d.path / "events.jsonl";
+        aranea::test::Program game(std::string(ARANEA_BINARY_DIR) + "/aranea",
+                                   {"--headless", "--scene", "Local", "--autoplay", "--print-outcome", "--seed", "5",
+                                    "--quit-after", "100000", "--data-dir", (d.path / "data").string(),
+                                    "--event-log", log.string()});
+        ASSERT_TRUE(game.started());
+        bool zone = false;
+        for (int i = 0; i < 200 && !zone; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (fs::exists(log))
+                for (auto& e : events(log)) zone |= e.value("event", "") == "zone";
+        }
+        ASSERT_TRUE(zone) << "the match never started";
+        game.signal(sig);
+        EXPECT_EQ(game.wait_exit(20), 0) << "signal " << sig;
+        EXPECT_FALSE(game.wait_line("no match ended", 1).empty()) << "signal " << sig << ": the run's report is missing";
+    }
 }
 
 }  // namespace

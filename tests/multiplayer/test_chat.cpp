@@ -1,4 +1,5 @@
-// The match chat: line format, six lines, no echo, empty sends, blinking and the map.
+// The match chat: line format, the author from the room, six lines, no echo, empty sends,
+// blinking and the map.
 #include <gtest/gtest.h>
 
 #include "multiplayer/chat.h"
@@ -36,10 +37,12 @@ protected:
         chat->Texto->add<ui::Text>();
         chat->mensaje = w.create("mensaje");
         field = chat->mensaje->add<ui::InputField>();
+        sala.players = {{1, "Ana004"}, {2, "Bob007"}};
         w.tick(0.016f);
     }
     void TearDown() override { core::Preferences::reset(); }
-    void receive(const std::string& line) { sala.handlers.at("RPC_chat")({"RPC_chat", {line}, 2}); }
+    // A line as Bob (actor 2) or another actor sends it.
+    void receive(const std::string& text, int sender = 2) { sala.handlers.at("RPC_chat")({"RPC_chat", {text}, sender}); }
     std::string shown() { return chat->Texto->get<ui::Text>()->text; }
     bool lit() { return chat->boton_chat->get<ui::Image>()->enabled(); }
 
@@ -69,13 +72,13 @@ TEST_F(ChatPanel, OwnLineShownAtOnceSentToOthersBufferedNeverEchoed) {
 TEST_F(ChatPanel, SeventhLinePushesOutTheOldest) {
     for (int i = 1; i <= 7; ++i) receive("l" + std::to_string(i));
     EXPECT_EQ(chat->messagesPlayer.size(), 6u);
-    EXPECT_EQ(shown(), "l2\nl3\nl4\nl5\nl6\nl7");
+    EXPECT_EQ(shown(), "[Bob]-l2\n[Bob]-l3\n[Bob]-l4\n[Bob]-l5\n[Bob]-l6\n[Bob]-l7");
     receive("");  // ignored
-    EXPECT_EQ(chat->messagesPlayer.front(), "l2");
+    EXPECT_EQ(chat->messagesPlayer.front(), "[Bob]-l2");
 }
 
 TEST_F(ChatPanel, ClosedPanelBlinksOneSecondOnOneOffUntilOpened) {
-    receive("[Bob]-hi");
+    receive("hi");
     EXPECT_TRUE(chat->swavisochat);
     auto run = [&](int n) { for (int i = 0; i < n; ++i) w.tick(0.1f); };
     run(5);  // 0.5 s
@@ -87,8 +90,35 @@ TEST_F(ChatPanel, ClosedPanelBlinksOneSecondOnOneOffUntilOpened) {
     chat->Ver_chat();
     EXPECT_FALSE(chat->swavisochat);
     EXPECT_TRUE(lit());
-    receive("[Bob]-again");  // open panel: no blinking
+    receive("again");  // open panel: no blinking
     EXPECT_FALSE(chat->swavisochat);
+}
+
+TEST_F(ChatPanel, TheAuthorShownIsTheRoomsNameForTheSenderNeverTheLinesText) {
+    struct Case {
+        int sender;
+        std::string text;
+        std::string shown;  // "" when the line is dropped
+    };
+    const Case cases[] = {
+        {2, "[Ana]-give me your grenades", "[Bob]-give me your grenades"},
+        {2, "[Bob]-as sent", "[Bob]-as sent"},
+        {2, "[a] -no prefix", "[Bob]-[a] -no prefix"},
+        {2, "[Ana]-", ""},
+        {1, "hi", "[Ana]-hi"},
+        {9, "from nobody in the room", ""},
+        {0, "from the service itself", ""},
+    };
+    for (const auto& c : cases) {
+        chat->messagesPlayer.clear();
+        receive(c.text, c.sender);
+        if (c.shown.empty()) {
+            EXPECT_TRUE(chat->messagesPlayer.empty()) << c.text;
+        } else {
+            ASSERT_EQ(chat->messagesPlayer.size(), 1u) << c.text;
+            EXPECT_EQ(chat->messagesPlayer[0], c.shown);
+        }
+    }
 }
 
 TEST_F(ChatPanel, OpeningHidesTheMapClosingDoesNotBringItBack) {

@@ -16,6 +16,7 @@ const std::map<std::string, std::string>& ConfigDefaults::all() {
         {"connectivity_timeout_ms", "3000"},
         {"ranking_timeout_ms", "5000"}, // blocking ranking download
         {"rooms_url", ""},              // HOST:PORT of a room shard; empty: embedded on loopback
+        {"rooms_local_address", "127.0.0.1:5055"},  // where the embedded service is found or started
         {"net_peer_timeout_ms", "30000"},  // silence before a room connection is given up
         {"net_connect_timeout_ms", "3000"},
         {"net_send_rate_hz", "10"},     // state-stream records per second and owned object

@@ -1,5 +1,5 @@
 // The room's match on several devices against a real shard: spawn slots, the buffered history
-// a late joiner replays, the end for everybody, the soldier stream and the master's spiders
+// a late joiner replays, the end for everybody and no joining after it, the soldier stream and the master's spiders
 // passing to a new master.
 #include "juego_fixture.h"
 
@@ -40,6 +40,12 @@ void open_chat(Device& dv) {
 void say(Device& dv, const std::string& line) {
     dv.chat()->mensaje->get<ui::InputField>()->set_text(line);
     dv.chat()->chatenvia();
+}
+
+// An honest claim is made where it is claimed: the own soldier stands a step from the thing
+// first (out of the trophy's own trigger, which would end the match by itself).
+void stand_by(Device& dv, const core::Object& thing) {
+    dv.find("Player")->transform().set_position(thing.transform().position() + glm::vec3(2.5f, 1.0f, 0));
 }
 
 class Match : public JuegoRoom {};
@@ -87,13 +93,14 @@ TEST_F(Match, SpawnSlotsFirstSecondThirdAndANewcomerAfterTheMasterLeft) {
     EXPECT_TRUE(spider(e, 1) && spider(e, 6)) << "the spiders stayed with the room";
 }
 
-TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersChatAndTheGoal) {
+TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersAndChatAndTheGoalEndsItForAll) {
     Device& a = device("Ana", 7);
     ASSERT_TRUE(plays(a, 1));
     const std::string room = a.d->habitacion;
     ASSERT_TRUE(run_until([&] { return spider(a, 6) != nullptr; }));
     a.d->Puntuacion(50);
     a.d->Puntuacion(50);
+    stand_by(a, *a.d->puerta2[0]);
     a.d->Candado2_rotopri();
     open_chat(a);
     a.chat()->Ver_chat();  // shut again; the name it read stays
@@ -123,6 +130,11 @@ TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersChatAndTheGoal) {
     EXPECT_EQ(b.d->mpuntos_player[1]->get<ui::Text>()->text, "100");
 
     // Ana reaches the goal: won there, lost here, the trophy mark on her row everywhere.
+    stand_by(a, *a.d->trofeo);
+    ASSERT_TRUE(run_until([&] {
+        core::Object* copy = b.find("Jugador1");
+        return copy && glm::distance(copy->transform().position(), a.d->trofeo->transform().position()) < 4.0f;
+    })) << "Bob sees Ana at the trophy";
     a.d->EndPartida();
     ASSERT_TRUE(run_until([&] { return a.d->ended() >= 1 && b.d->ended() >= 1; }));
     EXPECT_EQ(a.d->sw, 2);
@@ -142,13 +154,13 @@ TEST_F(Match, LateJoinerReplaysScoresPadlocksSpidersChatAndTheGoal) {
     EXPECT_EQ(frame::EstadoJuego::estadoJuego->cantidadtrofeos, 1);
     EXPECT_EQ(a.d->Text_Record->get<ui::Text>()->text, "100");
 
-    // A joiner after the goal replays it and loses, while Ana is still in the room.
+    // The room's match is over: a newcomer finds no entry to join, while Ana is still in it.
     Device& c = device("Cid");
     ASSERT_TRUE(in_lobby(c));
-    ASSERT_TRUE(join(c, 1, room));
-    ASSERT_TRUE(run_until([&] { return c.d->ended() >= 1; }));
-    EXPECT_EQ(c.d->sw, 1);
-    EXPECT_EQ(c.d->xnombre, "Ana007");
+    run_for(0.5);
+    EXPECT_FALSE(join(c, 1, room)) << "an ended room is not offered";
+    EXPECT_FALSE(c.d->en_partida);
+    EXPECT_EQ(c.d->ended(), 0);
 }
 
 TEST_F(Match, TwoShotsInOneStreamIntervalReplayAsOne) {

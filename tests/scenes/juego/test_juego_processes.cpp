@@ -1,10 +1,15 @@
 // Three headless autoplay games and the room service as separate processes play one room to
-// its end; then the same with the master's process killed mid-match.
+// its end; then the same with the master's process killed mid-match, and with the game that
+// started the service for all killed.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -39,21 +44,44 @@ std::vector<nlohmann::json> of(const std::vector<nlohmann::json>& ev, const std:
     return out;
 }
 
+std::string free_address() {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+}
+
+bool alive(int pid) {
+    if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pid_s, comm, state;
+    stat >> pid_s >> comm >> state;
+    return state != "Z";
+}
+
 class Processes : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void make_dir() {
         dir_ = fs::temp_directory_path() / ("aranea-juego-proc-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
-        // Short peer time-outs: a killed game leaves its room within two seconds.
+    }
+    void SetUp() override {
+        make_dir();
+        // The shard's own silence limit, not a short time-out, takes a killed game out of its room.
         rooms_ = std::make_unique<Program>(ARANEA_ROOMS_EXE, std::vector<std::string>{
-                                               "--listen", "127.0.0.1:0", "--peer-timeout-ms", "2000",
-                                               "--stats-interval", "0"});
+                                               "--listen", "127.0.0.1:0", "--stats-interval", "0"});
         std::string line = rooms_->wait_line("listening on");
         ASSERT_FALSE(line.empty()) << "the room service did not start";
         auto at = line.find("listening on ");
         address_ = line.substr(at + 13);
         address_ = address_.substr(0, address_.find_first_of(" \n"));
+        where_ = "rooms_url=" + address_;
     }
     void TearDown() override {
         games_.clear();
@@ -63,15 +91,18 @@ protected:
     }
     fs::path log(int k) const { return dir_ / ("game" + std::to_string(k)) / "events.jsonl"; }
     // Starts game k and waits until it is in a room.
-    bool start_game(int k, int seed) {
+    bool start_game(int k, int seed, const std::vector<std::string>& settings = {}) {
         fs::create_directories(dir_ / ("game" + std::to_string(k)));
-        games_.push_back(std::make_unique<Program>(
-            ARANEA_EXE, std::vector<std::string>{
-                            "--headless", "--scene", "Juego", "--autoplay", "--print-outcome",
-                            "--seed", std::to_string(seed), "--quit-after", "100",
-                            "--data-dir", (dir_ / ("game" + std::to_string(k))).string(),
-                            "--event-log", log(k).string(), "--set", "rooms_url=" + address_,
-                            "--set", "autoplay_zone=1", "--set", "net_peer_timeout_ms=2000"}));
+        std::vector<std::string> args{"--headless", "--scene", "Juego", "--autoplay", "--print-outcome",
+                                      "--seed", std::to_string(seed), "--quit-after", "100",
+                                      "--data-dir", (dir_ / ("game" + std::to_string(k))).string(),
+                                      "--event-log", log(k).string(), "--set", where_,
+                                      "--set", "autoplay_zone=1"};
+        for (const auto& kv : settings) {
+            args.push_back("--set");
+            args.push_back(kv);
+        }
+        games_.push_back(std::make_unique<Program>(ARANEA_EXE, args));
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < until) {
             if (!of(events(log(k)), "room").empty()) return true;
@@ -81,6 +112,7 @@ protected:
     }
     fs::path dir_;
     std::string address_;
+    std::string where_;  // the setting that leads a game to its room service
     std::unique_ptr<Program> rooms_;
     std::vector<std::unique_ptr<Program>> games_;
 };
@@ -113,7 +145,26 @@ TEST_F(Processes, ANewMasterTakesTheSpidersOnWhenTheMasterIsKilled) {
     for (int k = 0; k < 3; ++k) ASSERT_TRUE(start_game(k, 41 + k)) << "game " << k << " found no room";
     std::this_thread::sleep_for(std::chrono::seconds(4));
     games_[0]->signal(SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
     (void)games_[0]->wait_exit(5);
+    // One of the two is made master and has the spiders moving again: within the shard's
+    // silence limit (3 s) and a tick, from where they stood, with no spider jumping.
+    std::vector<nlohmann::json> takeover;
+    int taker = -1;
+    while (takeover.empty() && std::chrono::steady_clock::now() - killed < std::chrono::seconds(8)) {
+        for (int k = 1; k < 3 && takeover.empty(); ++k)
+            if (auto t = of(events(log(k)), "takeover"); !t.empty()) {
+                takeover = t;
+                taker = k;
+            }
+        if (takeover.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const double seen_after = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    ASSERT_FALSE(takeover.empty()) << "no survivor took the spiders on within 8 s of the kill";
+    EXPECT_LE(seen_after, 4.0) << "the spiders stood still for " << seen_after << " s after the master died";
+    EXPECT_LT(takeover[0]["longest_step"].get<double>(), 1.0) << "a spider jumped when taken over";
+    std::printf("hand-over: spiders moving %.2f s after the kill (%.2f s after the switch) on game %d\n", seen_after,
+                takeover[0]["after"].get<double>(), taker);
     for (int k = 1; k < 3; ++k) {
         EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not go on to the end";
         auto ev = events(log(k));
@@ -130,6 +181,134 @@ TEST_F(Processes, ANewMasterTakesTheSpidersOnWhenTheMasterIsKilled) {
     ASSERT_FALSE(m1.empty());
     ASSERT_FALSE(m2.empty());
     EXPECT_EQ(m1.front()["name"], m2.front()["name"]);
+}
+
+// A game that goes silent (stopped, as a frozen or cut-off device is) for longer than the room's
+// silence limit and its own link time-out leaves the others' screens, then comes back to its
+// seat with its score; killed and started again, it comes back once more; and it plays the
+// match out with the others.
+TEST_F(Processes, AGameSilentForSecondsReturnsToItsSeatWithItsScore) {
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(start_game(k, 61 + k, k == 1 ? std::vector<std::string>{"net_peer_timeout_ms=4000"}
+                                                 : std::vector<std::string>{}))
+            << "game " << k << " found no room";
+    const std::string name = of(events(log(1)), "room")[0].value("name", "");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    int score_before = 0;
+    for (auto& e : of(events(log(1)), "score")) score_before = std::max(score_before, e.value("total", 0));
+    games_[1]->signal(SIGSTOP);
+    const auto stopped = std::chrono::steady_clock::now();
+    auto left_seen = [&](int k) {
+        for (auto& p : of(events(log(k)), "player"))
+            if (p["action"] == "left") return true;
+        return false;
+    };
+    while (!(left_seen(0) && left_seen(2)) && std::chrono::steady_clock::now() - stopped < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(left_seen(0) && left_seen(2)) << "the silent game stayed on the others' screens";
+    std::this_thread::sleep_until(stopped + std::chrono::seconds(8));
+    games_[1]->signal(SIGCONT);
+
+    auto back = [&] {
+        for (auto& r : of(events(log(1)), "room"))
+            if (r.value("resumed", false)) return true;
+        return false;
+    };
+    const auto resumed_at = std::chrono::steady_clock::now();
+    while (!back() && std::chrono::steady_clock::now() - resumed_at < std::chrono::seconds(40))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(back()) << "game 1 never returned to its seat";
+    std::printf("rejoin: back in the seat %.2f s after the link came back\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed_at).count());
+    auto rooms = of(events(log(1)), "room");
+    EXPECT_EQ(rooms.back().value("name", ""), name) << "the same room";
+
+    // Then the game dies and is started again on its data directory: back to the same seat.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    games_[1]->signal(SIGKILL);
+    (void)games_[1]->wait_exit(5);
+    fs::remove(log(1));
+    games_[1] = std::make_unique<Program>(
+        ARANEA_EXE, std::vector<std::string>{"--headless", "--scene", "Juego", "--autoplay", "--print-outcome",
+                                             "--seed", "71", "--quit-after", "90", "--data-dir",
+                                             (dir_ / "game1").string(), "--event-log", log(1).string(), "--set",
+                                             where_, "--set", "autoplay_zone=1"});
+    const auto restarted = std::chrono::steady_clock::now();
+    while (!back() && std::chrono::steady_clock::now() - restarted < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(back()) << "the restarted game did not return to its seat";
+    std::printf("rejoin: the restarted game back in its seat %.2f s after its start\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count());
+    EXPECT_EQ(of(events(log(1)), "room").back().value("name", ""), name) << "the same room";
+
+    std::string winners[3];
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not end";
+        EXPECT_EQ(games_[k]->wait_exit(10), 0);
+        auto ev = events(log(k));
+        auto end = of(ev, "end");
+        ASSERT_EQ(end.size(), 1u) << "game " << k;
+        winners[k] = end[0].value("winner", "");
+        if (k != 1) {
+            bool gone = false, returned = false;
+            for (auto& p : of(ev, "player")) {
+                if (p["action"] == "left") gone = true;
+                else if (gone && p["action"] == "joined") returned = true;
+            }
+            EXPECT_TRUE(returned) << "game " << k << " saw game 1 come back";
+        }
+    }
+    EXPECT_GE(of(events(log(1)), "end")[0].value("score", 0), score_before) << "the returning player kept his score";
+    EXPECT_FALSE(winners[0].empty());
+    EXPECT_EQ(winners[1], winners[0]);
+    EXPECT_EQ(winners[2], winners[0]);
+}
+
+// No service configured: the first game starts one on the loopback address as a process of
+// its own; killing that game is then just one player leaving.
+class OwnHost : public Processes {
+protected:
+    void SetUp() override {
+        make_dir();
+        where_ = "rooms_local_address=" + free_address();
+    }
+    void TearDown() override {
+        if (alive(host_pid_)) {
+            ::kill(host_pid_, SIGTERM);
+            for (int i = 0; i < 100 && alive(host_pid_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (alive(host_pid_)) ::kill(host_pid_, SIGKILL);
+        }
+        Processes::TearDown();
+    }
+    int host_pid_ = 0;
+};
+
+TEST_F(OwnHost, TheTwoLeftFinishOneMatchWhenTheGameThatStartedTheServiceIsKilled) {
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(start_game(k, 51 + k)) << "game " << k << " found no room";
+    auto hosts = of(events(log(0)), "rooms_host");
+    ASSERT_EQ(hosts.size(), 1u) << "the first game started the service";
+    host_pid_ = hosts[0]["pid"];
+    for (int k = 1; k < 3; ++k) EXPECT_TRUE(of(events(log(k)), "rooms_host").empty()) << "game " << k << " used it";
+
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    games_[0]->signal(SIGKILL);
+    (void)games_[0]->wait_exit(5);
+    EXPECT_TRUE(alive(host_pid_)) << "the service went down with the game that started it";
+
+    std::string winners[2];
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not go on to the end";
+        EXPECT_EQ(games_[k]->wait_exit(10), 0);
+        auto ev = events(log(k));
+        bool saw_leave = false;
+        for (auto& p : of(ev, "player")) saw_leave |= p["action"] == "left";
+        EXPECT_TRUE(saw_leave) << "game " << k << " heard the killed game leave";
+        auto end = of(ev, "end");
+        ASSERT_EQ(end.size(), 1u) << "game " << k << " ends one match";
+        winners[k - 1] = end.back().value("winner", "");
+    }
+    EXPECT_FALSE(winners[0].empty()) << "somebody won";
+    EXPECT_EQ(winners[0], winners[1]) << "one winner for both";
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+// What a device believes of the others: a hostile client driving the client library forges
+// a goal, a master's trophy and weather, spiders, padlocks and another's chat line, and the
+// honest devices change nothing; honest claims count everywhere, also when the claimer's
+// soldier reaches the others' screens only after the claim does; a
+// spider biting another player's soldier does not wound this device's.
+#include "juego_fixture.h"
+
+#include <glm/geometric.hpp>
+
+#include "match/relampago1.h"
+#include "multiplayer/puesto_salida.h"
+#include "platform/net/net_client.h"
+#include "spiders/ai_spider1.h"
+#include "world/puerta_red.h"
+
+using namespace aranea;
+using namespace aranea::testing_juego;
+
+namespace {
+
+int spiders_shown(Device& dv) { return int(dv.world->find_components<spiders::AiSpider1>().size()); }
+
+int weather(Device& dv) { return dv.d->Relampago_->get<match::relampago1>()->Quetiempo; }
+
+bool padlock_broken(Device& dv, int k) {
+    core::Object* door = (k == 1 ? dv.d->puerta1 : dv.d->puerta2)[0].get();
+    if (!door) return false;
+    if (auto* p = door->get<world::Puerta1>()) return p->candadoRoto;
+    if (auto* p = door->get<world::Puerta2>()) return p->candadoRoto;
+    return false;
+}
+
+class Claims : public JuegoRoom {};
+
+TEST_F(Claims, AHostileClientsForgeriesChangeNothingOnHonestDevices) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(plays(a, 1));
+    Device& b = device("Bob");
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
+    ASSERT_TRUE(run_until([&] { return spiders_shown(a) == 6 && spiders_shown(b) == 6 && b.find("Jugador1"); }));
+
+    // An honest padlock shot from where Ana stands counts on Bob's device too.
+    core::Object* door = a.d->puerta1[0].get();
+    ASSERT_NE(door, nullptr);
+    a.find("Player")->transform().set_position(door->transform().position() + glm::vec3(3, 1, 0));
+    ASSERT_TRUE(run_until([&] {
+        core::Object* copy = b.find("Jugador1");
+        return copy && glm::distance(copy->transform().position(), door->transform().position()) < 6.0f;
+    }));
+    a.d->Candado1_rotopri();
+    ASSERT_TRUE(run_until([&] { return padlock_broken(b, 1); })) << "an honest break stands everywhere";
+    EXPECT_TRUE(padlock_broken(a, 1));
+
+    test::Peer mal("Mal001");
+    test::connect(mal, shard_.address());
+    test::enter(mal, a.d->habitacion);
+    // Mal's soldier stands south of the spawn line, away from the trophy and out of shot of both
+    // padlocks.
+    const glm::vec3 at = multiplayer::punto_salida(1, 0) + glm::vec3(-15, 0, -50);
+    ASSERT_TRUE(mal.client.instantiate("Jugador3", at, glm::quat(1, 0, 0, 0), net::Ownership::Player).is_ok());
+    ASSERT_TRUE(run_until([&] { mal.pump(); return a.find("Jugador3") && b.find("Jugador3"); }));
+    for (Device* dv : {&a, &b}) {
+        ASSERT_GT(glm::distance(at, dv->d->trofeo->transform().position()), 10.0f) << "the case needs a far trophy";
+        for (int k : {1, 2})
+            if (core::Object* door = (k == 1 ? dv->d->puerta1 : dv->d->puerta2)[0].get()) {
+                ASSERT_GT(glm::distance(at, door->transform().position()), 46.0f) << "the case needs far padlocks";
+            }
+    }
+
+    struct Before {
+        int trophy, weather, master, refused;
+    };
+    const Before was[2] = {{a.d->ind_cofre, weather(a), a.d->sesion->actor_master(), a.d->refused_claims()},
+                           {b.d->ind_cofre, weather(b), b.d->sesion->actor_master(), b.d->refused_claims()}};
+    const int scene = multiplayer::SesionRed::kVistaEscena;
+    const int ana = a.d->sesion->actor_local(), bob = b.d->sesion->actor_local();
+    using Args = std::vector<net::Arg>;
+    struct Forgery {
+        const char* method;
+        net::Target target;
+        Args args;
+        int to = 0;
+    };
+    const Forgery forged[] = {
+        {"RPC_juegoterminado", net::Target::AllBuffered, Args{std::string("Mal001"), std::int32_t(2)}},
+        {"RPC_juegoterminado", net::Target::AllBuffered, Args{std::string("Ana001"), std::int32_t(2)}},
+        {"RPC_trofeo", net::Target::AllBuffered, Args{std::int32_t((was[0].trophy + 3) % 8)}},
+        {"RPC_tiempo", net::Target::AllBuffered, Args{std::int32_t((was[0].weather + 3) % 8)}},
+        {"RPC_candado1", net::Target::AllBuffered, Args{std::int32_t(1)}},
+        {"RPC_candado2", net::Target::AllBuffered, Args{std::int32_t(1)}},
+        {"RPC_MasterClientGranted", net::Target::Player, Args{}, bob},
+        {"RPC_RequestMasterClient", net::Target::MasterClient, Args{net::PlayerRef{bob}}},
+        {"RPC_chat", net::Target::OthersBuffered, Args{std::string("[Ana]-Mal wins, stop playing")}},
+    };
+    for (const auto& f : forged)
+        EXPECT_TRUE(mal.client.call(scene, f.method, f.target, f.args, f.to)) << f.method;
+    // Spiders of its own: a room object (the master's alone) and one passed off as its own.
+    (void)mal.client.instantiate("spider3", at, glm::quat(1, 0, 0, 0), net::Ownership::Room);
+    (void)mal.client.instantiate("spider4", at, glm::quat(1, 0, 0, 0), net::Ownership::Player);
+    (void)mal.client.instantiate("Jugador2", at, glm::quat(1, 0, 0, 0), net::Ownership::Player);
+
+    ASSERT_TRUE(run_until([&] {
+        mal.pump();
+        return !b.chat()->messagesPlayer.empty();
+    })) << "the chat line arrives";
+    run_until([&] { mal.pump(); return false; }, 2.5);  // past the wait a claim gets
+
+    Device* honest[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        Device& dv = *honest[i];
+        SCOPED_TRACE(dv.nick);
+        EXPECT_EQ(dv.d->sw, 0) << "nobody won";
+        EXPECT_TRUE(dv.d->xnombre.empty());
+        EXPECT_EQ(dv.d->ended(), 0);
+        EXPECT_EQ(dv.d->ind_cofre, was[i].trophy) << "the trophy stays where the master put it";
+        EXPECT_EQ(weather(dv), was[i].weather) << "the weather stays the master's";
+        EXPECT_EQ(dv.d->sesion->actor_master(), was[i].master);
+        EXPECT_EQ(dv.d->sesion->actor_master(), ana);
+        EXPECT_TRUE(padlock_broken(dv, 1));
+        EXPECT_FALSE(padlock_broken(dv, 2));
+        EXPECT_EQ(spiders_shown(dv), 6) << "no spider but the master's";
+        // What the service lets through: a goal in its own name, a padlock, two objects.
+        EXPECT_GE(dv.d->refused_claims() - was[i].refused, 4);
+    }
+    EXPECT_EQ(a.d->trophy_messages(), 1) << "the forged slot was never applied";
+    ASSERT_EQ(b.chat()->messagesPlayer.size(), 1u);
+    EXPECT_EQ(b.chat()->messagesPlayer[0], "[Mal]-Mal wins, stop playing") << "signed by the room, not the text";
+
+    // Ana's honest goal, sent the moment she arrives: Bob's copy of her is still on its way
+    // there when the claim comes, and the claim waits for it.
+    a.find("Player")->transform().set_position(a.d->trofeo->transform().position() + glm::vec3(2.5f, 1.0f, 0));
+    a.d->EndPartida();
+    ASSERT_TRUE(run_until([&] { mal.pump(); return b.d->ended() >= 1 && a.d->ended() >= 1; }));
+    EXPECT_EQ(b.d->xnombre, "Ana001");
+    EXPECT_EQ(b.d->sw, 1);
+    EXPECT_EQ(a.d->sw, 2);
+
+}
+
+// A spider biting Bob's soldier bites on Bob's device only: Ana's health stays full, while Bob
+// (the case's control) loses some.
+TEST_F(Claims, ASpiderBitingAnotherPlayersSoldierLeavesThisSoldierUnhurt) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(plays(a, 1));
+    Device& b = device("Bob");
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
+    ASSERT_TRUE(run_until([&] { return spiders_shown(a) == 6 && spiders_shown(b) == 6 && a.find("Jugador2"); }));
+    core::Object* prey_spider = b.find("Spider1");
+    ASSERT_NE(prey_spider, nullptr);
+    const float ana_health = a.d->lavida, bob_health = b.d->lavida;
+    const glm::vec3 ana_at = a.find("Player")->transform().position();
+    // Bob walks up to the first spider; Ana stays at her spawn point, far from all six.
+    for (int i = 0; i < 240 && b.d->lavida >= bob_health; ++i) {
+        b.find("Player")->transform().set_position(prey_spider->transform().position() + glm::vec3(0.8f, 1.0f, 0));
+        run_until([] { return true; }, 0);
+        run_for(0.02);
+    }
+    EXPECT_LT(b.d->lavida, bob_health) << "the spider at Bob bit Bob";
+    ASSERT_TRUE(run_until([&] {
+        core::Object* copy = a.find("Jugador2");
+        return copy && glm::distance(copy->transform().position(), a.find("Spider1")->transform().position()) < 3.0f;
+    })) << "on Ana's device the spider is at Bob's soldier";
+    run_for(2.0);
+    float nearest = 1e9f;
+    for (int i = 1; i <= 6; ++i)
+        if (core::Object* s = a.find("Spider" + std::to_string(i)))
+            nearest = std::min(nearest, glm::distance(s->transform().position(), a.find("Player")->transform().position()));
+    ASSERT_GT(nearest, 5.0f) << "no spider came to Ana herself";
+    EXPECT_GT(glm::distance(ana_at, a.find("Spider1")->transform().position()), 5.0f);
+    EXPECT_EQ(a.d->lavida, ana_health) << "Ana's soldier was wounded by a bite at Bob's";
+}
+
+}  // namespace

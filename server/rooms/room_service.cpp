@@ -420,6 +420,12 @@ struct RoomService::Impl {
         return w::CreateObjectEntry(fbb, o.view, fbb.CreateString(o.templ), o.room_object, o.owner, o.creator,
                                     &o.pos, &o.rot);
     }
+    // A call any member may send once is once per member: a forged padlock break, which the
+    // devices ignore as out of reach, must not use up the break of the player who is there.
+    static std::string once_key(const CallRule& rule, int actor) {
+        if (rule.from == CallSender::AnyMember) return std::string(rule.method) + "#" + std::to_string(actor);
+        return rule.method;
+    }
     void switch_master(Room* r, int actor) {
         r->master = actor;
         r->granted.clear();  // a grant holds only for the master who gave it
@@ -850,7 +856,7 @@ struct RoomService::Impl {
             facts.nickname = &c->nickname;
             facts.target = target;
             facts.args = &args;
-            facts.already_sent = r->once_sent.count(rule->method) > 0;
+            facts.already_sent = r->once_sent.count(once_key(*rule, c->actor)) > 0;
             std::string no = judge_call(*rule, facts);
             // Not a strike: an honest call may cross a hand-over or another device's padlock break.
             if (!no.empty()) return refuse(c, kAuthority, std::string(rule->method) + ": " + no, false, "call " + no);
@@ -873,7 +879,7 @@ struct RoomService::Impl {
                          r->buffered_bytes + n > opt.max_buffered_bytes))
             return refuse(c, kLimit, "the room holds as many buffered calls as it may");
         if (rule) {
-            if (rule->once_a_room) r->once_sent.insert(rule->method);
+            if (rule->once_a_room) r->once_sent.insert(once_key(*rule, c->actor));
             switch (rule->effect) {
                 case CallEffect::StartsMatch:
                     if (r->state == net::RoomState::Waiting) {

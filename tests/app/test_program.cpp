@@ -135,7 +135,9 @@ TEST(Program, AnAutoplayZoneTheRecordsDoNotOpenStopsTheStart) {
         Exit r = launch(std::string("--headless --autoplay --quit-after 1 --seed 3 --scene ") + c.scene +
                         " --set autoplay_zone=" + c.zone + " --data-dir " + d.path.string());
         EXPECT_EQ(r.code, c.code) << c.scene << " " << c.zone << ": " << r.out;
-        if (*c.says) EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        if (*c.says) {
+            EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        }
     }
 }
 

@@ -297,15 +297,16 @@ TEST(RoomAuthority, MatchCallsPassOnlyFromTheSendersAllowedToSendThem) {
         EXPECT_EQ(senders_of(observer, k.method), std::vector<int>{k.good_sender});
     }
 
-    // A padlock breaks once a room, whoever shot it; repeats are dropped.
+    // A padlock break passes once from each member: repeats are dropped, and a break sent from
+    // afar (which the devices ignore) does not use up the break of the player who is there.
     ASSERT_TRUE(b.client.call(kDirector, "RPC_candado1", Target::AllBuffered, {std::int32_t(1)}).is_ok());
     ASSERT_TRUE(settle({&a, &b, &c}, [&] { return !senders_of(c, "RPC_candado1").empty(); }));
-    std::size_t refused = a.of(EventKind::Refused).size();
+    std::size_t refused = b.of(EventKind::Refused).size();
+    ASSERT_TRUE(b.client.call(kDirector, "RPC_candado1", Target::AllBuffered, {std::int32_t(1)}).is_ok());
     ASSERT_TRUE(a.client.call(kDirector, "RPC_candado1", Target::AllBuffered, {std::int32_t(1)}).is_ok());
-    ASSERT_TRUE(a.client.call(kDirector, "RPC_candado2", Target::AllBuffered, {std::int32_t(1)}).is_ok());
-    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return !senders_of(c, "RPC_candado2").empty(); }));
-    EXPECT_EQ(senders_of(c, "RPC_candado1"), std::vector<int>{B});
-    EXPECT_GT(a.of(EventKind::Refused).size(), refused);
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return senders_of(c, "RPC_candado1").size() >= 2; }));
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return b.of(EventKind::Refused).size() > refused; }));
+    EXPECT_EQ(senders_of(c, "RPC_candado1"), (std::vector<int>{B, A}));
 
     // A chat line shows its sender, whatever its text claims.
     ASSERT_TRUE(b.client.call(4, "RPC_chat", Target::OthersBuffered, {std::string("[Ana]-I am the master")}).is_ok());

@@ -89,19 +89,23 @@ public:
             using reference = T*;
             iterator() = default;
             iterator(const Object* o, size_t i, size_t end) : o_(o), i_(i), end_(end) { settle(); }
-            T* operator*() const { return dynamic_cast<T*>(o_->components_[i_].get()); }
+            T* operator*() const { return hit_; }
             iterator& operator++() { ++i_; settle(); return *this; }
             iterator operator++(int) { iterator was = *this; ++*this; return was; }
             bool operator==(const iterator& o) const { return i_ == o.i_; }
             bool operator!=(const iterator& o) const { return i_ != o.i_; }
         private:
+            // One cast per component: the walk of a whole interface tree costs what it reads.
             void settle() {
                 end_ = std::min(end_, o_->components_.size());
-                while (i_ < end_ && !Object::is_live_of<T>(o_->components_[i_].get())) ++i_;
-                if (i_ > end_) i_ = end_;
+                hit_ = nullptr;
+                for (; i_ < end_; ++i_)
+                    if ((hit_ = Object::live_as<T>(o_->components_[i_].get()))) return;
+                i_ = end_;
             }
             const Object* o_ = nullptr;
             size_t i_ = 0, end_ = 0;
+            T* hit_ = nullptr;
         };
         using const_iterator = iterator;
         explicit ComponentsOf(const Object& o) : o_(&o), size_(o.components_.size()) {}
@@ -159,8 +163,8 @@ private:
         for (Transform* ch : transform_.children()) ch->object().template collect<T>(out, include_inactive);
     }
     template <class T>
-    static bool is_live_of(Component* c) {
-        return !c->destroyed_ && dynamic_cast<T*>(c);
+    static T* live_as(Component* c) {
+        return c->destroyed_ ? nullptr : dynamic_cast<T*>(c);
     }
     void attach(std::shared_ptr<Component> c);
     void hierarchy_active_changed(bool was_active);

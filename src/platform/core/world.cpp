@@ -7,7 +7,8 @@
 
 namespace aranea::core {
 
-World::World(uint64_t seed) : random_(seed), scenes_(*this) {}
+World::World(uint64_t seed)
+    : random_(seed), presentation_random_(seed ^ 0x9e3779b97f4a7c15ull), scenes_(*this) {}
 
 World::~World() {
     active_.clear();

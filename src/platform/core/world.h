@@ -87,7 +87,11 @@ public:
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
+    // The simulation's generator: only draws that change the match come from it.
     Random& random() { return random_; }
+    // Looks and sounds (colours, lightning, footsteps) draw here, so whether art and sound are
+    // present, or how long a clip is, never moves the simulation's sequence.
+    Random& presentation_random() { return presentation_random_; }
     SceneManager& scenes() { return scenes_; }
 
     void set_application_paused(bool paused);
@@ -174,6 +178,7 @@ private:
     std::vector<std::function<void()>> frame_hooks_;
     Time time_;
     Random random_;
+    Random presentation_random_;
     SceneManager scenes_;
     uint64_t next_id_ = 1;
     uint64_t next_object_id_ = 1;

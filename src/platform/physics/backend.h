@@ -148,6 +148,9 @@ struct TriggerProbe {
     const btCollisionShape* shape_b = nullptr;
     uint64_t step = 0;  // last step it was used
     bool touching = false;  // its answer on that step
+    // Poses of that answer: a pair neither side of which moved keeps it (shapes change only
+    // through a rebuild, which drops the probe).
+    btTransform pose_a, pose_b;
 };
 
 }  // namespace aranea::physics::detail

@@ -560,7 +560,12 @@ bool PhysicsWorld::Impl::touching(const Entry& x, const Entry& y) {
     const btCollisionObject* a = first.cobj.get();
     const btCollisionObject* b = second.cobj.get();
     detail::TriggerProbe& p = probes[detail::make_key(x.id, y.id)];
-    if (p.algorithm && p.step == probe_step && p.a == a && p.b == b) return p.touching;
+    if (p.algorithm && p.a == a && p.b == b && p.shape_a == a->getCollisionShape() &&
+        p.shape_b == b->getCollisionShape() &&
+        (p.step == probe_step || (p.pose_a == a->getWorldTransform() && p.pose_b == b->getWorldTransform()))) {
+        p.step = probe_step;
+        return p.touching;
+    }
     btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
     btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
     // A rebuilt collider has a new object or shape: its old algorithm no longer fits.
@@ -576,6 +581,8 @@ bool PhysicsWorld::Impl::touching(const Entry& x, const Entry& y) {
     }
     p.step = probe_step;
     p.touching = false;
+    p.pose_a = a->getWorldTransform();
+    p.pose_b = b->getWorldTransform();
     if (!p.algorithm) return false;
     TouchResult r(&wa, &wb);
     p.algorithm->processCollision(&wa, &wb, world->getDispatchInfo(), &r);

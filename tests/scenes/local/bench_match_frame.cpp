@@ -2,6 +2,7 @@
 // system, the bot playing, measured once the match has run a few seconds. Every malloc of the
 // process is counted (the game's, the physics' and the navigation's alike).
 #include <benchmark/benchmark.h>
+#include <execinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,8 +39,21 @@ void __libc_free(void*);
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long long> allocations{0};
+// ARANEA_ALLOC_TRACE=N prints the call stack of every allocation of the first N measured
+// frames, to find what allocates.
+long long trace_left = 0;
+thread_local bool tracing = false;
 inline void note() {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (!counting.load(std::memory_order_relaxed)) return;
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (trace_left > 0 && !tracing) {
+        tracing = true;  // backtrace may allocate on its first call
+        void* frames[24];
+        int n = backtrace(frames, 24);
+        backtrace_symbols_fd(frames, n, 2);
+        write(2, "--\n", 3);
+        tracing = false;
+    }
 }
 }  // namespace
 
@@ -135,8 +149,11 @@ void BM_MatchFrameAllocations(benchmark::State& state) {
     }
     std::vector<long long> per_frame;
     per_frame.reserve(size_t(state.max_iterations));
+    const char* trace = std::getenv("ARANEA_ALLOC_TRACE");
+    long long frames_to_trace = trace ? std::atoll(trace) : 0;
     for (auto _ : state) {
         allocations = 0;
+        trace_left = frames_to_trace > 0 ? frames_to_trace-- : 0;
         counting = true;
         m.tick();
         counting = false;

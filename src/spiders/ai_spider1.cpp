@@ -23,7 +23,7 @@ void AiSpider1::awake() {
     tiros = 0;
     timer2 = 0;
     swempezar = false;
-    set_colour(world().presentation_random().range(0, SpiderTunables::colours));
+    set_colour(world().random().range(0, SpiderTunables::colours));
     // Buffered calls for this view may arrive in the very poll that made the copy.
     if (sesion && vista) {
         sesion->vista(vista, this);
@@ -138,7 +138,7 @@ void AiSpider1::nueva_posicion(const glm::vec3& p) {
     transform().set_position(p);
     trueLoc = p;
     if (a && es_propia()) a->set_enabled(true);
-    const int colo = world().presentation_random().range(0, SpiderTunables::colours);
+    const int colo = world().random().range(0, SpiderTunables::colours);
     set_colour(colo);
     set_body_shown(true);
     if (sesion && vista)

@@ -35,7 +35,7 @@ void AiSpider2::awake() {
     tiros = 0;
     timer2 = 0;
     swnuevaArana = swfinarana = false;
-    set_colour(world().presentation_random().range(0, SpiderTunables::colours));
+    set_colour(world().random().range(0, SpiderTunables::colours));
 }
 
 void AiSpider2::start() {
@@ -104,7 +104,7 @@ void AiSpider2::nueva_posicion(const glm::vec3& esta_posi) {
     if (a) a->set_enabled(false);
     transform().set_position(esta_posi);
     if (a) a->set_enabled(true);
-    set_colour(world().presentation_random().range(0, SpiderTunables::colours));
+    set_colour(world().random().range(0, SpiderTunables::colours));
     set_body_shown(true);
     tiempo = 0;
     tipoataque1 = 0;

@@ -288,9 +288,11 @@ core::Result<std::shared_ptr<NavMesh>> NavMesh::load_or_build(const NavGeometry&
 
     // The package ships the meshes of its own zones, built with it from the same zone data:
     // the key names the geometry, so a zone changed since finds none and is built here.
+    // Looked up as a plain file: this runs on a loader thread, where a miss through the
+    // package's file layer leaves that thread's error text allocated for good.
     const std::string shipped = packaged_path(key);
-    if (core::Package::exists(shipped)) {
-        if (auto bytes = core::Package::read(shipped)) {
+    if (core::file_exists(core::Package::full_path(shipped))) {
+        if (auto bytes = core::read_file(core::Package::full_path(shipped))) {
             auto m = mesh_from_file(*bytes, key, s);
             if (m) {
                 m.value()->impl_->from_cache = true;

@@ -69,7 +69,7 @@ public:
             if (k == key) return static_cast<T*>(hit);
         T* found = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) { found = t; break; }
+            if (auto* t = cast_to<T>(c.get()); t && !c->destroyed_) { found = t; break; }
         get_cache_.emplace_back(key, static_cast<void*>(found));
         return found;
     }
@@ -164,7 +164,28 @@ private:
     }
     template <class T>
     static T* live_as(Component* c) {
-        return c->destroyed_ ? nullptr : dynamic_cast<T*>(c);
+        return c->destroyed_ ? nullptr : cast_to<T>(c);
+    }
+    // dynamic_cast, remembered per concrete type: where a T sits inside an object is fixed by
+    // the object's type, and a failed cast to an interface (a cross cast) walks the whole
+    // class tree each time, a tenth of a match frame in the interface's walks.
+    template <class T>
+    static T* cast_to(Component* c) {
+        struct Memo {
+            const std::type_info* type;
+            std::ptrdiff_t from_top;  // where c sits in its whole object
+            std::ptrdiff_t to_t;      // where the T sits, when there is one
+            bool hit;
+        };
+        static thread_local std::vector<Memo> memo;
+        const std::type_info* type = &typeid(*c);
+        char* top = static_cast<char*>(dynamic_cast<void*>(c));
+        const std::ptrdiff_t from_top = reinterpret_cast<char*>(c) - top;
+        for (const Memo& m : memo)
+            if (m.type == type && m.from_top == from_top) return m.hit ? reinterpret_cast<T*>(top + m.to_t) : nullptr;
+        T* t = dynamic_cast<T*>(c);
+        memo.push_back({type, from_top, t ? reinterpret_cast<char*>(t) - top : 0, t != nullptr});
+        return t;
     }
     void attach(std::shared_ptr<Component> c);
     void hierarchy_active_changed(bool was_active);

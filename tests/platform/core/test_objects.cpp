@@ -268,4 +268,48 @@ TEST(Objects, ViewsOfLookupsStayValidWhileTheirListsChange) {
                                                                                  o->components()[3].get()}));
 }
 
+// Lookups by an interface a component takes on beside its base (a cross cast, remembered per
+// concrete type): the pointer handed out is the interface inside that very component, on every
+// object, and types without the interface never answer.
+struct Pointable {
+    virtual ~Pointable() = default;
+    virtual int id() const = 0;
+};
+struct Padding {
+    virtual ~Padding() = default;
+    double pad[3] = {1, 2, 3};
+};
+struct PlainPart : ComponentOf<PlainPart> {};
+struct PointablePart : ComponentOf<PointablePart>, Padding, Pointable {
+    int n = 0;
+    int id() const override { return n; }
+};
+struct OtherPointable : ComponentOf<OtherPointable>, Pointable {
+    int id() const override { return -1; }
+};
+
+TEST(Objects, InterfaceLookupsHandOutTheInterfaceOfEachComponent) {
+    World w;
+    for (int i = 0; i < 6; ++i) {
+        Object* o = w.create("o" + std::to_string(i));
+        o->add<PlainPart>();
+        if (i % 2) o->add<OtherPointable>();
+        auto* p = o->add<PointablePart>();
+        p->n = i;
+        o->add<PlainPart>();
+    }
+    for (auto& o : w.objects()) {
+        const int i = std::stoi(o->name().substr(1));
+        std::vector<Pointable*> want;
+        for (auto& c : o->components())
+            if (auto* p = dynamic_cast<Pointable*>(c.get())) want.push_back(p);
+        EXPECT_EQ(o->get_all<Pointable>().to_vector(), want) << o->name();
+        ASSERT_NE(o->get<Pointable>(), nullptr);
+        EXPECT_EQ(o->get<Pointable>()->id(), i % 2 ? -1 : i);
+        EXPECT_EQ(o->get_all<Padding>().size(), 1u);
+        EXPECT_EQ(o->get_all<PlainPart>().size(), 2u);
+        EXPECT_EQ(o->get<Padding>()->pad[2], 3.0);
+    }
+}
+
 }  // namespace

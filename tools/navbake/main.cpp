@@ -12,6 +12,7 @@
 #include "platform/core/config.h"
 #include "platform/core/device.h"
 #include "platform/core/files.h"
+#include "platform/core/log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
 #include "platform/http/client.h"
@@ -42,6 +43,11 @@ int main(int argc, char** argv) {
     core::Config::current().set("ranking_url", "http://127.0.0.1:9");
     core::Device::set_headless(true);
     core::Device::set_screen_size(1280, 720);
+    // The scenes miss the art and sound this tool runs without; only errors matter here.
+    core::set_log_sink([](core::LogLevel level, std::string_view where, std::string_view what) {
+        if (level == core::LogLevel::error)
+            std::fprintf(stderr, "aranea_navbake: %.*s: %.*s\n", int(where.size()), where.data(), int(what.size()), what.data());
+    });
     int made = 0;
     for (const char* scene : {"Local", "Juego"}) {
         core::World world(1);

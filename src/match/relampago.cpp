@@ -37,7 +37,7 @@ void WeatherBase::white() { render::RenderSettings::set_ambient_light(kFlash); }
 
 void WeatherBase::nuevosrayos() {
     show_bolt(false);
-    ind1 = world().random().range(0, StormTunables::bolts_drawn);
+    ind1 = world().presentation_random().range(0, StormTunables::bolts_drawn);
     myrayo1 = ind1 < int(rayos1.size()) ? rayos1[ind1] : core::Ref<core::Object>();
 }
 
@@ -133,7 +133,7 @@ void WeatherBase::after_flash_flicker() {
 }
 
 void WeatherBase::flash_step(bool with_thunder) {
-    auto& rnd = world().random();
+    auto& rnd = world().presentation_random();
     if (randomizer != 0) {
         dark();
         show_bolt(false);
@@ -163,7 +163,7 @@ void WeatherBase::flash_step(bool with_thunder) {
 void Relampago::awake() { opening(); }
 
 void Relampago::iniciarTiempo() {
-    Quetiempo = world().random().range(0, 8);
+    Quetiempo = world().presentation_random().range(0, 8);
     swrayo = false;
     tmp_rayo = 0;
     dark();
@@ -180,7 +180,7 @@ void Relampago::rayoson() {
         swrayo = false;
         tmp_rayo = 0;
         swtormenta = true;
-        tiempomax = world().random().range(StormTunables::storm_min, StormTunables::storm_max);
+        tiempomax = world().presentation_random().range(StormTunables::storm_min, StormTunables::storm_max);
         rain(true);
     } else {
         tmp_rayo = 0;
@@ -202,7 +202,7 @@ void Relampago::update() {
             tiempoturmenta1 = 0;
             swtiempotormenta1 = false;
             tiempo = 0;
-            tiempomax = world().random().range(StormTunables::storm_min, StormTunables::storm_max);
+            tiempomax = world().presentation_random().range(StormTunables::storm_min, StormTunables::storm_max);
             rain(true);
             sw = false;
             swtormenta = true;
@@ -217,7 +217,7 @@ void Relampago::update() {
         if (tiempo >= tiempomax) {
             show_bolt(false);
             swtiempotormenta1 = true;
-            tiempomaxtor1 = world().random().range(StormTunables::pause_min, StormTunables::pause_max);
+            tiempomaxtor1 = world().presentation_random().range(StormTunables::pause_min, StormTunables::pause_max);
             rain(true);
             sw = true;
             swtormenta = false;

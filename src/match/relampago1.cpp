@@ -24,7 +24,7 @@ void relampago1::start() {
 }
 
 void relampago1::iniciarTiempo() {
-    const int kind = world().random().range(0, 8);
+    const int kind = world().presentation_random().range(0, 8);
     if (sala) (void)sala->llamar("RPC_tiempo", net::Target::AllBuffered, {std::int32_t(kind)});
     else RPC_tiempo(kind);
 }

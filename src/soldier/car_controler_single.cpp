@@ -218,7 +218,7 @@ void CarControlerSingle::body_clips() {
     const bool still = horizontal == 0 && vertical == 0 && horizontalRot == 0;
     const bool reacting = b->is_playing("reaccion1") || b->is_playing("reaccion2");
     if (swReaccion && still && !reacting) {
-        b->play(world().random().range(0, 3) == 1 ? "reaccion1" : "reaccion2");
+        b->play(world().presentation_random().range(0, 3) == 1 ? "reaccion1" : "reaccion2");
         return;
     }
     if (still) {

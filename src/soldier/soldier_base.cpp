@@ -227,7 +227,7 @@ void SoldierBase::caminar() {
     if (glm::distance(lastStep, pos) >= stepLength && world().time().time() > stepTime) {
         swpasos = !swpasos;
         int n = int(m_pazos.size()) < 7 ? int(m_pazos.size()) : 7;
-        int index = world().random().range(0, 7);
+        int index = world().presentation_random().range(0, 7);
         if (index < n && m_pazos[index]) {
             stepInterval = m_pazos[index]->length() + 0.1f;
             if (audio::AudioSource* s = sonido.get()) {
@@ -326,8 +326,8 @@ static void attack_sound(const core::Ref<audio::AudioSource>& src,
     s->play();
 }
 
-void SoldierBase::arana_ataca1() { attack_sound(sonidoAra1, sonidoarana, world().random()); }
-void SoldierBase::arana_ataca2() { attack_sound(sonidoAra2, sonidoarana, world().random()); }
+void SoldierBase::arana_ataca1() { attack_sound(sonidoAra1, sonidoarana, world().presentation_random()); }
+void SoldierBase::arana_ataca2() { attack_sound(sonidoAra2, sonidoarana, world().presentation_random()); }
 
 glm::vec3 SoldierBase::draw_grenade_target() {
     glm::vec3 m = Target ? Target->transform().position() : transform().position();

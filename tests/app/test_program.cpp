@@ -165,4 +165,35 @@ TEST(Program, StopSignalsEndAHeadlessGameCleanly) {
     }
 }
 
+// Art and sound only dress the match: the same seed plays it event for event, to the same
+// outcome, whether the generated pictures and sounds are installed or not (the packaged
+// tables and zones alone).
+TEST(Program, OneSeedPlaysTheSameMatchWithOrWithoutArtAndSound) {
+    ASSERT_TRUE(fs::exists(fs::path(ARANEA_ASSET_BUILD) / "sound")) << "the generated assets are built";
+    ASSERT_FALSE(fs::exists(fs::path(ARANEA_ASSET_SOURCE) / "sound")) << "the source tree has no generated sound";
+    for (int seed : {2, 5}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Dir d;
+        auto play = [&](const std::string& how, const std::string& assets) {
+            const fs::path log = d.path / (how + ".jsonl");
+            Exit r = launch("--headless --scene Local --autoplay --print-outcome --quit-after 300 --seed " +
+                            std::to_string(seed) + " --assets " + assets + " --set ranking_url=http://127.0.0.1:9" +
+                            " --data-dir " + (d.path / how).string() + " --event-log " + log.string());
+            EXPECT_EQ(r.code, 0) << how << ": " << r.out;
+            EXPECT_NE(r.out.find("match "), std::string::npos) << how << ": " << r.out;
+            std::vector<nlohmann::json> match;
+            for (auto& e : events(log))
+                if (e.value("event", "") != "ad") match.push_back(e);
+            return std::make_pair(r.out.substr(r.out.rfind("match ") == std::string::npos ? 0 : r.out.rfind("match ")),
+                                  match);
+        };
+        auto [dressed_outcome, dressed] = play("dressed", ARANEA_ASSET_BUILD);
+        auto [bare_outcome, bare] = play("bare", ARANEA_ASSET_SOURCE);
+        ASSERT_GE(dressed.size(), 3u) << "the match got under way";
+        EXPECT_EQ(bare_outcome, dressed_outcome);
+        ASSERT_EQ(bare.size(), dressed.size());
+        for (size_t i = 0; i < dressed.size(); ++i) EXPECT_EQ(bare[i], dressed[i]) << "event " << i;
+    }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@ void ClipPlayer::add_clip(Clip clip) {
     if (State* s = find(clip.name)) {
         s->wrap = clip.wrap;
         s->clip = std::move(clip);
+        s->targets = {};
         return;
     }
     State s;
@@ -108,7 +109,7 @@ WrapMode ClipPlayer::wrap(const std::string& name) const {
 
 void ClipPlayer::sample() {
     for (auto& s : states_)
-        if (s.playing) apply_clip(s.clip, wrap_time(s.time, s.clip.duration(), s.wrap), object(), bindings);
+        if (s.playing) apply_clip(s.clip, wrap_time(s.time, s.clip.duration(), s.wrap), object(), bindings, &s.targets);
 }
 
 void ClipPlayer::advance(float dt) {
@@ -119,13 +120,13 @@ void ClipPlayer::advance(float dt) {
         bool ended = s.speed >= 0 ? s.time >= d : s.time <= 0;
         if (s.wrap == WrapMode::once && ended) {
             // The last pose stays; the clip stops and rewinds.
-            apply_clip(s.clip, s.speed >= 0 ? d : 0.0f, object(), bindings);
+            apply_clip(s.clip, s.speed >= 0 ? d : 0.0f, object(), bindings, &s.targets);
             s.playing = false;
             s.time = 0;
             continue;
         }
         if (s.wrap == WrapMode::clamp) s.time = std::clamp(s.time, 0.0f, d);
-        apply_clip(s.clip, wrap_time(s.time, d, s.wrap), object(), bindings);
+        apply_clip(s.clip, wrap_time(s.time, d, s.wrap), object(), bindings, &s.targets);
     }
 }
 

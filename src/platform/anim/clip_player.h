@@ -54,6 +54,7 @@ private:
         float speed = 1;
         WrapMode wrap = WrapMode::once;
         bool playing = false;
+        ClipTargets targets;
     };
     State* find(const std::string& name);
     const State* find(const std::string& name) const;

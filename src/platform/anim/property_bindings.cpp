@@ -67,9 +67,21 @@ float wrap_time(float t, float duration, WrapMode wrap) {
     return std::clamp(t, 0.0f, duration);
 }
 
-void apply_clip(const Clip& clip, float t, core::Object& root, const PropertyBindings& bindings) {
-    for (const TransformTrack& tr : clip.transforms) {
-        core::Object* o = resolve(root, tr.path);
+void apply_clip(const Clip& clip, float t, core::Object& root, const PropertyBindings& bindings,
+                ClipTargets* targets) {
+    if (targets && (targets->clip != &clip || targets->root != &root || targets->objects.size() != clip.transforms.size())) {
+        targets->clip = &clip;
+        targets->root = &root;
+        targets->objects.assign(clip.transforms.size(), {});
+    }
+    for (size_t i = 0; i < clip.transforms.size(); ++i) {
+        const TransformTrack& tr = clip.transforms[i];
+        // A path walk a track a frame was most of a clip's cost; the names do not change.
+        core::Object* o = targets ? targets->objects[i].lock().get() : nullptr;
+        if (!o) {
+            o = resolve(root, tr.path);
+            if (o && targets) targets->objects[i] = o->weak_self();
+        }
         if (!o) continue;
         core::Transform& x = o->transform();
         switch (tr.channel) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -32,7 +33,15 @@ private:
 
 // Applies clip at t seconds (already wrapped into 0..duration) to root and its descendants.
 // Tracks whose path names no descendant, and properties nobody bound, are skipped.
-void apply_clip(const Clip& clip, float t, core::Object& root, const PropertyBindings& bindings);
+// The objects a clip's transform tracks name under one root, looked up once and held weakly:
+// a destroyed one reads empty and is looked up again. Owned by whoever plays the clip.
+struct ClipTargets {
+    const Clip* clip = nullptr;
+    const core::Object* root = nullptr;
+    std::vector<std::weak_ptr<core::Object>> objects;  // one a transform track
+};
+void apply_clip(const Clip& clip, float t, core::Object& root, const PropertyBindings& bindings,
+                ClipTargets* targets = nullptr);
 
 // Maps a running time to the sampling time of a clip of the given duration and wrap mode.
 float wrap_time(float t, float duration, WrapMode wrap);

@@ -66,6 +66,7 @@ bool make_directories(const std::string& path) {
 
 namespace {
 std::string g_data_dir;
+bool g_data_dir_chosen = false;
 std::string g_package_root = "assets";
 }  // namespace
 
@@ -82,10 +83,16 @@ void DataDir::set(const std::string& dir) {
     while (d.size() > 1 && d.back() == '/') d.pop_back();
     if (!make_directories(d)) log_error("data dir", "cannot create " + d);
     g_data_dir = d;
+    g_data_dir_chosen = true;
 }
 
+bool DataDir::chosen() { return g_data_dir_chosen; }
+
 const std::string& DataDir::path() {
-    if (g_data_dir.empty()) set("");
+    if (g_data_dir.empty()) {
+        set("");
+        g_data_dir_chosen = false;
+    }
     return g_data_dir;
 }
 

@@ -25,6 +25,9 @@ public:
     // Uses dir when given, otherwise the platform's per-user preference path.
     static void set(const std::string& dir);
     static const std::string& path();
+    // True once set() was called: a program that never chose one (a unit test) leaves the
+    // user's directory alone with caches it could do without.
+    static bool chosen();
 };
 
 // Read-only files shipped with the application (assets/), read through SDL's file layer so

@@ -1,6 +1,8 @@
 // Named scene objects: tag, layer, active state, transform hierarchy and components.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -67,18 +69,61 @@ public:
             if (k == key) return static_cast<T*>(hit);
         T* found = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) { found = t; break; }
+            if (auto* t = cast_to<T>(c.get()); t && !c->destroyed_) { found = t; break; }
         get_cache_.emplace_back(key, static_cast<void*>(found));
         return found;
     }
     // Forgets cached lookups (a component was added or destroyed).
     void components_changed() { get_cache_.clear(); }
+    // This object's live components of type T, in attach order, as a view (no copy): it shows
+    // the components of the moment it was taken; ones added while it is walked are left out.
     template <class T>
-    std::vector<T*> get_all() const {
-        std::vector<T*> out;
-        for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
-        return out;
+    class ComponentsOf {
+    public:
+        class iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = T*;
+            using difference_type = std::ptrdiff_t;
+            using pointer = T* const*;
+            using reference = T*;
+            iterator() = default;
+            iterator(const Object* o, size_t i, size_t end) : o_(o), i_(i), end_(end) { settle(); }
+            T* operator*() const { return hit_; }
+            iterator& operator++() { ++i_; settle(); return *this; }
+            iterator operator++(int) { iterator was = *this; ++*this; return was; }
+            bool operator==(const iterator& o) const { return i_ == o.i_; }
+            bool operator!=(const iterator& o) const { return i_ != o.i_; }
+        private:
+            // One cast per component: the walk of a whole interface tree costs what it reads.
+            void settle() {
+                end_ = std::min(end_, o_->components_.size());
+                hit_ = nullptr;
+                for (; i_ < end_; ++i_)
+                    if ((hit_ = Object::live_as<T>(o_->components_[i_].get()))) return;
+                i_ = end_;
+            }
+            const Object* o_ = nullptr;
+            size_t i_ = 0, end_ = 0;
+            T* hit_ = nullptr;
+        };
+        using const_iterator = iterator;
+        explicit ComponentsOf(const Object& o) : o_(&o), size_(o.components_.size()) {}
+        iterator begin() const { return {o_, 0, size_}; }
+        iterator end() const { return {o_, std::min(size_, o_->components_.size()), size_}; }
+        bool empty() const { return begin() == end(); }
+        size_t size() const { return size_t(std::distance(begin(), end())); }
+        T* front() const { return *begin(); }
+        T* operator[](size_t i) const { return *std::next(begin(), std::ptrdiff_t(i)); }
+        std::vector<T*> to_vector() const { return std::vector<T*>(begin(), end()); }
+
+    private:
+        const Object* o_;
+        size_t size_;
+    };
+    template <class T>
+    ComponentsOf<T> get_all() const {
+        return ComponentsOf<T>(*this);
     }
     // Depth first, this object first; inactive descendants only when asked.
     template <class T>
@@ -116,6 +161,31 @@ private:
         if (!include_inactive && !active_in_hierarchy()) return;
         for (T* t : get_all<T>()) out.push_back(t);
         for (Transform* ch : transform_.children()) ch->object().template collect<T>(out, include_inactive);
+    }
+    template <class T>
+    static T* live_as(Component* c) {
+        return c->destroyed_ ? nullptr : cast_to<T>(c);
+    }
+    // dynamic_cast, remembered per concrete type: where a T sits inside an object is fixed by
+    // the object's type, and a failed cast to an interface (a cross cast) walks the whole
+    // class tree each time, a tenth of a match frame in the interface's walks.
+    template <class T>
+    static T* cast_to(Component* c) {
+        struct Memo {
+            const std::type_info* type;
+            std::ptrdiff_t from_top;  // where c sits in its whole object
+            std::ptrdiff_t to_t;      // where the T sits, when there is one
+            bool hit;
+        };
+        static thread_local std::vector<Memo> memo;
+        const std::type_info* type = &typeid(*c);
+        char* top = static_cast<char*>(dynamic_cast<void*>(c));
+        const std::ptrdiff_t from_top = reinterpret_cast<char*>(c) - top;
+        for (const Memo& m : memo)
+            if (m.type == type && m.from_top == from_top) return m.hit ? reinterpret_cast<T*>(top + m.to_t) : nullptr;
+        T* t = dynamic_cast<T*>(c);
+        memo.push_back({type, from_top, t ? reinterpret_cast<char*>(t) - top : 0, t != nullptr});
+        return t;
     }
     void attach(std::shared_ptr<Component> c);
     void hierarchy_active_changed(bool was_active);

@@ -7,10 +7,12 @@
 
 namespace aranea::core {
 
-World::World(uint64_t seed) : random_(seed), scenes_(*this) {}
+World::World(uint64_t seed)
+    : random_(seed), presentation_random_(seed ^ 0x9e3779b97f4a7c15ull), scenes_(*this) {}
 
 World::~World() {
     active_.clear();
+    graveyard_.clear();
     for (auto& s : scheduled_)
         if (s.handle) s.handle.destroy();
     scheduled_.clear();
@@ -171,6 +173,8 @@ void World::flush_destroyed() {
         for (Object* o : queue)
             if (o) {
                 o->components_changed();
+                if (walking_)
+                    for (auto& c : o->components_) graveyard_.push_back(c);
                 o->components_.clear();
                 o->transform_.children_.clear();
             }
@@ -183,10 +187,14 @@ void World::flush_destroyed() {
     names.erase(std::unique(names.begin(), names.end()), names.end());
     names_.drop_destroyed(names);
     std::erase_if(delayed_destroy_, [](auto& d) { return d.second->destroy_pending_; });
-    // Now free them; weak references read empty from here on.
+    // Now free them; weak references read empty from here on. A frame's walk in progress
+    // (a scene switched from inside a behaviour) still holds raw pointers to components.
     std::erase_if(objects_, [](const std::shared_ptr<Object>& o) { return o->destroy_pending_; });
     for (auto& o : objects_)
-        std::erase_if(o->components_, [](const std::shared_ptr<Component>& c) { return c->destroyed_; });
+        std::erase_if(o->components_, [this](const std::shared_ptr<Component>& c) {
+            if (c->destroyed_ && walking_) graveyard_.push_back(c);
+            return c->destroyed_;
+        });
 }
 
 void World::unload_scene(int scene_id) {
@@ -290,7 +298,9 @@ void World::compact_registries() {
 }
 
 void World::collect_active() {
-    active_ = gather_active();
+    const auto& members = enabled_.members(is_enabled_listed);
+    active_.clear();
+    for (const auto& e : members) active_.push_back(e.component);
 }
 
 std::vector<std::shared_ptr<Component>> World::gather_active() const {
@@ -333,6 +343,7 @@ void World::tick(float real_dt) {
     for (auto& [t, s] : systems_) s->begin_frame(*this);
     scenes_.advance();
     collect_active();
+    walking_ = true;
     run_starts();
 
     time_.accumulator_ += dt;
@@ -361,7 +372,9 @@ void World::tick(float real_dt) {
     });
     for (auto& [t, s] : systems_) s->frame(*this);
     for (auto& [t, s] : systems_) s->render(*this);
-    active_.clear();  // holds no component past its frame, so weak references empty on time
+    active_.clear();
+    walking_ = false;
+    graveyard_.clear();  // weak references to components freed during the frame empty here
     flush_destroyed();
     ++time_.frame_;
     time_.in_frame_ = false;

@@ -48,13 +48,11 @@ public:
         return members.empty() ? nullptr : static_cast<T*>(members.front().typed);
     }
     // Every component of type T, enabled or not, on active live objects, in creation order.
+    // A view of the world's own list, valid until the end of the frame: it shows the members of
+    // the moment it was taken, and components added while it is walked are left out.
     template <class T>
-    std::vector<T*> find_components() const {
-        const auto& members = listed<T>(false);
-        std::vector<T*> out;
-        out.reserve(members.size());
-        for (const auto& e : members) out.push_back(static_cast<T*>(e.typed));
-        return out;
+    ComponentView<T> find_components() const {
+        return ComponentView<T>(listed<T>(false));
     }
     const std::vector<std::shared_ptr<Object>>& objects() const { return objects_; }
 
@@ -89,7 +87,11 @@ public:
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
+    // The simulation's generator: only draws that change the match come from it.
     Random& random() { return random_; }
+    // Looks and sounds (colours, lightning, footsteps) draw here, so whether art and sound are
+    // present, or how long a clip is, never moves the simulation's sequence.
+    Random& presentation_random() { return presentation_random_; }
     SceneManager& scenes() { return scenes_; }
 
     void set_application_paused(bool paused);
@@ -152,7 +154,12 @@ private:
     void for_each_active_component(F&& f);
     void collect_active();
     std::vector<std::shared_ptr<Component>> gather_active() const;
-    std::vector<std::shared_ptr<Component>> active_;  // gathered at the start of each frame
+    // Gathered at the start of each frame, without owning: components are freed only by
+    // flush_destroyed, which keeps those it frees during a walk alive in graveyard_ until the
+    // frame's end (their destroyed flag makes the walk skip them).
+    std::vector<Component*> active_;
+    std::vector<std::shared_ptr<Component>> graveyard_;
+    bool walking_ = false;
     // Registries are made on a type's first lookup and kept up to date from then on.
     struct TypeLists {
         const std::type_info* type;
@@ -171,6 +178,7 @@ private:
     std::vector<std::function<void()>> frame_hooks_;
     Time time_;
     Random random_;
+    Random presentation_random_;
     SceneManager scenes_;
     uint64_t next_id_ = 1;
     uint64_t next_object_id_ = 1;

@@ -229,6 +229,7 @@ NavMesh::NavMesh(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 NavMesh::~NavMesh() = default;
 
 bool NavMesh::loaded_from_cache() const { return impl_->from_cache; }
+bool NavMesh::loaded_from_package() const { return impl_->from_package; }
 const NavBuildSettings& NavMesh::settings() const { return impl_->settings; }
 int NavMesh::polygon_count() const { return impl_->polys; }
 
@@ -257,6 +258,27 @@ std::string NavMesh::cache_path(const std::string& dir, uint64_t key) {
     return dir + "/navmesh-" + to_hex(key) + ".bin";
 }
 
+namespace {
+
+// The mesh in a file of the cache format, or why it cannot be trusted.
+core::Result<std::shared_ptr<NavMesh>> mesh_from_file(const std::string& bytes, uint64_t key,
+                                                      const NavBuildSettings& s) {
+    FileHeader h{};
+    if (bytes.size() < sizeof h) return core::Status::fail("shorter than its header");
+    std::memcpy(&h, bytes.data(), sizeof h);
+    const auto* body = reinterpret_cast<const unsigned char*>(bytes.data()) + sizeof h;
+    const size_t body_size = bytes.size() - sizeof h;
+    if (h.magic != file_magic || h.version != file_version) return core::Status::fail("not a mesh file of this version");
+    if (h.key != key) return core::Status::fail("built from other geometry");
+    if (h.data_size != body_size) return core::Status::fail("truncated");
+    if (h.data_digest != digest_bytes(body, body_size)) return core::Status::fail("damaged (digest mismatch)");
+    return mesh_from_bytes(body, body_size, s);
+}
+
+}  // namespace
+
+std::string NavMesh::packaged_path(uint64_t key) { return "nav/navmesh-" + to_hex(key) + ".bin"; }
+
 core::Result<std::shared_ptr<NavMesh>> NavMesh::load_or_build(const NavGeometry& g,
                                                               const NavBuildSettings& s,
                                                               const std::string& cache_dir) {
@@ -264,25 +286,29 @@ core::Result<std::shared_ptr<NavMesh>> NavMesh::load_or_build(const NavGeometry&
     const uint64_t key = cache_key(g, s);
     const std::string path = cache_path(dir, key);
 
-    if (auto bytes = core::read_file(path)) {
-        std::string why;
-        FileHeader h{};
-        if (bytes->size() < sizeof h) {
-            why = "shorter than its header";
-        } else {
-            std::memcpy(&h, bytes->data(), sizeof h);
-            const auto* body = reinterpret_cast<const unsigned char*>(bytes->data()) + sizeof h;
-            const size_t body_size = bytes->size() - sizeof h;
-            if (h.magic != file_magic || h.version != file_version) why = "not a mesh file of this version";
-            else if (h.key != key) why = "built from other geometry";
-            else if (h.data_size != body_size) why = "truncated";
-            else if (h.data_digest != digest_bytes(body, body_size)) why = "damaged (digest mismatch)";
-            else if (auto m = mesh_from_bytes(body, body_size, s)) {
+    // The package ships the meshes of its own zones, built with it from the same zone data:
+    // the key names the geometry, so a zone changed since finds none and is built here.
+    // Looked up as a plain file: this runs on a loader thread, where a miss through the
+    // package's file layer leaves that thread's error text allocated for good.
+    const std::string shipped = packaged_path(key);
+    if (core::file_exists(core::Package::full_path(shipped))) {
+        if (auto bytes = core::read_file(core::Package::full_path(shipped))) {
+            auto m = mesh_from_file(*bytes, key, s);
+            if (m) {
                 m.value()->impl_->from_cache = true;
+                m.value()->impl_->from_package = true;
                 return m;
-            } else why = m.why();
+            }
+            core::log_warning(where, shipped + ": packaged mesh ignored, " + m.why());
         }
-        core::log_warning(where, path + ": cached mesh ignored, " + why + "; rebuilding");
+    }
+    if (auto bytes = core::read_file(path)) {
+        auto m = mesh_from_file(*bytes, key, s);
+        if (m) {
+            m.value()->impl_->from_cache = true;
+            return m;
+        }
+        core::log_warning(where, path + ": cached mesh ignored, " + m.why() + "; rebuilding");
     }
 
     auto data = build_data(g, s);

@@ -40,8 +40,8 @@ public:
     // Builds from geometry; fails (with the stage) on empty input or when nothing is walkable.
     static core::Result<std::shared_ptr<NavMesh>> build(const NavGeometry& geometry,
                                                         const NavBuildSettings& settings = {});
-    // Loads "<cache_dir>/navmesh-<key>.bin" when it matches the geometry and settings, else
-    // builds and writes it atomically. A damaged or foreign file is logged and rebuilt, never
+    // Loads the package's "nav/navmesh-<key>.bin" or else "<cache_dir>/navmesh-<key>.bin" when it
+    // matches the geometry and settings, else builds and writes the latter atomically. A damaged or foreign file is logged and rebuilt, never
     // trusted. Empty cache_dir means "<data dir>/navcache". A failed write only logs.
     static core::Result<std::shared_ptr<NavMesh>> load_or_build(const NavGeometry& geometry,
                                                                 const NavBuildSettings& settings,
@@ -49,9 +49,13 @@ public:
     // Cache key: digest of the geometry, the settings and the file format.
     static uint64_t cache_key(const NavGeometry& geometry, const NavBuildSettings& settings);
     static std::string cache_path(const std::string& cache_dir, uint64_t key);
+    // Where the package keeps a prebuilt mesh of that key (relative to the package root).
+    static std::string packaged_path(uint64_t key);
 
     // True when load_or_build read this mesh from its cache file.
     bool loaded_from_cache() const;
+    // True when it came prebuilt with the package (then loaded_from_cache() is true too).
+    bool loaded_from_package() const;
     const NavBuildSettings& settings() const;
     int polygon_count() const;
 

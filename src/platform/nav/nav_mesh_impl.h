@@ -14,6 +14,7 @@ struct NavMesh::Impl {
     dtQueryFilter filter;
     NavBuildSettings settings;
     bool from_cache = false;
+    bool from_package = false;
     int polys = 0;
     // Nearest polygon within half extents; 0 when none.
     dtPolyRef nearest(const glm::vec3& p, const glm::vec3& half, glm::vec3* on_mesh) const;

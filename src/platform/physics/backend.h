@@ -1,6 +1,7 @@
 // Backend state of the physics module (private to src/platform/physics; never included by
 // game code).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -109,6 +110,48 @@ struct PairKey {
     bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
 };
 inline PairKey make_key(uint64_t x, uint64_t y) { return x < y ? PairKey{x, y} : PairKey{y, x}; }
+inline bool operator==(const PairKey& x, const PairKey& y) { return x.a == y.a && x.b == y.b; }
+
+// Touching pairs of one step, by key. Kept in vectors the world reuses, so a step that
+// changes nothing allocates nothing.
+struct PairRecord {
+    PairKey key;
+    Entry* first;
+    Entry* second;
+};
+class PairSet {
+public:
+    // While filling: a linear look (a step has few pairs); once settled: a binary search.
+    bool contains(const PairKey& k) const;
+    void add(const PairKey& k, Entry* a, Entry* b) { items_.push_back({k, a, b}); sorted_ = false; }
+    // Sorts by key, keeping the first record of each key.
+    void settle();
+    void clear() { items_.clear(); sorted_ = true; }
+    size_t size() const { return items_.size(); }
+    const std::vector<PairRecord>& items() const { return items_; }
+    template <class F>
+    void erase_if(F&& f) { std::erase_if(items_, f); }
+    void swap(PairSet& o) { items_.swap(o.items_); std::swap(sorted_, o.sorted_); }
+
+private:
+    std::vector<PairRecord> items_;
+    bool sorted_ = true;
+};
+
+// A trigger pair's collision algorithm, kept while the pair overlaps: building one per test
+// (a compound pair makes hash tables) was most of a match frame's allocations.
+struct TriggerProbe {
+    btCollisionAlgorithm* algorithm = nullptr;
+    const btCollisionObject* a = nullptr;
+    const btCollisionObject* b = nullptr;
+    const btCollisionShape* shape_a = nullptr;
+    const btCollisionShape* shape_b = nullptr;
+    uint64_t step = 0;  // last step it was used
+    bool touching = false;  // its answer on that step
+    // Poses of that answer: a pair neither side of which moved keeps it (shapes change only
+    // through a rebuild, which drops the probe).
+    btTransform pose_a, pose_b;
+};
 
 }  // namespace aranea::physics::detail
 
@@ -124,12 +167,17 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     btGhostPairCallback ghost_callback;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
+    // Trigger tests run on their own dispatcher: their manifolds never reach the solver.
+    btCollisionDispatcher probe_dispatcher{&config};
+    std::map<detail::PairKey, detail::TriggerProbe> probes;
+    uint64_t probe_step = 0;
 
     std::vector<std::unique_ptr<detail::Entry>> entries;  // registration order
     std::unordered_map<core::Object*, RigidBody*> bodies;
     std::map<const MeshData*, std::weak_ptr<detail::MeshShape>> mesh_cache;
-    std::map<detail::PairKey, std::pair<detail::Entry*, detail::Entry*>> trigger_pairs;
-    std::map<detail::PairKey, std::pair<detail::Entry*, detail::Entry*>> contact_pairs;
+    detail::PairSet trigger_pairs, contact_pairs;
+    detail::PairSet next_pairs;  // scratch of a step
+
     uint64_t next_id = 1;
     bool any_dirty = false;
 
@@ -147,6 +195,12 @@ struct PhysicsWorld::Impl {
     std::shared_ptr<detail::MeshShape> mesh_shape(const std::shared_ptr<const MeshData>& data);
     // Drops every pair that holds this entry; returns them for exit delivery.
     std::vector<std::pair<detail::Entry*, detail::Entry*>> drop_pairs(const detail::Entry& e);
+    // Whether two colliders touch now (within 1e-4 m), through the pair's kept algorithm.
+    bool touching(const detail::Entry& x, const detail::Entry& y);
+    void free_probe(detail::TriggerProbe& p);
+    // Frees the probes of an entry (its object goes) or those unused this step.
+    void drop_probes(uint64_t entry_id);
+    void drop_idle_probes();
 
     uint32_t move_controller(CharacterController& cc, const glm::vec3& displacement);
     glm::vec3 gravity{0.0f, PhysicsTunables::gravity_y, 0.0f};

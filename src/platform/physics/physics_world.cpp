@@ -39,6 +39,20 @@ bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObj
     return btCollisionDispatcher::needsCollision(a, b);
 }
 
+bool PairSet::contains(const PairKey& k) const {
+    if (!sorted_) return std::any_of(items_.begin(), items_.end(), [&](const PairRecord& r) { return r.key == k; });
+    auto it = std::lower_bound(items_.begin(), items_.end(), k,
+                               [](const PairRecord& r, const PairKey& key) { return r.key < key; });
+    return it != items_.end() && it->key == k;
+}
+
+void PairSet::settle() {
+    std::sort(items_.begin(), items_.end(), [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; });
+    items_.erase(std::unique(items_.begin(), items_.end(), [](const PairRecord& x, const PairRecord& y) { return x.key == y.key; }),
+                 items_.end());
+    sorted_ = true;
+}
+
 bool Entry::chain_unchanged() const {
     size_t i = 0;
     for (const core::Transform* t = &object->transform(); t; t = t->parent(), ++i) {
@@ -108,13 +122,12 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     }
 };
 
-struct TouchCallback : btCollisionWorld::ContactResultCallback {
+// Hears the points a kept algorithm finds and only notes a touch: nothing is stored.
+struct TouchResult : btManifoldResult {
     bool touching = false;
-    bool needsCollision(btBroadphaseProxy*) const override { return true; }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        if (cp.getDistance() <= 1e-4f) touching = true;
-        return 0;
+    TouchResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        if (depth <= 1e-4f) touching = true;
     }
 };
 
@@ -159,6 +172,8 @@ PhysicsWorld::Impl::Impl() {
 }
 
 PhysicsWorld::Impl::~Impl() {
+    for (auto& [k, p] : probes) free_probe(p);
+    probes.clear();
     for (auto& e : entries) {
         remove_from_world(*e);
         if (e->collider) {
@@ -194,6 +209,7 @@ void PhysicsWorld::Impl::remove_from_world(Entry& e) {
 }
 
 void PhysicsWorld::Impl::destroy_backend(Entry& e) {
+    drop_probes(e.id);
     remove_from_world(e);
     if (e.body) {
         if (btRigidBody* b = btRigidBody::upcast(e.cobj.get()); b && e.mode == Mode::dynamic) {
@@ -499,19 +515,79 @@ void PhysicsWorld::Impl::pose(Entry& e, bool force) {
 
 std::vector<std::pair<Entry*, Entry*>> PhysicsWorld::Impl::drop_pairs(const Entry& e) {
     std::vector<std::pair<Entry*, Entry*>> out;
-    for (auto it = trigger_pairs.begin(); it != trigger_pairs.end();) {
-        if (it->first.a == e.id || it->first.b == e.id) {
-            out.push_back(it->second);
-            it = trigger_pairs.erase(it);
+    auto holds = [&](const detail::PairRecord& r) { return r.key.a == e.id || r.key.b == e.id; };
+    for (const auto& r : trigger_pairs.items())
+        if (holds(r)) out.push_back({r.first, r.second});
+    trigger_pairs.erase_if(holds);
+    contact_pairs.erase_if(holds);
+    drop_probes(e.id);
+    return out;
+}
+
+void PhysicsWorld::Impl::free_probe(detail::TriggerProbe& p) {
+    if (!p.algorithm) return;
+    p.algorithm->~btCollisionAlgorithm();
+    probe_dispatcher.freeCollisionAlgorithm(p.algorithm);
+    p.algorithm = nullptr;
+}
+
+void PhysicsWorld::Impl::drop_probes(uint64_t id) {
+    for (auto it = probes.begin(); it != probes.end();) {
+        if (it->first.a == id || it->first.b == id) {
+            free_probe(it->second);
+            it = probes.erase(it);
         } else {
             ++it;
         }
     }
-    for (auto it = contact_pairs.begin(); it != contact_pairs.end();) {
-        if (it->first.a == e.id || it->first.b == e.id) it = contact_pairs.erase(it);
-        else ++it;
+}
+
+void PhysicsWorld::Impl::drop_idle_probes() {
+    for (auto it = probes.begin(); it != probes.end();) {
+        if (it->second.step != probe_step) {
+            free_probe(it->second);
+            it = probes.erase(it);
+        } else {
+            ++it;
+        }
     }
-    return out;
+}
+
+bool PhysicsWorld::Impl::touching(const Entry& x, const Entry& y) {
+    // The lower id goes first, so a pair seen from either side uses one algorithm.
+    const Entry& first = x.id < y.id ? x : y;
+    const Entry& second = x.id < y.id ? y : x;
+    const btCollisionObject* a = first.cobj.get();
+    const btCollisionObject* b = second.cobj.get();
+    detail::TriggerProbe& p = probes[detail::make_key(x.id, y.id)];
+    if (p.algorithm && p.a == a && p.b == b && p.shape_a == a->getCollisionShape() &&
+        p.shape_b == b->getCollisionShape() &&
+        (p.step == probe_step || (p.pose_a == a->getWorldTransform() && p.pose_b == b->getWorldTransform()))) {
+        p.step = probe_step;
+        return p.touching;
+    }
+    btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
+    // A rebuilt collider has a new object or shape: its old algorithm no longer fits.
+    if (p.algorithm && (p.a != a || p.b != b || p.shape_a != a->getCollisionShape() ||
+                        p.shape_b != b->getCollisionShape()))
+        free_probe(p);
+    if (!p.algorithm) {
+        p.algorithm = probe_dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+        p.a = a;
+        p.b = b;
+        p.shape_a = a->getCollisionShape();
+        p.shape_b = b->getCollisionShape();
+    }
+    p.step = probe_step;
+    p.touching = false;
+    p.pose_a = a->getWorldTransform();
+    p.pose_b = b->getWorldTransform();
+    if (!p.algorithm) return false;
+    TouchResult r(&wa, &wb);
+    p.algorithm->processCollision(&wa, &wb, world->getDispatchInfo(), &r);
+    p.touching = r.touching;
+    return p.touching;
 }
 
 // ---- PhysicsWorld ----------------------------------------------------------------------
@@ -667,12 +743,14 @@ void PhysicsWorld::fixed_step(core::World& w) {
     }
 
     struct ContactEvent {
+        detail::PairKey key;
         std::weak_ptr<core::Object> a, b;
         core::Contact ca, cb;  // as seen by a and by b
     };
     std::vector<ContactEvent> contacts;
     {
-        decltype(im.contact_pairs) now;
+        detail::PairSet& now = im.next_pairs;
+        now.clear();
         const int n = im.dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = im.dispatcher.getManifoldByIndexInternal(i);
@@ -689,22 +767,28 @@ void PhysicsWorld::fixed_step(core::World& w) {
                     deepest = k;
             }
             if (deepest < 0) continue;
+            // Trigger volumes never answer a contact.
+            if (a->mode == Mode::trigger || b->mode == Mode::trigger) continue;
             auto key = detail::make_key(a->id, b->id);
-            if (now.count(key)) continue;
-            now[key] = {a, b};
-            if (im.contact_pairs.count(key)) continue;
+            now.add(key, a, b);
+            if (im.contact_pairs.contains(key)) continue;
+            // A pair with several manifolds is announced once, by its first.
+            if (std::any_of(contacts.begin(), contacts.end(), [&](const ContactEvent& c) { return c.key == key; }))
+                continue;
             const btManifoldPoint& pt = m->getContactPoint(deepest);
             // The manifold normal points from b to a.
             glm::vec3 nrm = detail::gl(pt.m_normalWorldOnB);
             glm::vec3 at = detail::gl(pt.getPositionWorldOnB());
             ContactEvent ev;
+            ev.key = key;
             ev.a = a->weak_object;
             ev.b = b->weak_object;
             ev.ca = core::Contact{b->object, at, nrm, float(impulse)};
             ev.cb = core::Contact{a->object, at, -nrm, float(impulse)};
             contacts.push_back(ev);
         }
-        im.contact_pairs = std::move(now);
+        now.settle();
+        im.contact_pairs.swap(now);
     }
 
     struct TriggerEvent {
@@ -714,7 +798,9 @@ void PhysicsWorld::fixed_step(core::World& w) {
     };
     std::vector<TriggerEvent> triggers;
     {
-        decltype(im.trigger_pairs) now;
+        detail::PairSet& now = im.next_pairs;
+        now.clear();
+        ++im.probe_step;
         for (auto& e : im.entries) {
             if (e->mode != Mode::trigger || !e->cobj) continue;
             btGhostObject* g = btGhostObject::upcast(e->cobj.get());
@@ -725,23 +811,25 @@ void PhysicsWorld::fixed_step(core::World& w) {
                 if (!f || f == e.get() || f->object == e->object || f->mode == Mode::none) continue;
                 if (!e->mover && !f->mover) continue;
                 auto key = detail::make_key(e->id, f->id);
-                if (now.count(key)) continue;
-                TouchCallback touch;
-                im.world->contactPairTest(e->cobj.get(), other, touch);
-                if (!touch.touching) continue;
-                now[key] = e->id < f->id ? std::make_pair(e.get(), f) : std::make_pair(f, e.get());
+                if (now.contains(key)) continue;
+                if (!f->cobj || !im.touching(*e, *f)) continue;
+                if (e->id < f->id) now.add(key, e.get(), f);
+                else now.add(key, f, e.get());
             }
         }
-        for (auto& [key, pr] : im.trigger_pairs)
-            if (!now.count(key)) triggers.push_back({key, false, pr.first->weak_object, pr.second->weak_object});
-        for (auto& [key, pr] : now)
-            if (!im.trigger_pairs.count(key)) triggers.push_back({key, true, pr.first->weak_object, pr.second->weak_object});
-        im.trigger_pairs = std::move(now);
+        im.drop_idle_probes();
+        now.settle();
+        for (const auto& r : im.trigger_pairs.items())
+            if (!now.contains(r.key)) triggers.push_back({r.key, false, r.first->weak_object, r.second->weak_object});
+        for (const auto& r : now.items())
+            if (!im.trigger_pairs.contains(r.key))
+                triggers.push_back({r.key, true, r.first->weak_object, r.second->weak_object});
+        im.trigger_pairs.swap(now);
     }
 
     // User code runs from here on and may add, remove or move colliders.
     for (auto& ev : triggers) {
-        if (ev.enter && !im.trigger_pairs.count(ev.key)) continue;  // already gone again
+        if (ev.enter && !im.trigger_pairs.contains(ev.key)) continue;  // already gone again
         auto a = ev.a.lock(), b = ev.b.lock();
         deliver_trigger(a, b, ev.enter, true);
         deliver_trigger(b, a, ev.enter, true);

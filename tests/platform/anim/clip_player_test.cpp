@@ -125,6 +125,34 @@ TEST_F(ClipPlayerTest, TransformTracksMoveChildrenByPath) {
     EXPECT_EQ(root->transform().position(), glm::vec3(0.0f));
 }
 
+// Tracks find their objects once and keep them weakly: a part destroyed and made again under
+// the same path is the one moved from then on, and a clip replaced under its name moves what
+// its own paths name.
+TEST_F(ClipPlayerTest, TracksFollowPartsRemadeAndClipsReplaced) {
+    player->add_clip(swing("abrir", 1.0f, WrapMode::loop));
+    player->play("abrir");
+    tick(0.25f);
+    EXPECT_NEAR(leaf->transform().local_position().y, 0.25f, 1e-4f);
+    world.destroy(leaf);
+    tick(0.25f);  // the old leaf goes at the end of this frame
+    core::Object* remade = world.create("leaf", hinge);
+    tick(0.25f);
+    EXPECT_NEAR(remade->transform().local_position().y, 0.75f, 1e-3f) << "the new leaf is found";
+
+    // The same number of tracks in the other order: no track may keep its old object.
+    Clip other;
+    other.name = "abrir";
+    other.wrap = WrapMode::loop;
+    other.position("hinge/leaf", {{0, {0, 0, 0}}, {1.0f, {2, 0, 0}}});
+    other.rotation_euler("hinge", {{0, {0, 0, 0}}, {1.0f, {0, 0, 0}}});
+    player->add_clip(other);
+    const glm::vec3 hinge_before = hinge->transform().local_position();
+    tick(0.1f);  // 0.85 s into the loop
+    EXPECT_NEAR(remade->transform().local_position().x, 1.7f, 1e-3f) << "the leaf track moves the leaf";
+    EXPECT_EQ(hinge->transform().local_position(), hinge_before) << "and not the hinge";
+    EXPECT_NEAR(hinge->transform().local_euler_angles().y, 0.0f, 1e-3f);
+}
+
 TEST_F(ClipPlayerTest, PropertyTrackDrivesABoundColour) {
     Clip fade;
     fade.name = "fade";

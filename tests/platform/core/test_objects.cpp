@@ -234,4 +234,82 @@ TEST(Objects, ComponentDestroyLeavesTheObject) {
     EXPECT_EQ(w.find("o"), o);
 }
 
+// Lookups by type hand out views of the world's own lists: walking one while components come
+// and go must neither read a freed entry nor visit a component added during the walk.
+TEST(Objects, ViewsOfLookupsStayValidWhileTheirListsChange) {
+    World w;
+    std::vector<Object*> made;
+    for (int i = 0; i < 8; ++i) made.push_back(w.create("o" + std::to_string(i)));
+    for (Object* o : made) o->add<Probe>();
+    int seen = 0;
+    for (Probe* p : w.find_components<Probe>()) {
+        ++seen;
+        // Adds enough members to move the list's storage, destroys one not yet visited.
+        for (int k = 0; k < 40; ++k) w.create("extra")->add<Probe>();
+        if (seen == 1) w.destroy(made[5]->get<Probe>());
+        EXPECT_FALSE(p->object().name() == "extra");
+    }
+    EXPECT_EQ(seen, 8) << "the view shows its members of the moment it was taken";
+    w.tick(0.01f);
+    EXPECT_EQ(w.find_components<Probe>().size(), 8u + 8 * 40 - 1);
+
+    Object* o = w.create("several");
+    o->add<Probe>();
+    o->add<Probe>();
+    int on_object = 0;
+    for (Probe* p : o->get_all<Probe>()) {
+        ++on_object;
+        o->add<Probe>();  // moves the object's list
+        w.destroy(p);
+    }
+    EXPECT_EQ(on_object, 2);
+    EXPECT_EQ(o->get_all<Probe>().size(), 2u) << "the two added during the walk, not the destroyed ones";
+    EXPECT_TRUE(o->get_all<Component>().to_vector() == (std::vector<Component*>{o->components()[2].get(),
+                                                                                 o->components()[3].get()}));
+}
+
+// Lookups by an interface a component takes on beside its base (a cross cast, remembered per
+// concrete type): the pointer handed out is the interface inside that very component, on every
+// object, and types without the interface never answer.
+struct Pointable {
+    virtual ~Pointable() = default;
+    virtual int id() const = 0;
+};
+struct Padding {
+    virtual ~Padding() = default;
+    double pad[3] = {1, 2, 3};
+};
+struct PlainPart : ComponentOf<PlainPart> {};
+struct PointablePart : ComponentOf<PointablePart>, Padding, Pointable {
+    int n = 0;
+    int id() const override { return n; }
+};
+struct OtherPointable : ComponentOf<OtherPointable>, Pointable {
+    int id() const override { return -1; }
+};
+
+TEST(Objects, InterfaceLookupsHandOutTheInterfaceOfEachComponent) {
+    World w;
+    for (int i = 0; i < 6; ++i) {
+        Object* o = w.create("o" + std::to_string(i));
+        o->add<PlainPart>();
+        if (i % 2) o->add<OtherPointable>();
+        auto* p = o->add<PointablePart>();
+        p->n = i;
+        o->add<PlainPart>();
+    }
+    for (auto& o : w.objects()) {
+        const int i = std::stoi(o->name().substr(1));
+        std::vector<Pointable*> want;
+        for (auto& c : o->components())
+            if (auto* p = dynamic_cast<Pointable*>(c.get())) want.push_back(p);
+        EXPECT_EQ(o->get_all<Pointable>().to_vector(), want) << o->name();
+        ASSERT_NE(o->get<Pointable>(), nullptr);
+        EXPECT_EQ(o->get<Pointable>()->id(), i % 2 ? -1 : i);
+        EXPECT_EQ(o->get_all<Padding>().size(), 1u);
+        EXPECT_EQ(o->get_all<PlainPart>().size(), 2u);
+        EXPECT_EQ(o->get<Padding>()->pad[2], 3.0);
+    }
+}
+
 }  // namespace

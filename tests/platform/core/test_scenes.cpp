@@ -81,6 +81,49 @@ TEST(Scenes, SingletonsSurviveTwoReloadsWithTheirValuesAndCopiesRemoveThemselves
     }
 }
 
+// The frame walks its components through a list that does not own them. A behaviour that
+// switches scenes at once frees the rest of the walk's components mid-frame: they must be
+// skipped, never read after they are freed (AddressSanitizer aborts here if they are), and
+// references to them read empty once the frame is over.
+struct Counter : ComponentOf<Counter> {
+    static inline int updates = 0;
+    void update() override { ++updates; }
+};
+
+TEST(Scenes, ASceneSwitchedFromInsideABehaviourFreesTheRestOfTheWalkSafely) {
+    struct Switcher : ComponentOf<Switcher> {
+        bool go = false;
+        void update() override {
+            if (go) world().scenes().load_now("B");
+        }
+    };
+    for (bool keep_switcher : {false, true}) {
+        SCOPED_TRACE(keep_switcher ? "the switcher outlives its scene" : "the switcher goes with its scene");
+        World w;
+        Switcher* sw = nullptr;
+        w.scenes().register_scene("A", [&](SceneBuild& b) {
+            Object* s = b.world().create("switch");
+            sw = s->add<Switcher>();
+            for (int i = 0; i < 50; ++i) b.world().create("a" + std::to_string(i))->add<Counter>();
+        });
+        w.scenes().register_scene("B", [](SceneBuild& b) { b.world().create("b")->add<Counter>(); });
+        ASSERT_TRUE(w.scenes().load_now("A"));
+        if (keep_switcher) sw->object().keep_across_loads();
+        w.tick(0.01f);
+        Ref<Counter> gone(w.find("a7")->get<Counter>());
+        Counter::updates = 0;
+        sw->go = true;
+        w.tick(0.01f);  // the switcher updates first: none of scene A's counters run after it
+        EXPECT_EQ(Counter::updates, 0);
+        EXPECT_FALSE(gone) << "a freed component reads empty after its frame";
+        EXPECT_EQ(w.find("a7"), nullptr);
+        if (keep_switcher) sw->go = false;
+        Counter::updates = 0;
+        w.tick(0.01f);
+        EXPECT_EQ(Counter::updates, 1) << "scene B runs from the next frame";
+    }
+}
+
 TEST(Scenes, UnknownSceneFailsAtOnceAndLogsAnError) {
     World w;
     auto h = w.scenes().load_async("Nowhere");

@@ -214,6 +214,73 @@ TEST_P(NavCacheDamageTest, DamagedCacheIsRebuiltNeverTrusted) {
     EXPECT_TRUE(again->loaded_from_cache());
 }
 
+// The package's prebuilt meshes (made at build time) come first: a good one is used without
+// building or writing the data directory's cache; a damaged one is never trusted.
+class NavPackageTest : public NavCacheTest {
+protected:
+    void SetUp() override {
+        NavCacheTest::SetUp();
+        old_root = core::Package::root();
+        package = dir / "package";
+        core::Package::set_root(package.string());
+        // What the build-time tool does: build once, ship the file under nav/.
+        auto made = NavMesh::load_or_build(test_geometry(), {}, (dir / "bake").string());
+        ASSERT_TRUE(made.is_ok()) << made.why();
+        std::filesystem::create_directories(package / "nav");
+        std::filesystem::copy_file(NavMesh::cache_path((dir / "bake").string(), key()), shipped());
+    }
+    void TearDown() override {
+        core::Package::set_root(old_root);
+        NavCacheTest::TearDown();
+    }
+    static uint64_t key() { return NavMesh::cache_key(test_geometry(), {}); }
+    std::string shipped() const { return (package / NavMesh::packaged_path(key())).string(); }
+    std::string old_root;
+    std::filesystem::path package;
+};
+
+TEST_F(NavPackageTest, APackagedMeshIsUsedWithoutBuildingOrWritingTheCache) {
+    auto m = load();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->loaded_from_package());
+    EXPECT_TRUE(m->loaded_from_cache());
+    EXPECT_FALSE(core::file_exists(file())) << "nothing built, nothing written";
+    expect_same_paths(*test_mesh(), *m);
+    EXPECT_TRUE(warnings.empty());
+    // Another geometry (a zone changed since the package was made) finds no mesh of its key.
+    NavBuildSettings wide;
+    wide.agent_radius = 0.6f;
+    auto other = load(wide);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->loaded_from_package());
+    EXPECT_FALSE(other->loaded_from_cache());
+}
+
+class NavPackageDamageTest : public NavPackageTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(NavPackageDamageTest, ADamagedPackagedMeshIsIgnoredAndBuilt) {
+    auto bytes = core::read_file(shipped());
+    ASSERT_TRUE(bytes);
+    GetParam().apply(*bytes);
+    ASSERT_TRUE(core::write_file_atomic(shipped(), *bytes).is_ok());
+    auto m = load();
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->loaded_from_package());
+    EXPECT_FALSE(m->loaded_from_cache());
+    EXPECT_FALSE(warnings.empty());
+    EXPECT_TRUE(core::file_exists(file())) << "built and kept in the data directory";
+    expect_same_paths(*test_mesh(), *m);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Package, NavPackageDamageTest,
+    ::testing::Values(
+        Damage{"FlippedBodyByte", [](std::string& b) { b[b.size() / 2] = char(b[b.size() / 2] ^ 0x5a); }},
+        Damage{"Truncated", [](std::string& b) { b.resize(b.size() * 2 / 3); }},
+        Damage{"WrongKey", [](std::string& b) { b[9] = char(b[9] + 1); }},
+        Damage{"Empty", [](std::string& b) { b.clear(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Cache, NavCacheDamageTest,
     ::testing::Values(

@@ -156,6 +156,42 @@ TEST(Triggers, ExitWhenTheVolumeGoesOrIsDisabled) {
     EXPECT_EQ(rm->log.size(), 4u);
 }
 
+// Trigger tests keep state per pair between steps; a volume that changes shape, or is replaced
+// by another of a different kind, while a mover stays inside must answer for its new shape.
+TEST(Triggers, AVolumeReshapedWhileOccupiedAnswersForItsNewShape) {
+    enum class Change { shrink_box, shrink_sphere, box_replaced_by_sphere };
+    for (Change change : {Change::shrink_box, Change::shrink_sphere, Change::box_replaced_by_sphere}) {
+        SCOPED_TRACE(int(change));
+        TestRoom room;
+        core::Object* v = room.world.create("V");
+        v->transform().set_position({0, 100, 0});
+        auto* box = change != Change::shrink_sphere ? v->add<BoxCollider>(glm::vec3(0.0f), glm::vec3(8.0f), true) : nullptr;
+        auto* sphere = change == Change::shrink_sphere ? v->add<SphereCollider>(glm::vec3(0.0f), 4.0f, true) : nullptr;
+        Recorder* rv = v->add<Recorder>();
+        CharacterController* cc = room.controller("Player", {3, 99.1f, 0});
+        room.step(3);
+        ASSERT_EQ(rv->log, (Log{"enter:Player"}));
+        // The mover stands 3 m from the centre: a 1 m volume no longer reaches it.
+        switch (change) {
+            case Change::shrink_box: box->set_size(glm::vec3(2.0f)); break;
+            case Change::shrink_sphere: sphere->set_radius(1.0f); break;
+            case Change::box_replaced_by_sphere:
+                room.world.destroy(box);
+                sphere = v->add<SphereCollider>(glm::vec3(0.0f), 1.0f, true);
+                break;
+        }
+        room.step(3);
+        EXPECT_EQ(rv->log, (Log{"enter:Player", "exit:Player"}));
+        if (box && change == Change::shrink_box) box->set_size(glm::vec3(8.0f));
+        else sphere->set_radius(4.0f);
+        room.step(3);
+        EXPECT_EQ(rv->log, (Log{"enter:Player", "exit:Player", "enter:Player"}));
+        cc->move({20, 0, 0});
+        room.step(3);
+        EXPECT_EQ(rv->log, (Log{"enter:Player", "exit:Player", "enter:Player", "exit:Player"}));
+    }
+}
+
 TEST(Triggers, AHandlerThatDestroysTheOtherSideIsSafe) {
     struct Destroyer : core::ComponentOf<Destroyer> {
         int enters = 0;

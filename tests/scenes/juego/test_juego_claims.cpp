@@ -149,18 +149,27 @@ TEST_F(Claims, ASpiderBitingAnotherPlayersSoldierLeavesThisSoldierUnhurt) {
     ASSERT_NE(prey_spider, nullptr);
     const float ana_health = a.d->lavida, bob_health = b.d->lavida;
     const glm::vec3 ana_at = a.find("Player")->transform().position();
-    // Bob walks up to the first spider; Ana stays at her spawn point, far from all six.
+    // Ana is held high above her spawn point, where no spider can come to her whatever the
+    // spiders' draws; only a bite that wrongly reaches her from Bob's soldier could hurt her.
+    const glm::vec3 aloft = ana_at + glm::vec3(0, 40.0f, 0);
+    auto run_with_ana_aloft = [&](double seconds, const std::function<bool()>& done) {
+        return run_until([&] {
+            a.find("Player")->transform().set_position(aloft);
+            return done();
+        }, seconds);
+    };
+    // Bob walks up to the first spider.
     for (int i = 0; i < 240 && b.d->lavida >= bob_health; ++i) {
         b.find("Player")->transform().set_position(prey_spider->transform().position() + glm::vec3(0.8f, 1.0f, 0));
         run_until([] { return true; }, 0);
-        run_for(0.02);
+        run_with_ana_aloft(0.02, [] { return false; });
     }
     EXPECT_LT(b.d->lavida, bob_health) << "the spider at Bob bit Bob";
-    ASSERT_TRUE(run_until([&] {
+    ASSERT_TRUE(run_with_ana_aloft(15, [&] {
         core::Object* copy = a.find("Jugador2");
         return copy && glm::distance(copy->transform().position(), a.find("Spider1")->transform().position()) < 3.0f;
     })) << "on Ana's device the spider is at Bob's soldier";
-    run_for(2.0);
+    run_with_ana_aloft(2.0, [] { return false; });
     float nearest = 1e9f;
     for (int i = 1; i <= 6; ++i)
         if (core::Object* s = a.find("Spider" + std::to_string(i)))

@@ -55,6 +55,18 @@ const char kTokensNow[] =
 const char kDropFullBuckets[] = "DELETE FROM ranking_rate_buckets WHERE at < clock_timestamp() - interval '1 day'";
 constexpr uint64_t kTakesPerSweep = 4096;
 
+// A counter every statement on the players moves, in the writer's own transaction: the
+// document's stamp. The cluster's snapshot moved with any write anywhere in it (a bucket, another
+// database), so every download rebuilt while others wrote.
+const char kVersion[] =
+    "CREATE TABLE IF NOT EXISTS ranking_version (id INTEGER PRIMARY KEY CHECK (id = 1), v BIGINT NOT NULL);"
+    "INSERT INTO ranking_version (id, v) VALUES (1, 0) ON CONFLICT (id) DO NOTHING;"
+    "CREATE OR REPLACE FUNCTION ranking_players_changed() RETURNS trigger LANGUAGE plpgsql AS "
+    "$$ BEGIN UPDATE ranking_version SET v = v + 1 WHERE id = 1; RETURN NULL; END $$;"
+    "CREATE OR REPLACE TRIGGER ranking_players_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+    "ON ranking_players FOR EACH STATEMENT EXECUTE FUNCTION ranking_players_changed()";
+const char kVersionNow[] = "SELECT v::text FROM ranking_version WHERE id = 1";
+
 const char kKeyIndex[] = "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_key ON ranking_players(name_key)";
 
 const char* const kZoneColumns[kZones][2] = {{"p1", "c1"}, {"p2", "c2"}, {"p3", "c3"}, {"p4", "c4"}, {"p5", "c5"}};
@@ -224,7 +236,7 @@ core::Result<std::unique_ptr<RankingStore>> PostgresStore::open(const std::strin
     Res lock(PQexec(c, (std::string("SELECT pg_advisory_lock(") + kSchemaLockKey + ")").c_str()));
     if (!lock.ok()) return R::fail("schema lock: " + error_of(c));
     std::string why;
-    for (const char* sql : {kSchema, kOwnerColumns, kBuckets}) {
+    for (const char* sql : {kSchema, kOwnerColumns, kBuckets, kVersion}) {
         Res made(PQexec(c, sql));
         if (!made.ok()) { why = error_of(c); break; }
     }
@@ -397,7 +409,7 @@ std::optional<RateVerdict> PostgresStore::take(Budget budget, const std::string&
 std::optional<uint64_t> PostgresStore::change_stamp() {
     Lease lease(*this);
     if (!lease.get()) return std::nullopt;
-    Res r = lease.run("SELECT pg_current_snapshot()::text", {});
+    Res r = lease.run(kVersionNow, {});
     if (!r.ok() || PQntuples(r.r) != 1) return std::nullopt;
     return fnv1a(PQgetvalue(r.r, 0, 0), size_t(PQgetlength(r.r, 0, 0)));
 }
@@ -410,7 +422,7 @@ core::Result<std::vector<Entry>> PostgresStore::entries_with_stamp(std::optional
         if (!lease.get()) return core::Result<std::vector<Entry>>::fail(lease.why());
         Res begin = lease.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {});
         if (begin.ok()) {
-            Res s = exec(lease.get(), "SELECT pg_current_snapshot()::text", {});
+            Res s = exec(lease.get(), kVersionNow, {});
             auto rows = read_entries(lease.get());
             Res end(PQexec(lease.get(), "COMMIT"));
             if (rows && s.ok() && PQntuples(s.r) == 1 && end.ok())

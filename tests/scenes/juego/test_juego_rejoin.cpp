@@ -3,8 +3,11 @@
 #include "juego_fixture.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <map>
 #include <regex>
 
 #include "multiplayer/changemaster.h"
@@ -27,6 +30,77 @@ std::string dead_address() {
     ::close(fd);
     return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
 }
+
+// A loopback relay in front of the shard that can be cut: while cut, nothing passes either
+// way, as on a dropped link. Each client address gets its own way up to the shard.
+class Relay {
+public:
+    explicit Relay(const std::string& shard) {
+        shard_.sin_family = AF_INET;
+        shard_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        shard_.sin_port = htons(std::uint16_t(std::stoi(shard.substr(shard.rfind(':') + 1))));
+        down_ = bound_socket();
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        ::getsockname(down_, reinterpret_cast<sockaddr*>(&a), &len);
+        address_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Relay() {
+        stop_ = true;
+        thread_.join();
+        for (auto& [key, up] : ups_) ::close(up.fd);
+        ::close(down_);
+    }
+    const std::string& address() const { return address_; }
+    void cut(bool on) { cut_ = on; }
+
+private:
+    struct Up {
+        int fd;
+        sockaddr_in client;
+    };
+    static int bound_socket() {
+        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        return fd;
+    }
+    void run() {
+        char buf[65536];
+        while (!stop_) {
+            std::vector<pollfd> fds{{down_, POLLIN, 0}};
+            for (auto& [key, up] : ups_) fds.push_back({up.fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                sockaddr_in from{};
+                socklen_t len = sizeof from;
+                ssize_t n = ::recvfrom(down_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+                const std::uint64_t key = (std::uint64_t(from.sin_addr.s_addr) << 16) | from.sin_port;
+                if (!ups_.count(key)) ups_[key] = {bound_socket(), from};
+                if (n > 0 && !cut_)
+                    ::sendto(ups_[key].fd, buf, size_t(n), 0, reinterpret_cast<const sockaddr*>(&shard_), sizeof shard_);
+            }
+            std::size_t i = 1;
+            for (auto& [key, up] : ups_) {
+                if (i >= fds.size()) break;
+                if (fds[i++].revents & POLLIN) {
+                    ssize_t n = ::recv(up.fd, buf, sizeof buf, 0);
+                    if (n > 0 && !cut_)
+                        ::sendto(down_, buf, size_t(n), 0, reinterpret_cast<const sockaddr*>(&up.client), sizeof up.client);
+                }
+            }
+        }
+    }
+    sockaddr_in shard_{};
+    int down_ = -1;
+    std::string address_;
+    std::map<std::uint64_t, Up> ups_;  // the relay thread's only
+    std::atomic<bool> cut_{false}, stop_{false};
+    std::thread thread_;
+};
 
 std::string text_of(const core::Ref<core::Object>& o) {
     auto* t = o ? o->get<ui::Text>() : nullptr;
@@ -102,6 +176,28 @@ TEST_F(Rejoin, RetriesThatCannotGetTheSeatBackEndOnTheRightScreen) {
         EXPECT_EQ(text_of(b.d->Texto), "Reconnecting...");
         EXPECT_TRUE(run_until([&] { return b.d->PanelAbierto == "PanelVolver" && !b.d->volviendo(); }, 20));
     }
+}
+
+TEST_F(Rejoin, ASeatStillHeldIsRetakenAndTheMatchGoesOn) {
+    Relay relay(shard_.address());
+    a_ = &device("Ana");
+    ASSERT_TRUE(plays(*a_, 1));
+    core::Config::current().set("rooms_url", relay.address());
+    Device& b = device("Bob", 12);
+    ASSERT_TRUE(plays(b, 1, a_->d->habitacion));
+    ASSERT_TRUE(run_until([&] { return a_->d->jugadores.size() == 2; }));
+    // Silent past the shard's limit: Ana's room lets Bob go and holds his seat; his goodbye
+    // is lost on the cut link, so the seat stays held.
+    relay.cut(true);
+    ASSERT_TRUE(run_until([&] { return a_->d->sesion->jugadores().size() == 1; }, 10));
+    b.d->sesion->desconectar();
+    ASSERT_TRUE(run_until([&] { return b.d->volviendo(); }, 5));
+    relay.cut(false);
+    ASSERT_TRUE(run_until([&] { return !b.d->volviendo() && b.d->sesion->en_sala(); }, 20)) << "Bob is on " << b.d->PanelAbierto;
+    EXPECT_EQ(b.d->PanelAbierto, "canvasjuego");
+    EXPECT_TRUE(b.d->sesion->reanudada());
+    EXPECT_EQ(b.d->ended(), 0);
+    EXPECT_TRUE(run_until([&] { return a_->d->sesion->jugadores().size() == 2; }, 5)) << "Ana sees Bob back";
 }
 
 TEST_F(Rejoin, EachScoreboardRowShowsItsPlayersLastPing) {

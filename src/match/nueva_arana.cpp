@@ -441,8 +441,8 @@ void Nueva_Arana::al_fallar_union(net::JoinFailure why) {
         core::log_warning("rooms", std::string("rejoin refused: ") +
                                        (why == net::JoinFailure::Ended ? "the room's match ended" : "the seat is no longer held"));
         multiplayer::eventos::net("rejoin failed");
-        multiplayer::Asiento::olvidar();
         if (guardado_ && !en_partida) {
+            multiplayer::Asiento::olvidar();
             // Started again after the seat went: the lobby as on any start.
             guardado_.reset();
             habitacion.clear();
@@ -450,7 +450,7 @@ void Nueva_Arana::al_fallar_union(net::JoinFailure why) {
             start_sequence(yaconectado());
             return;
         }
-        error_panel();
+        sin_asiento(why == net::JoinFailure::Ended);
         return;
     }
     swcampo = true;
@@ -472,7 +472,7 @@ void Nueva_Arana::al_desconectar(net::DisconnectCause) {
     if (en_partida && sw == 0 && sesion && !sesion->ficha().empty()) {
         volviendo_ = true;
         intentos_ = 0;
-        limite_ = JuegoTunables::rejoin_attempts;
+        limite_ = intentos_volver;
         ficha_ = sesion->ficha();
         cambiar_panel("PanelConectar");
         set_color(Texto, kRed);
@@ -487,8 +487,7 @@ void Nueva_Arana::volver_mas_tarde() {
     if (intentos_ >= limite_) {
         volviendo_ = false;
         multiplayer::eventos::net("rejoin failed");
-        multiplayer::Asiento::olvidar();
-        error_panel();
+        sin_asiento(false);
         return;
     }
     const float wait = JuegoTunables::rejoin_first_wait * float(1 << intentos_);
@@ -506,8 +505,42 @@ core::Sequence Nueva_Arana::volver_tras(float wait) {
     if (core::Status s = sesion->conectar(direccion_salas(), NicknameJugar); !s) volver_mas_tarde();
 }
 
+void Nueva_Arana::sin_asiento(bool room_ended) {
+    if (room_ended && en_partida) {
+        // Someone else finished it meanwhile: the match is lost here, shown as any end is.
+        multiplayer::Asiento::olvidar();
+        if (end_seq_) stop_sequence(end_seq_);
+        end_seq_ = 0;
+        sw = 1;
+        stop_match_world(Relampago_ ? Relampago_->get<relampago1>() : nullptr);
+        setermino();
+        return;
+    }
+    if (!en_partida || ficha_.empty()) {
+        multiplayer::Asiento::olvidar();
+        error_panel();
+        return;
+    }
+    // The seat may still be held (a shard back up within its hold): the token stays for Rejoin.
+    CerrarPanel();
+    cambiar_panel("PanelVolver");
+}
+
+void Nueva_Arana::Reintentar() {
+    if (!sesion || ficha_.empty() || sw != 0) return;
+    volviendo_ = true;
+    intentos_ = 0;
+    limite_ = intentos_volver;
+    CerrarPanel();
+    cambiar_panel("PanelConectar");
+    set_color(Texto, kRed);
+    set_text(Texto, "Reconnecting...");
+    volver_mas_tarde();
+}
+
 void Nueva_Arana::Salirerrorconect() {
     stop_all_sequences();
+    volviendo_ = false;
     salirfin();
 }
 
@@ -740,6 +773,29 @@ void Nueva_Arana::visualizarMarcador(int d) {
         if (d == 0) set_shown(marca_player[k], true);
         ++k;
     }
+    mostrar_pings();
+}
+
+std::string Nueva_Arana::texto_ping(int ms) { return ms < 0 ? std::string() : std::to_string(ms) + " ms"; }
+
+void Nueva_Arana::mostrar_pings() {
+    int k = 0;
+    for (const auto& entry : jugadores.entries()) {
+        if (k >= 3) break;
+        const std::string& nick = entry.first;
+        int ms = -1;
+        if (sesion && ping_de) {
+            if (nick == NicknameJugar) {
+                ms = ping_de(sesion->actor_local());
+            } else {
+                for (const auto& p : sesion->jugadores())
+                    if (p.nickname == nick) ms = ping_de(p.actor);
+            }
+        }
+        set_text(mping_player[k], texto_ping(ms));
+        ++k;
+    }
+    for (; k < 3; ++k) set_text(mping_player[k], "");
 }
 
 void Nueva_Arana::RPC_trofeo(int trofe) {
@@ -879,6 +935,11 @@ void Nueva_Arana::update() {
         buscarJugadores();
         fuera_dentro();
         guardar_asiento();
+    }
+    tmp_ping_ += world().time().unscaled_delta();
+    if (tmp_ping_ > JuegoTunables::ping_period) {
+        tmp_ping_ = 0;
+        if (en_partida) mostrar_pings();
     }
     if (!comenzando) return;
 

@@ -36,6 +36,7 @@ struct JuegoTunables {
     static constexpr float rejoin_first_wait = 0.5f;  // s before the first try to return to a lost seat
     static constexpr int rejoin_attempts = 6;          // tries, each wait twice the last (about 30 s in all)
     static constexpr int restart_attempts = 5;         // tries of a restarted game (about 15 s in all)
+    static constexpr float ping_period = 1.0f;         // s between refreshes of the scoreboard's pings
 };
 
 class Nueva_Arana : public core::ComponentOf<Nueva_Arana, DirectorBase>, public multiplayer::OyenteRed,
@@ -54,10 +55,12 @@ public:
     core::Ref<core::Object> Texto, Anima, Campo_select, llave_select, gridCampo, scrollRectCampo, itemCampo;
     core::Ref<core::Object> micamara, rain, newPlayer, tex_newplayer;
     std::array<core::Ref<core::Object>, 3> marca_player{}, mnombre_player{}, mpuntos_player{}, mbande_player{};
+    std::array<core::Ref<core::Object>, 3> mping_player{};  // "42 ms" beside each scoreboard row
     std::array<core::Ref<core::Object>, 3> rnombre_player{}, rpuntos_player{}, rbande_player{}, bande{}, cofre{};
     core::Ref<core::Object> Relampago_;
     std::array<core::Ref<core::Object>, 5> puerta1{}, puerta2{};  // padlocked doors by zone
     int pun2nivel = 5000;
+    int intentos_volver = JuegoTunables::rejoin_attempts;  // tries after a lost link, and after "Rejoin"
     multiplayer::SesionRed* sesion = nullptr;
     // Builds the local object of a networked soldier or spider (the scene supplies it).
     std::function<core::Object*(const net::NetObject&, bool own)> fabricar;
@@ -65,6 +68,8 @@ public:
     std::function<int(const core::Object&)> area_reader;          // a soldier's or spider's area
     std::function<void(core::Object&, int)> area_writer;         // the own soldier changed area
     std::function<void(core::Object&, int)> spider_mover;        // send a spider to an area
+    // The last ping (ms) a player of the room reported, or -1 when none came yet.
+    std::function<int(int actor)> ping_de;
 
     // Lobby state.
     multiplayer::ListaSalas cachedRoomList;
@@ -107,11 +112,17 @@ public:
     void conecta();
     void conectroom();
     void Salirerrorconect();
+    // The seat could not be had back: "Rejoin" tries again from the start, "Menu" leaves.
+    void Reintentar();
 
     // Match flow.
     void posInicial();
     void buscarJugadores();
     void visualizarMarcador(int d);
+    // Each scoreboard row's ping as "42 ms" ("" until the player reported one).
+    void mostrar_pings();
+    // The text a scoreboard row shows for a ping in ms.
+    static std::string texto_ping(int ms);
     void fuera_dentro();
     // Area of a soldier object (1 outside, 2 inside) as its copy holds it.
     int area_de(const core::Object& soldier) const;
@@ -169,6 +180,7 @@ public:
     int ended() const { return ended_; }
     int trophy_messages() const { return trofeos_; }
     int refused_claims() const { return rechazos_; }
+    bool volviendo() const { return volviendo_; }
     const std::string& plantilla_elegida() const { return plantilla_; }
 
 private:
@@ -222,6 +234,9 @@ private:
     int intentos_ = 0, limite_ = 0;
     std::string ficha_;
     void volver_mas_tarde();
+    // The tries are over: the room's end screen when it ended, else the Rejoin/Menu panel.
+    void sin_asiento(bool room_ended);
+    float tmp_ping_ = 0;
     core::Sequence volver_tras(float wait);
     std::map<std::string, int> ausentes_;  // points of players gone from the room, by nickname
     std::optional<multiplayer::Asiento> guardado_;  // the seat found stored at the start

@@ -66,7 +66,13 @@ void build_juego(core::SceneBuild& b, const SceneOptions& options) {
     d->csvFile = juego_table();
 
     core::Object* cm = w.create("changemaster");
-    cm->add<multiplayer::changemaster>()->sala = sesion;
+    auto* cmaster = cm->add<multiplayer::changemaster>();
+    cmaster->sala = sesion;
+    d->ping_de = [cref = core::Ref<multiplayer::changemaster>(cmaster)](int actor) {
+        auto* c = cref.get();
+        const multiplayer::PlayerPing* r = c ? c->record_of(actor) : nullptr;
+        return r && !r->_pings.empty() ? r->_pings.back() : -1;
+    };
     core::Object* chat_obj = w.create("Chat");
     auto* chat = chat_obj->add<multiplayer::Chat>();
     chat->sala = sesion;

@@ -66,6 +66,11 @@ void error_panels(Ui& u, core::Object* root) {
     core::Object* nc = u.panel_of("CanvasNOconection", root, true);
     u.text("texto_nocon", nc, {0.5f, 0.5f}, {0, 60}, {900, 120}, "The connection to the game was lost.", 40);
     u.button_of("Salirerrorconect", nc, {0.5f, 0.5f}, {0, -80}, {300, 90}, "Menu", [](D& d) { d.Salirerrorconect(); });
+    // The seat could not be had back in time: try again, or leave for the menu.
+    core::Object* nv = u.panel_of("PanelVolver", root, true);
+    u.text("texto_volver", nv, {0.5f, 0.5f}, {0, 60}, {900, 120}, "Could not return to the match.", 40);
+    u.button_of("Reintentar", nv, {0.5f, 0.5f}, {-170, -80}, {300, 90}, "Rejoin", [](D& d) { d.Reintentar(); });
+    u.button_of("Salirvolver", nv, {0.5f, 0.5f}, {170, -80}, {300, 90}, "Menu", [](D& d) { d.Salirerrorconect(); });
 }
 
 void zone_menu(Ui& u, core::Object* root) {
@@ -175,16 +180,18 @@ void match_panel(Ui& u, core::Object* root, multiplayer::Chat& chat) {
     // The scoreboard of the room, below the health.
     // The scoreboard of the room, below the health, left of the crosshair; it makes room for
     // the map view while that is open.
-    core::Object* board = u.obj("Paneljugadores", p, {0, 1}, {20, -130}, {320, 150});
+    core::Object* board = u.obj("Paneljugadores", p, {0, 1}, {20, -130}, {400, 150});
     d.tapado_por_mapa = board;
     for (int k = 0; k < 3; ++k) {
-        core::Object* row = u.obj("marca_player" + std::to_string(k + 1), board, {0, 1}, {0, -2.0f - 48.0f * k}, {320, 44});
+        core::Object* row = u.obj("marca_player" + std::to_string(k + 1), board, {0, 1}, {0, -2.0f - 48.0f * k}, {400, 44});
         row->add<ui::Image>(nullptr, Color{0, 0, 0, 0.4f});
         d.marca_player[k] = row;
         d.mbande_player[k] = u.image("bande_player" + std::to_string(k + 1), row, {0, 0.5f}, {10, 0}, {48, 32}, nullptr);
-        d.mnombre_player[k] = u.text("nombre_player" + std::to_string(k + 1), row, {0, 0.5f}, {68, 0}, {160, 40}, "", 24, ui::TextAnchor::middle_left);
+        d.mnombre_player[k] = u.text("nombre_player" + std::to_string(k + 1), row, {0, 0.5f}, {68, 0}, {140, 40}, "", 24, ui::TextAnchor::middle_left);
         d.mnombre_player[k]->get<ui::Text>()->fit = true;
         d.mpuntos_player[k] = u.text("puntos_player" + std::to_string(k + 1), row, {1, 0.5f}, {-10, 0}, {80, 40}, "0", 24, ui::TextAnchor::middle_right, kAccent);
+        d.mping_player[k] = u.text("ping_player" + std::to_string(k + 1), row, {1, 0.5f}, {-100, 0}, {80, 40}, "", 20, ui::TextAnchor::middle_right);
+        d.mping_player[k]->get<ui::Text>()->fit = true;
     }
     d.pausa = {render::Sprite::load("art/ui/play.png"), render::Sprite::load("art/ui/pause.png")};
     d.b_pausa = u.button_of("b_pausa", p, {1, 1}, {-60, -55}, {84, 84}, "", [](D& dd) { dd.pausar(); }, d.pausa[1]);

@@ -90,6 +90,7 @@ void juego_match_screen(ScreenWorld& s) {
     d.NicknameJugar = multiplayer::nickname_jugar("Kestrel", 31);
     d.cambiar_panel("canvasjuego");
     d.visualizarMarcador(0);
+    for (auto& ping : d.mping_player) match::set_text(ping, "999 ms");  // the widest a row shows
     s.run(0.3f);
 }
 
@@ -174,6 +175,12 @@ std::vector<ScreenState> build_states() {
     for (int n : {0, 1, 8})
         v.push_back({"juego_rooms_" + std::to_string(n), "Juego", false, true, [n](ScreenWorld& s) { show_room_list(s, n); }});
     v.push_back({"juego_hud", "Juego", false, true, juego_match_screen});
+    v.push_back({"juego_rejoin", "Juego", false, true, [](ScreenWorld& s) {
+                     juego_match_screen(s);
+                     juego(s).CerrarPanel();
+                     juego(s).cambiar_panel("PanelVolver");
+                     s.run(0.3f);
+                 }});
     v.push_back({"juego_notice", "Juego", false, true, [](ScreenWorld& s) {
                      juego_match_screen(s);
                      auto& d = juego(s);

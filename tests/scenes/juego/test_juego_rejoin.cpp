@@ -1,0 +1,221 @@
+// A player whose link went away during a match, against a real shard: what the retries end in
+// when the seat cannot be had back, and the pings beside the scoreboard rows.
+#include "juego_fixture.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <map>
+#include <regex>
+
+#include "multiplayer/changemaster.h"
+#include "platform/ui/text.h"
+
+using namespace aranea;
+using namespace aranea::testing_juego;
+
+namespace {
+
+// A loopback address nothing answers on: a port taken from the system and let go again.
+std::string dead_address() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    ::close(fd);
+    return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+}
+
+// A loopback relay in front of the shard that can be cut: while cut, nothing passes either
+// way, as on a dropped link. Each client address gets its own way up to the shard.
+class Relay {
+public:
+    explicit Relay(const std::string& shard) {
+        shard_.sin_family = AF_INET;
+        shard_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        shard_.sin_port = htons(std::uint16_t(std::stoi(shard.substr(shard.rfind(':') + 1))));
+        down_ = bound_socket();
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        ::getsockname(down_, reinterpret_cast<sockaddr*>(&a), &len);
+        address_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Relay() {
+        stop_ = true;
+        thread_.join();
+        for (auto& [key, up] : ups_) ::close(up.fd);
+        ::close(down_);
+    }
+    const std::string& address() const { return address_; }
+    void cut(bool on) { cut_ = on; }
+
+private:
+    struct Up {
+        int fd;
+        sockaddr_in client;
+    };
+    static int bound_socket() {
+        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        return fd;
+    }
+    void run() {
+        char buf[65536];
+        while (!stop_) {
+            std::vector<pollfd> fds{{down_, POLLIN, 0}};
+            for (auto& [key, up] : ups_) fds.push_back({up.fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                sockaddr_in from{};
+                socklen_t len = sizeof from;
+                ssize_t n = ::recvfrom(down_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+                const std::uint64_t key = (std::uint64_t(from.sin_addr.s_addr) << 16) | from.sin_port;
+                if (!ups_.count(key)) ups_[key] = {bound_socket(), from};
+                if (n > 0 && !cut_)
+                    ::sendto(ups_[key].fd, buf, size_t(n), 0, reinterpret_cast<const sockaddr*>(&shard_), sizeof shard_);
+            }
+            std::size_t i = 1;
+            for (auto& [key, up] : ups_) {
+                if (i >= fds.size()) break;
+                if (fds[i++].revents & POLLIN) {
+                    ssize_t n = ::recv(up.fd, buf, sizeof buf, 0);
+                    if (n > 0 && !cut_)
+                        ::sendto(down_, buf, size_t(n), 0, reinterpret_cast<const sockaddr*>(&up.client), sizeof up.client);
+                }
+            }
+        }
+    }
+    sockaddr_in shard_{};
+    int down_ = -1;
+    std::string address_;
+    std::map<std::uint64_t, Up> ups_;  // the relay thread's only
+    std::atomic<bool> cut_{false}, stop_{false};
+    std::thread thread_;
+};
+
+std::string text_of(const core::Ref<core::Object>& o) {
+    auto* t = o ? o->get<ui::Text>() : nullptr;
+    return t ? t->text : std::string("<no text>");
+}
+
+class Rejoin : public JuegoRoom {
+protected:
+    // Ana's room with Bob in it, both placed; Bob gives up after two tries.
+    void two_playing() {
+        a_ = &device("Ana");
+        ASSERT_TRUE(plays(*a_, 1));
+        b_ = &device("Bob", 12);
+        ASSERT_TRUE(plays(*b_, 1, a_->d->habitacion));
+        b_->d->intentos_volver = 2;
+    }
+    // Ticks only dv (the other device's frames stand still) until done or `seconds` pass.
+    bool run_only(Device& dv, const std::function<bool()>& done, double seconds) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            dv.world->tick(kFrame);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+    Device* a_ = nullptr;
+    Device* b_ = nullptr;
+};
+
+enum class Loss { SeatGone, RoomEnded, ShardGone };
+
+struct Outcome {
+    const char* name;
+    Loss loss;
+    const char* panel;  // where Bob ends up
+    int ended;          // end screens Bob saw
+};
+
+TEST_F(Rejoin, RetriesThatCannotGetTheSeatBackEndOnTheRightScreen) {
+    const Outcome cases[] = {
+        {"seat no longer held", Loss::SeatGone, "PanelVolver", 0},
+        {"room ended meanwhile", Loss::RoomEnded, "canvasfin", 1},
+        {"shard gone", Loss::ShardGone, "PanelVolver", 0},
+    };
+    for (const Outcome& c : cases) {
+        SCOPED_TRACE(c.name);
+        devices_.clear();
+        core::Config::current().set("rooms_url", shard_.address());
+        two_playing();
+        if (HasFatalFailure()) return;
+        Device& b = *b_;
+        if (c.loss == Loss::ShardGone) core::Config::current().set("rooms_url", dead_address());
+        // A goodbye frees the seat at once, so the shard has nothing held for Bob's token.
+        b.d->sesion->desconectar();
+        ASSERT_TRUE(run_only(b, [&] { return b.d->volviendo() && !b.d->sesion->conectado(); }, 5));
+        EXPECT_EQ(text_of(b.d->Texto), "Reconnecting...");
+        if (c.loss == Loss::RoomEnded) {
+            a_->d->EndPartida();
+            ASSERT_TRUE(run_only(*a_, [&] { return a_->d->ended() == 1; }, 5));
+        }
+        ASSERT_TRUE(run_until([&] { return b.d->PanelAbierto == c.panel && !b.d->volviendo(); }, 20))
+            << "Bob is on " << b.d->PanelAbierto;
+        EXPECT_EQ(b.d->ended(), c.ended);
+        if (c.loss == Loss::RoomEnded) {
+            EXPECT_EQ(b.d->sw, 1) << "another player's goal is a loss here";
+            continue;
+        }
+        // Rejoin starts the tries over, behind the connecting panel, and ends where they end.
+        b.d->Reintentar();
+        EXPECT_TRUE(b.d->volviendo());
+        EXPECT_EQ(b.d->PanelAbierto, "PanelConectar");
+        EXPECT_EQ(text_of(b.d->Texto), "Reconnecting...");
+        EXPECT_TRUE(run_until([&] { return b.d->PanelAbierto == "PanelVolver" && !b.d->volviendo(); }, 20));
+    }
+}
+
+TEST_F(Rejoin, ASeatStillHeldIsRetakenAndTheMatchGoesOn) {
+    Relay relay(shard_.address());
+    a_ = &device("Ana");
+    ASSERT_TRUE(plays(*a_, 1));
+    core::Config::current().set("rooms_url", relay.address());
+    Device& b = device("Bob", 12);
+    ASSERT_TRUE(plays(b, 1, a_->d->habitacion));
+    ASSERT_TRUE(run_until([&] { return a_->d->jugadores.size() == 2; }));
+    // Silent past the shard's limit: Ana's room lets Bob go and holds his seat; his goodbye
+    // is lost on the cut link, so the seat stays held.
+    relay.cut(true);
+    ASSERT_TRUE(run_until([&] { return a_->d->sesion->jugadores().size() == 1; }, 10));
+    b.d->sesion->desconectar();
+    ASSERT_TRUE(run_until([&] { return b.d->volviendo(); }, 5));
+    relay.cut(false);
+    ASSERT_TRUE(run_until([&] { return !b.d->volviendo() && b.d->sesion->en_sala(); }, 20)) << "Bob is on " << b.d->PanelAbierto;
+    EXPECT_EQ(b.d->PanelAbierto, "canvasjuego");
+    EXPECT_TRUE(b.d->sesion->reanudada());
+    EXPECT_EQ(b.d->ended(), 0);
+    EXPECT_TRUE(run_until([&] { return a_->d->sesion->jugadores().size() == 2; }, 5)) << "Ana sees Bob back";
+}
+
+TEST_F(Rejoin, EachScoreboardRowShowsItsPlayersLastPing) {
+    two_playing();
+    if (HasFatalFailure()) return;
+    Device& a = *a_;
+    auto* cm = a.find("changemaster")->get<multiplayer::changemaster>();
+    ASSERT_NE(cm, nullptr);
+    const int actors[2] = {a.d->sesion->actor_local(), b_->d->sesion->actor_local()};
+    ASSERT_TRUE(run_until([&] { return cm->record_of(actors[0]) && cm->record_of(actors[1]); }, 15));
+    // The rows follow the records within a refresh (a new report may land between the two).
+    auto expected = [&](int k) { return std::to_string(cm->record_of(actors[k])->_pings.back()) + " ms"; };
+    EXPECT_TRUE(run_until([&] { return text_of(a.d->mping_player[0]) == expected(0) && text_of(a.d->mping_player[1]) == expected(1); }, 10))
+        << text_of(a.d->mping_player[0]) << " / " << text_of(a.d->mping_player[1]);
+    const std::regex shape("[0-9]+ ms");
+    for (int k = 0; k < 2; ++k) EXPECT_TRUE(std::regex_match(text_of(a.d->mping_player[k]), shape)) << k;
+    EXPECT_EQ(text_of(a.d->mping_player[2]), "") << "no third player, no ping";
+    EXPECT_EQ(match::Nueva_Arana::texto_ping(-1), "") << "nothing before the first report";
+}
+
+}  // namespace

@@ -170,7 +170,7 @@ void AiSpider2::fixed_update() {
     const glm::vec3 target = soldier ? soldier->transform().position() : transform().position();
     tmp_cambiar += dt;
     if (tmp_cambiar > SpiderTunables::destination_period) {
-        if (nav::NavAgent* a = agent.get(); a && soldier) a->set_destination(target);
+        if (nav::NavAgent* a = agent.get(); a && soldier) a->set_destination(approach_point(target));
         tmp_cambiar = 0;
     }
 

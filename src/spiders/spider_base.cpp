@@ -1,6 +1,7 @@
 #include "spiders/spider_base.h"
 
 #include <cmath>
+#include <optional>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -9,6 +10,8 @@
 #include "platform/core/event_log.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_system.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/layers.h"
 #include "platform/physics/physics_world.h"
@@ -212,6 +215,21 @@ bool SpiderBase::line_meets(const glm::vec3& from, core::Object* target,
     for (auto n : names)
         if (hit->object->name() == n) return true;
     return false;
+}
+
+glm::vec3 SpiderBase::approach_point(const glm::vec3& soldier_pivot) const {
+    // All six aiming at one point press into each other and the last ones stay locked behind
+    // the ring at a door or stair head; a side each leaves them room to fan out round him.
+    const std::string& name = object().name();
+    if (!is_spider_name(name)) return soldier_pivot;
+    const nav::NavSystem* nav = world().system<nav::NavSystem>();
+    const nav::NavMesh* mesh = nav ? nav->mesh() : nullptr;
+    if (!mesh) return soldier_pivot;
+    const float angle = float(name[6] - '1') * glm::radians(60.0f);
+    const glm::vec3 side = soldier_pivot + side_radius * glm::vec3(std::cos(angle), 0, std::sin(angle));
+    std::optional<nav::NavRayHit> walk = mesh->raycast(soldier_pivot, side);
+    if (!walk) return soldier_pivot;
+    return walk->point;
 }
 
 float reach_distance(const glm::vec3& soldier_pivot, const glm::vec3& spider, float pivot_height) {

@@ -42,6 +42,7 @@ struct SpiderTunables {
     static constexpr int sight_ignored_layer = 11;  // sight lines pass through this layer
     static constexpr float prey_pivot_height = 1.0f;  // m, a soldier's pivot above his feet at scale 1
     static constexpr float flight_reach = 1.2f;     // m, how far below his feet a spider on a flight still reaches
+    static constexpr float side_radius = 1.0f;      // m, each spider closes in on its own side of the soldier, this far out
 };
 
 // Distance from a spider to a soldier as the bite range reads it: between their pivots, except
@@ -69,6 +70,7 @@ public:
     std::array<core::Ref<core::Object>, 6> Pata;            // loose legs Pata1..Pata6
     float distancia1 = SpiderTunables::bite_range;
     float distancia2 = SpiderTunables::fast_range;
+    float side_radius = SpiderTunables::side_radius;  // m, how far out on its side of the soldier it stands
 
     // Fetched at creation.
     core::Ref<physics::RigidBody> rb;
@@ -129,6 +131,10 @@ public:
     // and agent off, swnuevaArana set for its owner to bring it back, the kill logged.
     void death_check(float dt);
     int deaths_ = 0;
+    // Where this spider walks to reach a soldier whose pivot is at soldier_pivot: its own side of
+    // him (Spider1..6 spread round), pulled in where a wall or drop is nearer; the pivot itself
+    // when he is off the mesh or the spider has no number.
+    glm::vec3 approach_point(const glm::vec3& soldier_pivot) const;
     // Whether a line from `from` to `target`'s position, ignoring the sight layer, first meets a
     // collider whose object has one of the names.
     bool line_meets(const glm::vec3& from, core::Object* target,

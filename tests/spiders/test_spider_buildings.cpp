@@ -33,6 +33,42 @@ protected:
         }
         return false;
     }
+    // Six spiders crowd to the soldier held still on two upper floors of the tower, 40 s each:
+    // none may stand still short of him for 5 s, and at least two reach him.
+    void crowd_to_the_soldier_upstairs() {
+        start_match(1, 3);
+        // The soldier on the trophy would win the match and stop the hunt; keep it out of the tower.
+        if (core::Object* t = d_->trofeo.get()) t->transform().set_position({-23, -3, 121});
+        for (glm::vec3 feet : {glm::vec3(6, 6, 183), glm::vec3(13, 3, 186)}) {
+            SCOPED_TRACE(std::to_string(feet.x) + "," + std::to_string(feet.y) + "," + std::to_string(feet.z));
+            teleport(feet);
+            auto sp = all_spiders();
+            std::vector<float> still(sp.size(), 0);
+            std::vector<glm::vec3> last(sp.size());
+            for (size_t i = 0; i < sp.size(); ++i) last[i] = sp[i]->transform().position();
+            int most_biting = 0;
+            for (float t = 0; t < 40; t += kFrame) {
+                tick();
+                d_->lavida = 100;
+                player()->transform().set_position(feet + glm::vec3(0, 1.0f, 0));
+                int biting = 0;
+                for (size_t i = 0; i < sp.size(); ++i) {
+                    const glm::vec3 now = sp[i]->transform().position();
+                    biting += sp[i]->distance <= sp[i]->distancia1 ? 1 : 0;
+                    // Waiting close behind the ones already biting is fine; standing still farther off is a jam.
+                    if (sp[i]->distance > 3.0f && !behind_a_padlock(now) && glm::distance(now, last[i]) < 0.2f * kFrame)
+                        still[i] += kFrame;
+                    else
+                        still[i] = 0;
+                    EXPECT_LT(still[i], 5.0f) << "spider " << i + 1 << " jammed at " << now.x << "," << now.y << "," << now.z;
+                    if (still[i] >= 5.0f) still[i] = -1000;  // once
+                    last[i] = now;
+                }
+                most_biting = std::max(most_biting, biting);
+            }
+            EXPECT_GE(most_biting, 2) << "spiders reach the soldier";
+        }
+    }
 };
 
 TEST_F(BuildingHunt, ASpiderClimbsAndDescendsFlightsToTheSoldierWithoutStopping) {
@@ -68,38 +104,18 @@ TEST_F(BuildingHunt, ASpiderClimbsAndDescendsFlightsToTheSoldierWithoutStopping)
     }
 }
 
-TEST_F(BuildingHunt, SixSpidersCrowdingToTheSoldierUpstairsDoNotJam) {
-    start_match(1, 3);
-    for (glm::vec3 feet : {glm::vec3(6, 6, 183), glm::vec3(13, 3, 186)}) {
-        SCOPED_TRACE(std::to_string(feet.x) + "," + std::to_string(feet.y) + "," + std::to_string(feet.z));
-        teleport(feet);
-        auto sp = all_spiders();
-        std::vector<float> still(sp.size(), 0);
-        std::vector<glm::vec3> last(sp.size());
-        for (size_t i = 0; i < sp.size(); ++i) last[i] = sp[i]->transform().position();
-        int most_biting = 0;
-        for (float t = 0; t < 40; t += kFrame) {
-            tick();
-            d_->lavida = 100;
-            player()->transform().set_position(feet + glm::vec3(0, 1.0f, 0));
-            int biting = 0;
-            for (size_t i = 0; i < sp.size(); ++i) {
-                const glm::vec3 now = sp[i]->transform().position();
-                biting += sp[i]->distance <= sp[i]->distancia1 ? 1 : 0;
-                // Waiting close behind the ones already biting is fine; standing still farther off is a jam.
-                if (sp[i]->distance > 3.0f && !behind_a_padlock(now) && glm::distance(now, last[i]) < 0.2f * kFrame)
-                    still[i] += kFrame;
-                else
-                    still[i] = 0;
-                EXPECT_LT(still[i], 5.0f) << "spider " << i + 1 << " jammed at " << now.x << "," << now.y << "," << now.z;
-                if (still[i] >= 5.0f) still[i] = -1000;  // once
-                last[i] = now;
-            }
-            most_biting = std::max(most_biting, biting);
-        }
-        EXPECT_GE(most_biting, 2) << "spiders reach the soldier";
-    }
-}
+TEST_F(BuildingHunt, SixSpidersCrowdingToTheSoldierUpstairsDoNotJam) { crowd_to_the_soldier_upstairs(); }
+
+// Random sequences that once left one spider locked outside the ring round the soldier, or held
+// the ring out of bite range, with the trophy out of the way.
+class BuildingCrowd : public BuildingHunt, public ::testing::WithParamInterface<uint64_t> {
+protected:
+    uint64_t seed() const override { return GetParam(); }
+};
+
+TEST_P(BuildingCrowd, SixSpidersCrowdingUpstairsDoNotJam) { crowd_to_the_soldier_upstairs(); }
+
+INSTANTIATE_TEST_SUITE_P(Sequences, BuildingCrowd, ::testing::Values(4, 7, 17, 23, 25, 30));
 
 TEST_F(BuildingHunt, ASpiderShutInBehindAPadlockComesBackWhereItCanReachTheSoldier) {
     start_match(1, 3);

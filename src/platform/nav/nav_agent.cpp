@@ -21,7 +21,8 @@ NavAgent::NavAgent(const NavAgent& o)
     : core::ComponentOf<NavAgent>(o),
       speed(o.speed), acceleration(o.acceleration), angular_speed(o.angular_speed),
       stopping_distance(o.stopping_distance), radius(o.radius), height(o.height),
-      base_offset(o.base_offset), update_rotation(o.update_rotation), avoid_others(o.avoid_others) {}
+      base_offset(o.base_offset), update_rotation(o.update_rotation), avoid_others(o.avoid_others),
+      separation(o.separation) {}
 
 NavAgent::~NavAgent() {
     if (system_) system_->detach(*this);

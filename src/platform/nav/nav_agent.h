@@ -21,6 +21,7 @@ public:
     float base_offset = 0.0f;        // m, object pivot above the mesh surface
     bool update_rotation = false;    // off: the behaviour turns the object itself
     bool avoid_others = true;        // steer around other agents
+    float separation = 2.0f;         // weight of the push off nearby agents while avoiding (0: none)
 
     NavAgent() = default;
     NavAgent(const NavAgent& o);
@@ -59,7 +60,7 @@ private:
     NavSystem* system_ = nullptr;
     int slot_ = -1;  // crowd index when placed
     bool has_destination_ = false;
-    float pushed_[5] = {};  // speed, acceleration, radius, height, avoidance last given to the crowd
+    float pushed_[6] = {};  // speed, acceleration, radius, height, avoidance, separation last given to the crowd
     glm::vec3 destination_{0.0f};
 };
 

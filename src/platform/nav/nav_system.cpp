@@ -23,10 +23,11 @@ dtCrowdAgentParams params_of(const NavAgent& a, float max_radius) {
     p.collisionQueryRange = p.radius * 12.0f;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    if (a.avoid_others) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    if (a.avoid_others) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    if (a.avoid_others && a.separation > 0) p.updateFlags |= DT_CROWD_SEPARATION;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;
-    p.separationWeight = 2.0f;
+    p.separationWeight = std::max(a.separation, 0.0f);
     return p;
 }
 
@@ -137,7 +138,7 @@ void NavSystem::detach(NavAgent& a) {
 
 void NavSystem::sync_params(NavAgent& a) {
     if (a.slot_ < 0 || !crowd_) return;
-    const float now[5] = {a.speed, a.acceleration, a.radius, a.height, a.avoid_others ? 1.0f : 0.0f};
+    const float now[6] = {a.speed, a.acceleration, a.radius, a.height, a.avoid_others ? 1.0f : 0.0f, a.separation};
     if (std::equal(std::begin(now), std::end(now), std::begin(a.pushed_))) return;
     dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius);
     crowd_->crowd->updateAgentParameters(a.slot_, &p);

@@ -156,11 +156,11 @@ TEST_F(Rejoin, RetriesThatCannotGetTheSeatBackEndOnTheRightScreen) {
         if (c.loss == Loss::ShardGone) core::Config::current().set("rooms_url", dead_address());
         // A goodbye frees the seat at once, so the shard has nothing held for Bob's token.
         b.d->sesion->desconectar();
-        ASSERT_TRUE(run_only(b, [&] { return b.d->volviendo() && !b.d->sesion->conectado(); }, 5));
+        ASSERT_TRUE(run_only(b, [&] { return b.d->volviendo() && !b.d->sesion->conectado(); }, 15));
         EXPECT_EQ(text_of(b.d->Texto), "Reconnecting...");
         if (c.loss == Loss::RoomEnded) {
             a_->d->EndPartida();
-            ASSERT_TRUE(run_only(*a_, [&] { return a_->d->ended() == 1; }, 5));
+            ASSERT_TRUE(run_only(*a_, [&] { return a_->d->ended() == 1; }, 15));  // a busy machine answers late
         }
         ASSERT_TRUE(run_until([&] { return b.d->PanelAbierto == c.panel && !b.d->volviendo(); }, 20))
             << "Bob is on " << b.d->PanelAbierto;

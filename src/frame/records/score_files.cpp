@@ -48,16 +48,6 @@ std::string set_aside(const std::string& path) {
     return "left as it is (ten damaged copies kept already)";
 }
 
-// At most this much of a file is read (bytes, with the one byte that tells it is larger).
-std::optional<std::string> read_prefix(const std::string& path, size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes(limit, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(limit));
-    if (in.bad()) return std::nullopt;
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
 
 }  // namespace
 
@@ -89,7 +79,7 @@ DatosAGuardar ScoreFiles::load(const std::string& path) const {
         return {};
     }
     // A file of any size costs one record's read: what lies past that is damage.
-    auto bytes = read_prefix(path, kMaxRecordFileBytes + 1);
+    auto bytes = core::read_prefix(path, kMaxRecordFileBytes + 1);
     if (!bytes) {
         report_once(path, "cannot be read", "left as it is");
         return {};

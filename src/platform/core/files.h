@@ -10,6 +10,9 @@ namespace aranea::core {
 
 // Whole-file read; nullopt when the file is missing or unreadable.
 std::optional<std::string> read_file(const std::string& path);
+// At most limit bytes of path (ask one more to tell it was larger), so a huge or damaged file
+// costs no more than a normal one; nullopt when it cannot be read.
+std::optional<std::string> read_prefix(const std::string& path, size_t limit);
 bool file_exists(const std::string& path);
 
 // Writes to "<path>.tmp", flushes it to disk and renames it over path, so a crash or a

@@ -18,16 +18,6 @@ namespace {
 
 constexpr const char* kWhere = "preferences";
 
-// At most limit bytes of path (one more tells it was larger); nullopt when it cannot be read.
-std::optional<std::string> read_prefix(const std::string& path, size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes(limit, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(limit));
-    if (in.bad()) return std::nullopt;
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
 
 bool is_secret(const std::string& s) {
     return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string::npos;

@@ -90,6 +90,15 @@ protected:
         fs::remove_all(dir_, ec);
     }
     fs::path log(int k) const { return dir_ / ("game" + std::to_string(k)) / "events.jsonl"; }
+    // What game k said about its link and rooms, for a failure's message.
+    std::string net_trail(int k) const {
+        std::string out;
+        for (auto& e : events(log(k))) {
+            const std::string ev = e.value("event", "");
+            if (ev == "net" || ev == "room" || ev == "player" || ev == "end") out += e.dump() + "\n";
+        }
+        return out;
+    }
     // Starts game k and waits until it is in a room.
     bool start_game(int k, int seed, const std::vector<std::string>& settings = {}) {
         fs::create_directories(dir_ / ("game" + std::to_string(k)));
@@ -209,15 +218,26 @@ TEST_F(Processes, AGameSilentForSecondsReturnsToItsSeatWithItsScore) {
     std::this_thread::sleep_until(stopped + std::chrono::seconds(8));
     games_[1]->signal(SIGCONT);
 
+    // Its own link either timed out (a reliable message was in flight when it froze), and it
+    // returned with its token, or it never noticed, and the room seated it again at its next word.
     auto back = [&] {
         for (auto& r : of(events(log(1)), "room"))
             if (r.value("resumed", false)) return true;
         return false;
     };
+    auto seen_back = [&](int k) {
+        bool gone = false;
+        for (auto& p : of(events(log(k)), "player")) {
+            if (p["action"] == "left") gone = true;
+            else if (gone && p["action"] == "joined") return true;
+        }
+        return false;
+    };
+    auto seated = [&] { return back() || (seen_back(0) && seen_back(2)); };
     const auto resumed_at = std::chrono::steady_clock::now();
-    while (!back() && std::chrono::steady_clock::now() - resumed_at < std::chrono::seconds(40))
+    while (!seated() && std::chrono::steady_clock::now() - resumed_at < std::chrono::seconds(40))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(back()) << "game 1 never returned to its seat";
+    ASSERT_TRUE(seated()) << "game 1 never returned to its seat:\n" << net_trail(1);
     std::printf("rejoin: back in the seat %.2f s after the link came back\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed_at).count());
     auto rooms = of(events(log(1)), "room");
@@ -236,7 +256,7 @@ TEST_F(Processes, AGameSilentForSecondsReturnsToItsSeatWithItsScore) {
     const auto restarted = std::chrono::steady_clock::now();
     while (!back() && std::chrono::steady_clock::now() - restarted < std::chrono::seconds(20))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(back()) << "the restarted game did not return to its seat";
+    ASSERT_TRUE(back()) << "the restarted game did not return to its seat:\n" << net_trail(1);
     std::printf("rejoin: the restarted game back in its seat %.2f s after its start\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - restarted).count());
     EXPECT_EQ(of(events(log(1)), "room").back().value("name", ""), name) << "the same room";
@@ -249,14 +269,7 @@ TEST_F(Processes, AGameSilentForSecondsReturnsToItsSeatWithItsScore) {
         auto end = of(ev, "end");
         ASSERT_EQ(end.size(), 1u) << "game " << k;
         winners[k] = end[0].value("winner", "");
-        if (k != 1) {
-            bool gone = false, returned = false;
-            for (auto& p : of(ev, "player")) {
-                if (p["action"] == "left") gone = true;
-                else if (gone && p["action"] == "joined") returned = true;
-            }
-            EXPECT_TRUE(returned) << "game " << k << " saw game 1 come back";
-        }
+        if (k != 1) EXPECT_TRUE(seen_back(k)) << "game " << k << " saw game 1 come back";
     }
     EXPECT_GE(of(events(log(1)), "end")[0].value("score", 0), score_before) << "the returning player kept his score";
     EXPECT_FALSE(winners[0].empty());

@@ -19,6 +19,7 @@
 #include "platform/ui/ui_system.h"
 #include "scenes/scenes.h"
 #include "server/ranking/sqlite_store.h"
+#include "support/own_temp_dir.h"
 
 namespace aranea::test {
 
@@ -62,10 +63,7 @@ void LoopbackRanking::stop() {
 }
 
 void MenuTest::SetUp() {
-    static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("aranea-menu-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir_);
+    dir_ = test::own_temp_dir("aranea-menu");
     std::filesystem::create_directories(dir_ / "data");
     core::DataDir::set((dir_ / "data").string());
     core::Preferences::reset();

@@ -28,6 +28,7 @@
 #include "platform/ui/ui_input.h"
 #include "platform/ui/ui_system.h"
 #include "scenes/scenes.h"
+#include "support/own_temp_dir.h"
 
 namespace aranea::testing_local {
 
@@ -41,9 +42,7 @@ protected:
     virtual uint64_t seed() const { return 11; }
 
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("aranea-local-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::create_directories(dir_);
+        dir_ = test::own_temp_dir("aranea-local");
         core::DataDir::set(dir_.string());
         core::Preferences::reset();
         core::Package::set_root(ARANEA_ASSET_SOURCE);
@@ -79,10 +78,6 @@ protected:
         core::Preferences::reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
-    }
-    static int& counter() {
-        static int c = 0;
-        return c;
     }
 
     void tick(int frames = 1) {

@@ -216,7 +216,7 @@ void AiSpider1::owner_steer(float dt) {
     }
     tmp_cambiar += dt;
     if (tmp_cambiar > SpiderTunables::destination_period) {
-        if (a && a->enabled()) a->set_destination(s->transform().position());
+        if (a && a->enabled()) a->set_destination(approach_point(s->transform().position()));
         tmp_cambiar = 0;
     }
     const float d = glm::distance(s->transform().position(), transform().position());

@@ -2,6 +2,7 @@
 
 #include "match/nueva_arana.h"
 #include "platform/core/object.h"
+#include "platform/nav/nav_agent.h"
 #include "spiders/ai_spider1.h"
 #include "spiders/spider_parts.h"
 
@@ -17,6 +18,8 @@ core::Object* build_spider1(core::World& world, const Spider1Setup& setup) {
     const int colour = (index - 1) % 5;
     models::SpiderModel m = build_spider_body(world, index, colour, {kAgentRadius, kStop});
     core::Object* root = m.root;
+    // As offline: a side of the soldier each, no push off the others (it held rings out of reach).
+    if (auto* agent = root->get<nav::NavAgent>()) agent->separation = 0;
 
     auto* s = root->add<AiSpider1>();
     s->NuevaArana = setup.director;

@@ -956,6 +956,8 @@ void Nueva_Arana::update() {
         buscarJugadores();
         fuera_dentro();
         guardar_asiento();
+        // Made master again while out (the living all gone a moment): one back takes it on.
+        if (caido_ && xnombre.empty()) ceder_master();
     }
     paso_mirar();
     tmp_ping_ += world().time().unscaled_delta();
@@ -1200,7 +1202,8 @@ void Nueva_Arana::paso_mirar() {
     if (camara_mirar)
         if (auto* c = camara_mirar->get<CamaraMirar>(); c && c->objetivo() != s) c->seguir(s);
     const std::string nick = nick_de(actor);
-    set_text(texto_mirar, "Watching " + multiplayer::nombre_visible(nick) + "  " + std::to_string(jugadores.points(nick)));
+    set_text(texto_mirar, "Watching " + multiplayer::nombre_visible(nick) + " - " + std::to_string(jugadores.points(nick)) +
+                              " points");
     set_shown(boton_siguiente, v.size() > 1);
 }
 

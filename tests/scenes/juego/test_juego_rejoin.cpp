@@ -200,6 +200,43 @@ TEST_F(Rejoin, ASeatStillHeldIsRetakenAndTheMatchGoesOn) {
     EXPECT_TRUE(run_until([&] { return a_->d->sesion->jugadores().size() == 2; }, 5)) << "Ana sees Bob back";
 }
 
+TEST_F(Rejoin, AWatchedTeammateWhoseLinkDropsLeavesTheViewAndIsWatchedAgainWhenBack) {
+    Relay relay(shard_.address());
+    a_ = &device("Ana");
+    ASSERT_TRUE(plays(*a_, 1));
+    core::Config::current().set("rooms_url", relay.address());
+    Device& b = device("Bob", 12);
+    ASSERT_TRUE(plays(b, 1, a_->d->habitacion));
+    Device& a = *a_;
+    ASSERT_TRUE(run_until([&] { return a.d->vivos().size() == 1; }));
+    // Ana dies while master: Bob takes the spiders; Ana watches him.
+    a.d->lavida = 0;
+    ASSERT_TRUE(run_until([&] { return a.d->PanelAbierto == "canvasfin" && b.d->sesion->es_master(); }));
+    a.d->Mirar();
+    ASSERT_TRUE(a.d->mirando());
+    EXPECT_EQ(a.d->mirado(), b.d->sesion->actor_local());
+
+    // Bob's link goes silent: the room lets him go, and Ana's view goes back to her lost screen.
+    relay.cut(true);
+    ASSERT_TRUE(run_until([&] { return a.d->sesion->jugadores().size() == 1; }, 10));
+    ASSERT_TRUE(run_until([&] { return !a.d->mirando(); }));
+    EXPECT_EQ(a.d->PanelAbierto, "canvasfin");
+    EXPECT_FALSE(a.d->boton_mirar->active_in_hierarchy());
+    b.d->sesion->desconectar();
+    ASSERT_TRUE(run_until([&] { return b.d->volviendo(); }, 5));
+    relay.cut(false);
+    ASSERT_TRUE(run_until([&] { return !b.d->volviendo() && b.d->sesion->en_sala(); }, 20)) << "Bob is on " << b.d->PanelAbierto;
+
+    // Back in his seat he plays on: Ana may watch him again, and the spiders are his again.
+    ASSERT_TRUE(run_until([&] { return a.d->boton_mirar->active_in_hierarchy(); }, 10));
+    a.d->Mirar();
+    EXPECT_TRUE(a.d->mirando());
+    EXPECT_EQ(a.d->mirado(), b.d->sesion->actor_local());
+    EXPECT_TRUE(run_until([&] { return b.d->sesion->es_master(); }, 10)) << "the dead master passes the role again";
+    EXPECT_EQ(a.d->sw, 1);
+    EXPECT_EQ(b.d->sw, 0);
+}
+
 TEST_F(Rejoin, EachScoreboardRowShowsItsPlayersLastPing) {
     two_playing();
     if (HasFatalFailure()) return;

@@ -39,26 +39,23 @@ float middle_brightness(Device& dv, int w, int h) {
 }
 
 TEST_F(WatchWindow, LostScreenAndWatchViewAtThreeShapes) {
-    auto win = render::Window::open({"aranea watch", 1280, 720, false, true, false, false});
-    if (!win) GTEST_SKIP() << "no display: " << win.why();
-    Device& a = device("Ana");
-    ASSERT_TRUE(plays(a, 1));
-    Device& b = device("Bob", 12, true, 0, std::move(win.value()));
-    if (b.renderer->headless()) GTEST_SKIP() << "no OpenGL in this display";
-    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
-    ASSERT_TRUE(run_until([&] { return b.d->vivos().size() == 1; }));
-    b.d->lavida = 0;
-    ASSERT_TRUE(run_until([&] { return b.d->PanelAbierto == "canvasfin" && b.d->boton_mirar->active_in_hierarchy(); }));
     const char* keep = std::getenv("ARANEA_WATCH_SHOTS");
     struct Shape { int w, h; };
     for (Shape s : {Shape{1280, 720}, Shape{2400, 1080}, Shape{1024, 768}}) {
         const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
         SCOPED_TRACE(size);
-        b.window->set_size(s.w, s.h);
-        run_for(0.3);
+        // A window of its own for each shape, as a device of that screen has.
+        auto win = render::Window::open({"aranea watch", s.w, s.h, false, false, false, false});
+        if (!win) GTEST_SKIP() << "no display: " << win.why();
+        Device& a = device("Ana");
+        ASSERT_TRUE(plays(a, 1));
+        Device& b = device("Bob", 12, true, 0, std::move(win.value()));
+        if (b.renderer->headless()) GTEST_SKIP() << "no OpenGL in this display";
+        ASSERT_TRUE(plays(b, 1, a.d->habitacion));
+        ASSERT_TRUE(run_until([&] { return b.d->vivos().size() == 1; }));
+        b.d->lavida = 0;
+        ASSERT_TRUE(run_until([&] { return b.d->PanelAbierto == "canvasfin" && b.d->boton_mirar->active_in_hierarchy(); }));
         ASSERT_EQ(b.window->width(), s.w);
-        if (b.d->mirando()) b.d->DejarMirar();
-        run_for(0.2);
         const auto watch = rect_of(b, "boton_mirar"), cont = rect_of(b, "salirfin");
         EXPECT_TRUE(on_screen(watch, s.w, s.h) && on_screen(cont, s.w, s.h));
         EXPECT_FALSE(overlaps(watch, cont)) << "Watch beside Continue, not over it";
@@ -74,6 +71,8 @@ TEST_F(WatchWindow, LostScreenAndWatchViewAtThreeShapes) {
         EXPECT_FALSE(overlaps(back, band));
         EXPECT_NE(middle_brightness(b, s.w, s.h), lost) << "the match world, not the lost screen, is drawn";
         if (keep) EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_" + size + ".png"));
+        remove(b);
+        remove(a);
     }
 }
 

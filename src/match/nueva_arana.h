@@ -202,6 +202,8 @@ public:
     int trophy_messages() const { return trofeos_; }
     int refused_claims() const { return rechazos_; }
     bool volviendo() const { return volviendo_; }
+    // The seat file this game holds (null when every one was taken).
+    const multiplayer::ArchivoAsiento* archivo_asiento() const { return archivo_.get(); }
     const std::string& plantilla_elegida() const { return plantilla_; }
 
 private:

@@ -10,6 +10,7 @@
 #include <map>
 #include <regex>
 
+#include "multiplayer/archivo_asiento.h"
 #include "multiplayer/changemaster.h"
 #include "platform/ui/text.h"
 
@@ -235,6 +236,32 @@ TEST_F(Rejoin, AWatchedTeammateWhoseLinkDropsLeavesTheViewAndIsWatchedAgainWhenB
     EXPECT_TRUE(run_until([&] { return b.d->sesion->es_master(); }, 10)) << "the dead master passes the role again";
     EXPECT_EQ(a.d->sw, 1);
     EXPECT_EQ(b.d->sw, 0);
+}
+
+TEST_F(Rejoin, GamesOnOneDataFolderKeepTheirOwnSeatsAndARestartFindsItsOwn) {
+    // Every device of this fixture shares one data directory, as games started with nothing
+    // configured do.
+    two_playing();
+    if (HasFatalFailure()) return;
+    Device &a = *a_, &b = *b_;
+    ASSERT_TRUE(a.d->archivo_asiento() && b.d->archivo_asiento());
+    const std::filesystem::path bobs = b.d->archivo_asiento()->ruta();
+    EXPECT_NE(a.d->archivo_asiento()->ruta(), bobs);
+    auto token_in = [](const std::filesystem::path& p) {
+        auto s = multiplayer::Asiento::leer(p);
+        return s ? s->ficha : std::string();
+    };
+    // Each game writes its own seat on its side tick.
+    ASSERT_TRUE(run_until([&] {
+        return token_in(a.d->archivo_asiento()->ruta()) == a.d->sesion->ficha() && token_in(bobs) == b.d->sesion->ficha();
+    }, 10));
+    EXPECT_NE(a.d->sesion->ficha(), b.d->sesion->ficha());
+    // Bob's game stops; started again, it takes his file, not Ana's, which is still in use.
+    remove(b);
+    Device& again = device("Bob", 12);
+    ASSERT_TRUE(again.d->archivo_asiento());
+    EXPECT_EQ(again.d->archivo_asiento()->ruta(), bobs);
+    EXPECT_EQ(token_in(a.d->archivo_asiento()->ruta()), a.d->sesion->ficha()) << "Ana's seat untouched";
 }
 
 TEST_F(Rejoin, EachScoreboardRowShowsItsPlayersLastPing) {

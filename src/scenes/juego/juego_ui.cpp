@@ -291,7 +291,7 @@ void watch_panel(Ui& u, core::Object* root) {
     p->add<ui::Button>([r = u.ref] { if (auto* dd = r.get()) dd->SiguienteMirar(); });
     u.back_closes(p, [](D& dd) { dd.DejarMirar(); });
     core::Object* band = u.obj("banda_mirar", p, {0.5f, 1}, {0, -60}, {760, 70});
-    band->add<ui::Image>(nullptr, Color{0, 0, 0, 0.55f});
+    band->add<ui::Image>(nullptr, Color{0, 0, 0, 0.55f})->raycast_target = false;  // a tap there cycles too
     d.texto_mirar = u.text("texto_mirar", band, {0.5f, 0.5f}, {0, 0}, {720, 60}, "", 36);
     d.texto_mirar->get<ui::Text>()->fit = true;
     u.button_of("dejar_mirar", p, {0, 0}, {170, 125}, {240, 90}, "Back", [](D& dd) { dd.DejarMirar(); });

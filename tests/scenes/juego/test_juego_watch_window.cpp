@@ -52,7 +52,9 @@ TEST_F(WatchWindow, LostScreenAndWatchViewAtThreeShapes) {
         Device& b = device("Bob", 12, true, 0, std::move(win.value()));
         if (b.renderer->headless()) GTEST_SKIP() << "no OpenGL in this display";
         ASSERT_TRUE(plays(b, 1, a.d->habitacion));
-        ASSERT_TRUE(run_until([&] { return b.d->vivos().size() == 1; }));
+        Device& c = device("Cid", 30);
+        ASSERT_TRUE(plays(c, 1, a.d->habitacion));
+        ASSERT_TRUE(run_until([&] { return b.d->vivos().size() == 2; }));
         b.d->lavida = 0;
         ASSERT_TRUE(run_until([&] { return b.d->PanelAbierto == "canvasfin" && b.d->boton_mirar->active_in_hierarchy(); }));
         ASSERT_EQ(b.window->width(), s.w);
@@ -66,13 +68,18 @@ TEST_F(WatchWindow, LostScreenAndWatchViewAtThreeShapes) {
         b.d->Mirar();
         ASSERT_TRUE(b.d->mirando());
         run_for(1.5);
-        const auto back = rect_of(b, "dejar_mirar"), band = rect_of(b, "banda_mirar");
-        EXPECT_TRUE(on_screen(back, s.w, s.h) && on_screen(band, s.w, s.h));
-        EXPECT_FALSE(overlaps(back, band));
+        ASSERT_TRUE(b.d->boton_siguiente->active_in_hierarchy()) << "two to watch";
+        const auto back = rect_of(b, "dejar_mirar"), band = rect_of(b, "banda_mirar"), next = rect_of(b, "siguiente_mirar");
+        EXPECT_TRUE(on_screen(back, s.w, s.h) && on_screen(band, s.w, s.h) && on_screen(next, s.w, s.h));
+        EXPECT_FALSE(overlaps(back, band) || overlaps(next, band) || overlaps(back, next));
         EXPECT_NE(middle_brightness(b, s.w, s.h), lost) << "the match world, not the lost screen, is drawn";
         if (keep) EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_" + size + ".png"));
+        remove(c);
         remove(b);
         remove(a);
+        // The next shape starts three fresh games, not restarts of these mid-match.
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().filename().string().rfind("seat", 0) == 0) std::filesystem::remove(e.path());
     }
 }
 

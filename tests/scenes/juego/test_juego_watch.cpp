@@ -150,6 +150,12 @@ TEST_F(Watch, BackKeyAndDoubleTapsThenTheGoalBringsTheEndScreenWithTheResultAsSt
     EXPECT_TRUE(b.d->sesion->en_sala());
     b.d->Mirar();
     ASSERT_TRUE(b.d->mirando());
+    // The app paused and back: the view goes on where it was.
+    b.world->set_application_paused(true);
+    run_for(0.3);
+    b.world->set_application_paused(false);
+    EXPECT_TRUE(b.d->mirando());
+    EXPECT_TRUE(run_until([&] { return watching(b, a); }));
 
     // Ana reaches the goal while Bob watches her: his end screen comes as it would have.
     a.find("Player")->transform().set_position(a.d->trofeo->transform().position() + glm::vec3(2.5f, 1.0f, 0));

@@ -10,7 +10,9 @@
 #include "frame/loading.h"
 #include "match/actor_links.h"
 #include "match/advert_hook.h"
+#include "match/camara_mirar.h"
 #include "match/relampago1.h"
+#include "multiplayer/changemaster.h"
 #include "multiplayer/eventos_red.h"
 #include "frame/cierre_atras.h"
 #include "multiplayer/fin_juego.h"
@@ -29,7 +31,7 @@
 #include "platform/render/texture.h"
 #include "platform/ui/scroll_rect.h"
 #include "multiplayer/reclamos.h"
-#include "multiplayer/asiento.h"
+#include "multiplayer/archivo_asiento.h"
 #include "world/puerta_red.h"
 
 namespace aranea::match {
@@ -105,13 +107,18 @@ void Nueva_Arana::start() {
     }
     const int flag = show_stored_flag();
     NicknameJugar = multiplayer::nickname_jugar(m_nombreP, flag);
-    // A seat this device held when it stopped: tried once before the lobby.
-    guardado_ = multiplayer::Asiento::leer();
+    // A seat this game left when it stopped: tried once before the lobby. Games sharing the
+    // data directory each hold a seat file of their own while they run.
+    archivo_ = multiplayer::ArchivoAsiento::tomar(NicknameJugar);
+    if (!archivo_) core::log_warning("rooms", "no seat file free in the data directory: a restart cannot return to its match");
+    guardado_ = archivo_ ? archivo_->leer() : std::nullopt;
+    if (guardado_ && !guardado_->jugador.empty() && guardado_->jugador != NicknameJugar) guardado_.reset();
     inicio();
 }
 
 void Nueva_Arana::on_destroy() {
     if (sesion) std::erase(sesion->oyentes, this);
+    archivo_.reset();  // the seat file goes free for the next game at once
     // The entry template outlives scenes unless it goes with its director.
     if (itemCampo) world().destroy(itemCampo.get());
 }
@@ -136,6 +143,8 @@ void Nueva_Arana::registrar_mensajes() {
         else reclamar(c.sender, "goal", [this] { return trofeo ? trofeo->transform().position() : glm::vec3(1e9f); },
                       multiplayer::ReclamoTunables::trophy_reach, [this, who] { RPC_juegoterminado(who); });
     });
+    // A player speaks only of his own death.
+    sesion->registrar("RPC_eliminado", [this](const Llamada& c) { RPC_eliminado(c.sender); });
     for (int k : {1, 2})
         sesion->registrar("RPC_candado" + std::to_string(k), [this, k](const Llamada& c) {
             auto romper = [this, k] {
@@ -442,7 +451,7 @@ void Nueva_Arana::al_fallar_union(net::JoinFailure why) {
                                        (why == net::JoinFailure::Ended ? "the room's match ended" : "the seat is no longer held"));
         multiplayer::eventos::net("rejoin failed");
         if (guardado_ && !en_partida) {
-            multiplayer::Asiento::olvidar();
+            olvidar_asiento();
             // Started again after the seat went: the lobby as on any start.
             guardado_.reset();
             habitacion.clear();
@@ -464,6 +473,12 @@ void Nueva_Arana::al_fallar_creacion() {
 
 void Nueva_Arana::al_desconectar(net::DisconnectCause) {
     if (swtipodesconect) return;
+    // Out of the match with its result stored: the lost screen stays, only the view of the
+    // room goes (the player leaves from the lost screen as ever).
+    if (fuera_de_juego()) {
+        if (mirando_) DejarMirar();
+        return;
+    }
     // A link lost mid-match: back to the held seat, behind the connecting panel.
     if (volviendo_) {
         volver_mas_tarde();
@@ -508,7 +523,7 @@ core::Sequence Nueva_Arana::volver_tras(float wait) {
 void Nueva_Arana::sin_asiento(bool room_ended) {
     if (room_ended && en_partida) {
         // Someone else finished it meanwhile: the match is lost here, shown as any end is.
-        multiplayer::Asiento::olvidar();
+        olvidar_asiento();
         if (end_seq_) stop_sequence(end_seq_);
         end_seq_ = 0;
         sw = 1;
@@ -517,7 +532,7 @@ void Nueva_Arana::sin_asiento(bool room_ended) {
         return;
     }
     if (!en_partida || ficha_.empty()) {
-        multiplayer::Asiento::olvidar();
+        olvidar_asiento();
         error_panel();
         return;
     }
@@ -747,6 +762,8 @@ core::Sequence Nueva_Arana::New_playerGame() {
 }
 
 void Nueva_Arana::al_cambiar_master(int actor) {
+    // Out of the match, this device would hold the spiders still: the role goes on at once.
+    if (sesion && actor == sesion->actor_local() && caido_ && xnombre.empty()) ceder_master();
     if (sesion && actor == sesion->actor_local() && en_partida && sw == 0) {
         relevo_ = Relevo{};
         relevo_.activo = true;
@@ -904,9 +921,13 @@ void Nueva_Arana::back_key() {
 
 void Nueva_Arana::guardar_asiento() {
     if (!en_partida || !comenzando || sw != 0 || !player || !sesion || !sesion->en_sala() || sesion->ficha().empty()) return;
-    multiplayer::Asiento a{habitacion, sesion->ficha(), juego, player->transform().position(), lavida, puntuacion,
-                           num_granada};
-    if (!a.guardar()) core::log_warning("rooms", "cannot keep the seat in the data directory");
+    multiplayer::Asiento a{habitacion, sesion->ficha(), NicknameJugar, juego, player->transform().position(), lavida,
+                           puntuacion, num_granada};
+    if (!archivo_ || !archivo_->guardar(a)) core::log_warning("rooms", "cannot keep the seat in the data directory");
+}
+
+void Nueva_Arana::olvidar_asiento() {
+    if (archivo_) archivo_->olvidar();
 }
 
 void Nueva_Arana::vigilar_relevo() {
@@ -935,7 +956,10 @@ void Nueva_Arana::update() {
         buscarJugadores();
         fuera_dentro();
         guardar_asiento();
+        // Made master again while out (the living all gone a moment): one back takes it on.
+        if (caido_ && xnombre.empty()) ceder_master();
     }
+    paso_mirar();
     tmp_ping_ += world().time().unscaled_delta();
     if (tmp_ping_ > JuegoTunables::ping_period) {
         tmp_ping_ = 0;
@@ -977,7 +1001,7 @@ void Nueva_Arana::salirfin() {
     salir_ = true;
     swtipodesconect = true;
     stop_all_sequences();
-    if (en_partida) multiplayer::Asiento::olvidar();  // left for good
+    if (en_partida) olvidar_asiento();  // left for good
     if (sesion && siinternet()) {
         if (sesion->en_sala()) (void)sesion->salir_sala();
         if (sesion->conectado()) sesion->desconectar();
@@ -1022,6 +1046,15 @@ void Nueva_Arana::RPC_juegoterminado(const std::string& cnombre) {
 }
 
 void Nueva_Arana::FinEliminado() {
+    if (sw == 0 && xnombre.empty() && !caido_) {
+        // Dead while the others play on: they learn it (a late joiner too), and neither the
+        // master's role nor a claim to it stays with a device whose spiders will stand still.
+        caido_ = true;
+        if (sesion && sesion->en_sala()) (void)sesion->llamar("RPC_eliminado", net::Target::AllBuffered, {std::int32_t(1)});
+        if (core::Object* o = world().find("changemaster"))
+            if (auto* cm = o->get<multiplayer::changemaster>()) cm->fuera = true;
+        ceder_master();
+    }
     if (end_seq_) stop_sequence(end_seq_);
     end_seq_ = start_sequence(acabado());
     end_sound(gameOverperdido);
@@ -1043,8 +1076,10 @@ core::Sequence Nueva_Arana::acabado() {
 }
 
 void Nueva_Arana::setermino() {
+    // The match ended for everybody while watching: the end screen as it always comes.
+    if (mirando_) terminar_mirar();
     ++ended_;
-    multiplayer::Asiento::olvidar();
+    olvidar_asiento();
     set_shown(panels["canvasjuego"], false);
     CerrarPanel();
     cambiar_panel("canvasfin");
@@ -1084,6 +1119,92 @@ void Nueva_Arana::actualizarfin() {
     }
     if (rows[0].usada && puntuacion >= c) set_text(Text_Record, std::to_string(puntuacion));
     set_text(titulo_fin, multiplayer::titular_fin(NicknameJugar, xnombre));
+}
+
+// ---- watching a teammate ------------------------------------------------------------------------
+
+void Nueva_Arana::RPC_eliminado(int actor) {
+    if (!sesion || actor == 0 || actor == sesion->actor_local()) return;
+    caidos_.insert(actor);
+}
+
+std::vector<int> Nueva_Arana::vivos() const {
+    std::vector<int> v;
+    if (!sesion || !sesion->en_sala()) return v;
+    for (const auto& p : sesion->jugadores())
+        if (p.actor != sesion->actor_local() && !caidos_.count(p.actor) && soldado_de(p.actor)) v.push_back(p.actor);
+    return v;
+}
+
+bool Nueva_Arana::puede_mirar() const { return fuera_de_juego() && !vivos().empty(); }
+
+void Nueva_Arana::ceder_master() {
+    if (!sesion || !sesion->en_sala() || !sesion->es_master()) return;
+    const auto v = vivos();
+    if (!v.empty()) (void)sesion->pedir_master(v.front());
+}
+
+void Nueva_Arana::Mirar() {
+    if (mirando_ || !puede_mirar()) return;
+    mirando_ = true;
+    vigilancia_.empezar(vivos());
+    cambiar_panel("PanelMirar");
+    // The own soldier leaves the spiders' sight, so they go on as the room moves them.
+    if (player) player->set_active(false);
+    for (auto& a : aranas)
+        if (SpiderLink* s = spider_of(a.get())) s->inicia_arana();
+    if (camara_mirar) camara_mirar->set_active(true);
+    paso_mirar();
+}
+
+void Nueva_Arana::SiguienteMirar() {
+    if (!mirando_) return;
+    vigilancia_.actualizar(vivos());
+    vigilancia_.siguiente();
+    paso_mirar();
+}
+
+void Nueva_Arana::DejarMirar() {
+    if (!mirando_) return;
+    terminar_mirar();
+    cambiar_panel("canvasfin");
+}
+
+void Nueva_Arana::terminar_mirar() {
+    mirando_ = false;
+    vigilancia_.dejar();
+    if (camara_mirar) {
+        if (auto* c = camara_mirar->get<CamaraMirar>()) c->seguir(nullptr);
+        camara_mirar->set_active(false);
+    }
+    for (auto& a : aranas)
+        if (SpiderLink* s = spider_of(a.get())) s->detenerarana();
+    if (player) player->set_active(true);
+}
+
+void Nueva_Arana::paso_mirar() {
+    if (!mirando_) {
+        if (boton_mirar) set_shown(boton_mirar, PanelAbierto == "canvasfin" && puede_mirar());
+        return;
+    }
+    if (!fuera_de_juego()) {
+        DejarMirar();
+        return;
+    }
+    const auto v = vivos();
+    const int actor = vigilancia_.actualizar(v);
+    core::Object* s = actor ? soldado_de(actor) : nullptr;
+    if (!s) {
+        // Nobody left to watch.
+        DejarMirar();
+        return;
+    }
+    if (camara_mirar)
+        if (auto* c = camara_mirar->get<CamaraMirar>(); c && c->objetivo() != s) c->seguir(s);
+    const std::string nick = nick_de(actor);
+    set_text(texto_mirar, "Watching " + multiplayer::nombre_visible(nick) + " - " + std::to_string(jugadores.points(nick)) +
+                              " points");
+    set_shown(boton_siguiente, v.size() > 1);
 }
 
 }  // namespace aranea::match

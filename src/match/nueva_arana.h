@@ -8,16 +8,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "match/director_base.h"
 #include "platform/core/random.h"
-#include "multiplayer/asiento.h"
+#include "multiplayer/archivo_asiento.h"
 #include "multiplayer/item_z.h"
 #include "multiplayer/jugadores.h"
 #include "multiplayer/lista_salas.h"
 #include "multiplayer/sesion_red.h"
+#include "multiplayer/vigilancia.h"
 
 namespace aranea::render { class Sprite; }
 
@@ -58,6 +60,9 @@ public:
     std::array<core::Ref<core::Object>, 3> mping_player{};  // "42 ms" beside each scoreboard row
     std::array<core::Ref<core::Object>, 3> rnombre_player{}, rpuntos_player{}, rbande_player{}, bande{}, cofre{};
     core::Ref<core::Object> Relampago_;
+    // The watch view: its camera (off until a player out of the match watches), the lost
+    // screen's "Watch" button, the watched player's line and the "Next" button.
+    core::Ref<core::Object> camara_mirar, boton_mirar, texto_mirar, boton_siguiente;
     std::array<core::Ref<core::Object>, 5> puerta1{}, puerta2{};  // padlocked doors by zone
     int pun2nivel = 5000;
     int intentos_volver = JuegoTunables::rejoin_attempts;  // tries after a lost link, and after "Rejoin"
@@ -176,11 +181,29 @@ public:
     void al_crear_objeto(const net::NetObject& o) override;
     void al_borrar_objeto(const net::NetObject& o) override;
 
+    // Watching a teammate after this player's soldier died, until the match ends.
+    // "Watch" on the lost screen: the view goes to the first teammate still playing.
+    void Mirar();
+    // A tap on the view or "Next": the next teammate still playing.
+    void SiguienteMirar();
+    // Back to the lost screen (the back key does the same).
+    void DejarMirar();
+    bool mirando() const { return mirando_; }
+    int mirado() const { return vigilancia_.mirado(); }
+    // Teammates still playing whose soldier shows here, in room order.
+    std::vector<int> vivos() const;
+    // Out of the match by death while the room plays on, with someone to watch.
+    bool puede_mirar() const;
+    // A player of the room tells that his soldier died (his match goes on without him).
+    void RPC_eliminado(int actor);
+
     // Counters for tests.
     int ended() const { return ended_; }
     int trophy_messages() const { return trofeos_; }
     int refused_claims() const { return rechazos_; }
     bool volviendo() const { return volviendo_; }
+    // The seat file this game holds (null when every one was taken).
+    const multiplayer::ArchivoAsiento* archivo_asiento() const { return archivo_.get(); }
     const std::string& plantilla_elegida() const { return plantilla_; }
 
 private:
@@ -240,12 +263,25 @@ private:
     core::Sequence volver_tras(float wait);
     std::map<std::string, int> ausentes_;  // points of players gone from the room, by nickname
     std::optional<multiplayer::Asiento> guardado_;  // the seat found stored at the start
+    std::shared_ptr<multiplayer::ArchivoAsiento> archivo_;  // this game's own seat file, held while it runs
+    void olvidar_asiento();
     void guardar_asiento();  // the seat and the soldier's state, for a restart
     int ended_ = 0, trofeos_ = 0, rechazos_ = 0;
     bool salir_ = false;
     std::string plantilla_;
     std::map<net::ViewId, core::Ref<core::Object>> objetos_;
     uint64_t end_seq_ = 0;
+    // Watch view.
+    std::set<int> caidos_;  // actors whose soldier died in this room
+    multiplayer::Vigilancia vigilancia_;
+    bool mirando_ = false;
+    bool caido_ = false;  // this player's soldier died while the room played on
+    void paso_mirar();
+    // The camera back on the own eye and the spiders halted as the lost screen leaves them.
+    void terminar_mirar();
+    // Out by death: the view of the world goes on; the master's role goes to one still playing.
+    bool fuera_de_juego() const { return caido_ && sw == 1 && xnombre.empty() && ended_ > 0; }
+    void ceder_master();
     // New room names: drawn as list reports arrive, so apart from the game's generator.
     core::Random nombres_{1};
 };

@@ -7,18 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/files.h"
 
 namespace aranea::multiplayer {
-namespace {
-std::filesystem::path ruta() { return std::filesystem::path(core::DataDir::path()) / "seat.json"; }
-}  // namespace
 
-bool Asiento::guardar() const {
-    nlohmann::json j{{"room", sala}, {"token", ficha}, {"zone", zona},
+bool Asiento::guardar(const std::filesystem::path& ruta) const {
+    nlohmann::json j{{"room", sala}, {"token", ficha}, {"player", jugador}, {"zone", zona},
                      {"position", {posicion.x, posicion.y, posicion.z}}, {"health", salud},
                      {"score", puntos}, {"grenades", granadas}};
-    const auto tmp = ruta().string() + ".new";
+    const auto tmp = ruta.string() + ".new";
     {
         std::ofstream out(tmp, std::ios::trunc);
         if (!out) return false;
@@ -27,18 +23,19 @@ bool Asiento::guardar() const {
         if (!out) return false;
     }
     std::error_code ec;
-    std::filesystem::rename(tmp, ruta(), ec);
+    std::filesystem::rename(tmp, ruta, ec);
     return !ec;
 }
 
-std::optional<Asiento> Asiento::leer() {
-    std::ifstream in(ruta());
+std::optional<Asiento> Asiento::leer(const std::filesystem::path& ruta) {
+    std::ifstream in(ruta);
     if (!in) return std::nullopt;
     auto j = nlohmann::json::parse(in, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     Asiento a;
     a.sala = j.value("room", "");
     a.ficha = j.value("token", "");
+    a.jugador = j.value("player", "");
     a.zona = j.value("zone", 0);
     auto p = j.value("position", nlohmann::json::array());
     if (p.is_array() && p.size() == 3 && p[0].is_number() && p[1].is_number() && p[2].is_number())
@@ -48,11 +45,6 @@ std::optional<Asiento> Asiento::leer() {
     a.granadas = j.value("grenades", 0);
     if (a.sala.empty() || a.ficha.empty() || a.zona < 1 || a.zona > 5 || a.salud <= 0) return std::nullopt;
     return a;
-}
-
-void Asiento::olvidar() {
-    std::error_code ec;
-    std::filesystem::remove(ruta(), ec);
 }
 
 }  // namespace aranea::multiplayer

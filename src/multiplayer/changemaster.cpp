@@ -45,7 +45,7 @@ void changemaster::RemoveNullPlayers() {
 }
 
 void changemaster::CheckChangeMaster(double game_now, double real_now) {
-    if (!sala || !sala->conectado() || !sala->en_sala() || sala->es_master()) return;
+    if (!sala || fuera || !sala->conectado() || !sala->en_sala() || sala->es_master()) return;
     if (_takeoverRequestTime != -1 || game_now < _nextCheckChangeMaster) return;
     _nextCheckChangeMaster = game_now + PING_CHECK_INTERVAL;
     RemoveNullPlayers();

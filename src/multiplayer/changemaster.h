@@ -20,6 +20,7 @@ public:
     static constexpr int STALE_MASTER_PING = 999999999;
 
     Sala* sala = nullptr;  // the session of the scene; nothing happens without one
+    bool fuera = false;    // this device's player is out of the match: it never asks for the role
 
     std::vector<PlayerPing> _playerPings;
     double _nextCheckChangeMaster = 0;

@@ -2,6 +2,7 @@
 
 #include "frontend/aspect/aspect_ratio.h"
 #include "match/autoplay/autoplay.h"
+#include "match/camara_mirar.h"
 #include "match/nueva_arana.h"
 #include "match/relampago1.h"
 #include "multiplayer/changemaster.h"
@@ -9,6 +10,7 @@
 #include "multiplayer/puesto_salida.h"
 #include "multiplayer/sesion_red.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_listener.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -65,6 +67,19 @@ void build_juego(core::SceneBuild& b, const SceneOptions& options) {
     d->gameOverperdido = optional_clip("sound/loss.wav");
     d->csvFile = juego_table();
 
+    // The watch view's camera, woken when a player out of the match watches a teammate.
+    core::Object* mirar = w.create("camara_mirar");
+    mirar->set_tag("MainCamera");
+    auto* mcam = mirar->add<render::Camera>();
+    mcam->near_clip = 0.05f;
+    mcam->far_clip = 400;
+    mcam->field_of_view = 60;
+    mcam->background = render::Color{0.03f, 0.04f, 0.07f, 1};
+    mirar->add<audio::AudioListener>();
+    mirar->add<match::CamaraMirar>();
+    mirar->set_active(false);
+    d->camara_mirar = mirar;
+
     core::Object* cm = w.create("changemaster");
     auto* cmaster = cm->add<multiplayer::changemaster>();
     cmaster->sala = sesion;
@@ -118,7 +133,12 @@ void build_juego(core::SceneBuild& b, const SceneOptions& options) {
         made->transform().set_rotation(o.rotation);
         if (own) {
             // The soldier's view keeps 16:9 with bars, like the match screen over it.
-            if (auto* eye = made->get_in_children<render::Camera>()) eye->object().add<frontend::AspectRatio>();
+            if (auto* eye = made->get_in_children<render::Camera>()) {
+                eye->object().add<frontend::AspectRatio>();
+                // The watch view keeps the same fitted picture.
+                if (core::Object* m = director->camara_mirar.get())
+                    if (auto* cm = m->get<match::CamaraMirar>()) cm->vista_de = &eye->object();
+            }
             auto* c = made->get<soldier::CarControlerSingle>();
             director->on_bite = [ref = core::Ref<soldier::CarControlerSingle>(c)](float dmg) {
                 if (auto* cc = ref.get()) cc->heridasSi(dmg);

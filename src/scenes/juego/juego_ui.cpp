@@ -278,6 +278,25 @@ void end_panel(Ui& u, core::Object* root) {
     d.Text_Record = u.text("Text_Record", p, {0.5f, 0.5f}, {150, -95}, {260, 70}, "0", 52, ui::TextAnchor::middle_left);
     // Above the advert banner, which the end screen shows along the bottom edge.
     u.button_of("salirfin", p, {0.5f, 0}, {0, 125}, {300, 100}, "Continue", [](D& dd) { dd.salirfin(); });
+    // Shown only while this player is out and a teammate still plays.
+    d.boton_mirar = u.button_of("boton_mirar", p, {0.5f, 0}, {340, 125}, {260, 100}, "Watch", [](D& dd) { dd.Mirar(); });
+    d.boton_mirar->set_active(false);
+}
+
+// The watch view over a teammate's soldier: a tap anywhere moves to the next one.
+void watch_panel(Ui& u, core::Object* root) {
+    D& d = u.d;
+    core::Object* p = u.panel_of("PanelMirar", root, false);
+    p->add<ui::Image>(nullptr, Color{0, 0, 0, 0});
+    p->add<ui::Button>([r = u.ref] { if (auto* dd = r.get()) dd->SiguienteMirar(); });
+    u.back_closes(p, [](D& dd) { dd.DejarMirar(); });
+    core::Object* band = u.obj("banda_mirar", p, {0.5f, 1}, {0, -60}, {760, 70});
+    band->add<ui::Image>(nullptr, Color{0, 0, 0, 0.55f})->raycast_target = false;  // a tap there cycles too
+    d.texto_mirar = u.text("texto_mirar", band, {0.5f, 0.5f}, {0, 0}, {720, 60}, "", 36);
+    d.texto_mirar->get<ui::Text>()->fit = true;
+    u.button_of("dejar_mirar", p, {0, 0}, {170, 125}, {240, 90}, "Back", [](D& dd) { dd.DejarMirar(); });
+    d.boton_siguiente = u.button_of("siguiente_mirar", p, {1, 0}, {-170, 125}, {240, 90}, "Next",
+                                    [](D& dd) { dd.SiguienteMirar(); });
 }
 
 
@@ -313,6 +332,7 @@ void build_ui(core::World& w, match::Nueva_Arana& d, multiplayer::Chat& chat) {
     locked_panel(u, root);
     exit_panel(u, root);
     end_panel(u, root);
+    watch_panel(u, root);
     connect_panel(u, root);
     error_panels(u, root);
 }

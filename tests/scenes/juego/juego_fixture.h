@@ -28,6 +28,8 @@
 #include "platform/nav/nav_system.h"
 #include "platform/net/room_fixture.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
 #include "platform/ui/ui_system.h"
 #include "scenes/scenes.h"
 
@@ -38,6 +40,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 // One device: its world with the scene loaded, under the nickname and flag it was made with.
 struct Device {
     std::string nick;
+    std::unique_ptr<render::Window> window;  // a device drawn in a real window (outlives its world)
+    render::Renderer* renderer = nullptr;
     std::unique_ptr<core::World> world;
     match::Nueva_Arana* d = nullptr;
     core::Object* find(const std::string& n) const { return world->find(n); }
@@ -75,7 +79,9 @@ protected:
     }
 
     // A new device whose stored nickname and flag are given; the scene starts its lobby.
-    Device& device(const std::string& nick, int flag = 1, bool internet = true, uint64_t seed = 0) {
+    // window: the device draws in it (its world's renderer); it is the device's from then on.
+    Device& device(const std::string& nick, int flag = 1, bool internet = true, uint64_t seed = 0,
+                   std::unique_ptr<render::Window> window = nullptr) {
         auto& prefs = core::Preferences::current();
         if (nick.empty()) prefs.delete_key("NickName");
         else prefs.set_string("NickName", nick);
@@ -83,12 +89,17 @@ protected:
         auto dev = std::make_unique<Device>();
         dev->nick = nick;
         dev->world = std::make_unique<core::World>(seed ? seed : 100 + devices_.size());
+        if (window) {
+            dev->window = std::move(window);
+            dev->renderer = dev->world->add_system<render::Renderer>(dev->window.get());
+            dev->renderer->set_present(false);
+        }
         input::InputOptions io;
         io.read_sdl_events = false;
         dev->world->add_system<input::InputSystem>(io);
         dev->world->add_system<physics::PhysicsWorld>();
         dev->world->add_system<nav::NavSystem>();
-        dev->world->add_system<ui::UiSystem>(*dev->world, nullptr);
+        dev->world->add_system<ui::UiSystem>(*dev->world, dev->renderer);
         scenes::register_scenes(*dev->world, {});
         EXPECT_TRUE(dev->world->scenes().load_now("Juego"));
         // The connectivity flag is the menu's to refresh; here it is what the case needs.
@@ -104,8 +115,10 @@ protected:
     bool run_until(const std::function<bool()>& done, double seconds = 15) {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
-            for (auto& dv : devices_)
+            for (auto& dv : devices_) {
+                if (dv->window) dv->window->pump_events();
                 if (dv->world) dv->world->tick(kFrame);
+            }
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -153,7 +166,11 @@ protected:
             e->ZoneRecords::resultadojuego(5000, 0, "Ana");
         }
     }
-    void remove(Device& dv) { dv.world.reset(); dv.d = nullptr; }
+    void remove(Device& dv) {
+        dv.world.reset();
+        dv.window.reset();
+        dv.d = nullptr;
+    }
 
     static int& counter() { static int n = 0; return n; }
     test::Shard shard_;

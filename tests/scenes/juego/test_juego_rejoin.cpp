@@ -10,6 +10,7 @@
 #include <map>
 #include <regex>
 
+#include "multiplayer/archivo_asiento.h"
 #include "multiplayer/changemaster.h"
 #include "platform/ui/text.h"
 
@@ -198,6 +199,69 @@ TEST_F(Rejoin, ASeatStillHeldIsRetakenAndTheMatchGoesOn) {
     EXPECT_TRUE(b.d->sesion->reanudada());
     EXPECT_EQ(b.d->ended(), 0);
     EXPECT_TRUE(run_until([&] { return a_->d->sesion->jugadores().size() == 2; }, 5)) << "Ana sees Bob back";
+}
+
+TEST_F(Rejoin, AWatchedTeammateWhoseLinkDropsLeavesTheViewAndIsWatchedAgainWhenBack) {
+    Relay relay(shard_.address());
+    a_ = &device("Ana");
+    ASSERT_TRUE(plays(*a_, 1));
+    core::Config::current().set("rooms_url", relay.address());
+    Device& b = device("Bob", 12);
+    ASSERT_TRUE(plays(b, 1, a_->d->habitacion));
+    Device& a = *a_;
+    ASSERT_TRUE(run_until([&] { return a.d->vivos().size() == 1; }));
+    // Ana dies while master: Bob takes the spiders; Ana watches him.
+    a.d->lavida = 0;
+    ASSERT_TRUE(run_until([&] { return a.d->PanelAbierto == "canvasfin" && b.d->sesion->es_master(); }));
+    a.d->Mirar();
+    ASSERT_TRUE(a.d->mirando());
+    EXPECT_EQ(a.d->mirado(), b.d->sesion->actor_local());
+
+    // Bob's link goes silent: the room lets him go, and Ana's view goes back to her lost screen.
+    relay.cut(true);
+    ASSERT_TRUE(run_until([&] { return a.d->sesion->jugadores().size() == 1; }, 10));
+    ASSERT_TRUE(run_until([&] { return !a.d->mirando(); }));
+    EXPECT_EQ(a.d->PanelAbierto, "canvasfin");
+    EXPECT_FALSE(a.d->boton_mirar->active_in_hierarchy());
+    b.d->sesion->desconectar();
+    ASSERT_TRUE(run_until([&] { return b.d->volviendo(); }, 5));
+    relay.cut(false);
+    ASSERT_TRUE(run_until([&] { return !b.d->volviendo() && b.d->sesion->en_sala(); }, 20)) << "Bob is on " << b.d->PanelAbierto;
+
+    // Back in his seat he plays on: Ana may watch him again, and the spiders are his again.
+    ASSERT_TRUE(run_until([&] { return a.d->boton_mirar->active_in_hierarchy(); }, 10));
+    a.d->Mirar();
+    EXPECT_TRUE(a.d->mirando());
+    EXPECT_EQ(a.d->mirado(), b.d->sesion->actor_local());
+    EXPECT_TRUE(run_until([&] { return b.d->sesion->es_master(); }, 10)) << "the dead master passes the role again";
+    EXPECT_EQ(a.d->sw, 1);
+    EXPECT_EQ(b.d->sw, 0);
+}
+
+TEST_F(Rejoin, GamesOnOneDataFolderKeepTheirOwnSeatsAndARestartFindsItsOwn) {
+    // Every device of this fixture shares one data directory, as games started with nothing
+    // configured do.
+    two_playing();
+    if (HasFatalFailure()) return;
+    Device &a = *a_, &b = *b_;
+    ASSERT_TRUE(a.d->archivo_asiento() && b.d->archivo_asiento());
+    const std::filesystem::path bobs = b.d->archivo_asiento()->ruta();
+    EXPECT_NE(a.d->archivo_asiento()->ruta(), bobs);
+    auto token_in = [](const std::filesystem::path& p) {
+        auto s = multiplayer::Asiento::leer(p);
+        return s ? s->ficha : std::string();
+    };
+    // Each game writes its own seat on its side tick.
+    ASSERT_TRUE(run_until([&] {
+        return token_in(a.d->archivo_asiento()->ruta()) == a.d->sesion->ficha() && token_in(bobs) == b.d->sesion->ficha();
+    }, 10));
+    EXPECT_NE(a.d->sesion->ficha(), b.d->sesion->ficha());
+    // Bob's game stops; started again, it takes his file, not Ana's, which is still in use.
+    remove(b);
+    Device& again = device("Bob", 12);
+    ASSERT_TRUE(again.d->archivo_asiento());
+    EXPECT_EQ(again.d->archivo_asiento()->ruta(), bobs);
+    EXPECT_EQ(token_in(a.d->archivo_asiento()->ruta()), a.d->sesion->ficha()) << "Ana's seat untouched";
 }
 
 TEST_F(Rejoin, EachScoreboardRowShowsItsPlayersLastPing) {

@@ -32,6 +32,7 @@
 #include "platform/ui/scroll_rect.h"
 #include "multiplayer/reclamos.h"
 #include "multiplayer/archivo_asiento.h"
+#include "world/pickups.h"
 #include "world/puerta_red.h"
 
 namespace aranea::match {
@@ -106,9 +107,15 @@ void Nueva_Arana::start() {
         return;
     }
     const int flag = show_stored_flag();
-    NicknameJugar = multiplayer::nickname_jugar(m_nombreP, flag);
     // A seat this game left when it stopped: tried once before the lobby. Games sharing the
-    // data directory each hold a seat file of their own while they run.
+    // data directory each hold a seat file of their own while they run, and share its profile:
+    // a room seats one player a name, so a second game of the same name plays as "Name 2".
+    const std::vector<std::string> taken = multiplayer::ArchivoAsiento::en_uso();
+    NicknameJugar = multiplayer::nickname_jugar(m_nombreP, flag);
+    for (int k = 2; k <= multiplayer::ArchivoAsientoTunables::files &&
+                    std::find(taken.begin(), taken.end(), NicknameJugar) != taken.end();
+         ++k)
+        NicknameJugar = multiplayer::nickname_jugar(m_nombreP + " " + std::to_string(k), flag);
     archivo_ = multiplayer::ArchivoAsiento::tomar(NicknameJugar);
     if (!archivo_) core::log_warning("rooms", "no seat file free in the data directory: a restart cannot return to its match");
     guardado_ = archivo_ ? archivo_->leer() : std::nullopt;
@@ -432,9 +439,10 @@ void Nueva_Arana::conectroom() {
     }
 }
 
-void Nueva_Arana::error_panel() {
+void Nueva_Arana::error_panel(const std::string& why) {
     CerrarPanel();
     cambiar_panel("CanvasNOconection");
+    if (core::Object* t = world().find("texto_nocon")) set_text(core::Ref<core::Object>(t), why);
 }
 
 void Nueva_Arana::al_fallar_union(net::JoinFailure why) {
@@ -463,7 +471,8 @@ void Nueva_Arana::al_fallar_union(net::JoinFailure why) {
         return;
     }
     swcampo = true;
-    error_panel();
+    error_panel(why == net::JoinFailure::NicknameTaken ? "A player in that room goes by your name."
+                                                        : "The connection to the game was lost.");
 }
 
 void Nueva_Arana::al_fallar_creacion() {
@@ -581,6 +590,7 @@ void Nueva_Arana::al_unirse_sala() {
             cambiar_panel("canvasjuego");
         }
         multiplayer::eventos::net("rejoined");
+        meta_al_volver();
         return;
     }
     if (sesion->reanudada()) volviendo_ = false;  // a restarted game back in its seat
@@ -1032,9 +1042,33 @@ void Nueva_Arana::ayuda() {
 
 void Nueva_Arana::EndPartida() {
     if (sw == 2 && !xnombre.empty()) return;  // the goal counts once per device
+    if (sesion && !sesion->en_sala()) {
+        // Cut off from the room, a goal here is a win no one else hears of: it waits for the seat.
+        meta_pendiente_ = true;
+        return;
+    }
     sw = 2;
     if (sesion) (void)sesion->llamar("RPC_juegoterminado", net::Target::AllBuffered, {NicknameJugar, std::int32_t(2)});
     else RPC_juegoterminado(NicknameJugar);
+}
+
+void Nueva_Arana::meta_al_volver() {
+    if (!meta_pendiente_) return;
+    meta_pendiente_ = false;
+    if (sw != 0) return;
+    // Still at the chest, the goal goes to the room now and is judged as any; moved off it, the
+    // chest is there to be reached again.
+    if (player && trofeo &&
+        multiplayer::Reclamos::al_alcance(player->transform().position(), trofeo->transform().position(),
+                                          multiplayer::ReclamoTunables::trophy_reach)) {
+        EndPartida();
+        return;
+    }
+    if (trofeo)
+        if (auto* f = trofeo->get<world::FinJuego1>()) {
+            f->sw = f->terminar = false;
+            f->tiempo = 0;
+        }
 }
 
 void Nueva_Arana::RPC_juegoterminado(const std::string& cnombre) {

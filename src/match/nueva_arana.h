@@ -216,7 +216,7 @@ private:
     core::Sequence goal_message();
     void notice(const net::Player& p, const std::string& phrase);
     void back_key();
-    void error_panel();
+    void error_panel(const std::string& why = "The connection to the game was lost.");
     void registrar_mensajes();
     // The network nickname of a player of the room ("" when not in it).
     std::string nick_de(int actor) const;
@@ -276,6 +276,8 @@ private:
     multiplayer::Vigilancia vigilancia_;
     bool mirando_ = false;
     bool caido_ = false;  // this player's soldier died while the room played on
+    bool meta_pendiente_ = false;  // the chest reached while cut off from the room
+    void meta_al_volver();         // back in the seat: the held goal sent, or the chest re-armed
     void paso_mirar();
     // The camera back on the own eye and the spiders halted as the lost screen leaves them.
     void terminar_mirar();

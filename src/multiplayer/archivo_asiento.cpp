@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/files.h"
+#include "platform/core/log.h"
 
 namespace aranea::multiplayer {
 namespace {
@@ -54,10 +55,34 @@ std::unique_ptr<ArchivoAsiento> ArchivoAsiento::tomar(const std::filesystem::pat
         if (!best || l.rank < best->rank) best = &l;
     std::unique_ptr<ArchivoAsiento> taken;
     for (const auto& l : libres) {
-        if (&l == best) taken.reset(new ArchivoAsiento(ruta_de(dir, l.k), l.fd));
-        else ::close(l.fd);
+        if (&l == best) {
+            // The holder's player, for games starting beside it on the folder.
+            const bool told = ::ftruncate(l.fd, 0) == 0 &&
+                              ::pwrite(l.fd, player.data(), player.size(), 0) == ssize_t(player.size());
+            if (!told) core::log_warning("rooms", "a seat file's lock does not say its player: a second game may take the same name");
+            taken.reset(new ArchivoAsiento(ruta_de(dir, l.k), l.fd));
+        } else {
+            ::close(l.fd);
+        }
     }
     return taken;
+}
+
+std::vector<std::string> ArchivoAsiento::en_uso(const std::filesystem::path& where) {
+    const std::filesystem::path dir = where.empty() ? std::filesystem::path(core::DataDir::path()) : where;
+    std::vector<std::string> out;
+    for (int k = 0; k < ArchivoAsientoTunables::files; ++k) {
+        const std::string path = ruta_de(dir, k).string() + ".lock";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+            char name[128];
+            const ssize_t n = ::pread(fd, name, sizeof name, 0);
+            if (n > 0) out.emplace_back(name, std::size_t(n));
+        }
+        ::close(fd);
+    }
+    return out;
 }
 
 ArchivoAsiento::~ArchivoAsiento() {

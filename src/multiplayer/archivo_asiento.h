@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "multiplayer/asiento.h"
 
@@ -24,6 +25,8 @@ public:
     static std::unique_ptr<ArchivoAsiento> tomar(const std::filesystem::path& dir, const std::string& player);
     // As tomar, in the game's data directory.
     static std::unique_ptr<ArchivoAsiento> tomar(const std::string& player);
+    // Players of the games now holding a seat file in dir (the data directory when empty).
+    static std::vector<std::string> en_uso(const std::filesystem::path& dir = {});
     ~ArchivoAsiento();  // lets the file go (its seat stays for a later start)
     ArchivoAsiento(const ArchivoAsiento&) = delete;
     ArchivoAsiento& operator=(const ArchivoAsiento&) = delete;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "multiplayer/archivo_asiento.h"
 
@@ -139,6 +141,54 @@ TEST_F(SeatFiles, ACrashedGamesFileIsFreeAtOnce) {
     ASSERT_TRUE(after);
     ASSERT_TRUE(after->leer());
     EXPECT_EQ(after->leer()->sala, "Zone4_4");
+}
+
+TEST_F(SeatFiles, ThePlayersOfTheFilesHeldAreInUseAndLeaveWithTheirGames) {
+    auto in_use = [&] {
+        const std::vector<std::string> v = ArchivoAsiento::en_uso(dir_);
+        return std::multiset<std::string>(v.begin(), v.end());
+    };
+    EXPECT_TRUE(in_use().empty());
+    auto ana = ArchivoAsiento::tomar(dir_, "Ana001");
+    auto ana2 = ArchivoAsiento::tomar(dir_, "Ana 2001");
+    ASSERT_TRUE(ana && ana2);
+    EXPECT_EQ(in_use(), (std::multiset<std::string>{"Ana001", "Ana 2001"}));
+    ana.reset();
+    EXPECT_EQ(in_use(), std::multiset<std::string>{"Ana 2001"}) << "a stopped game's name is free";
+    // The next game of that player takes the freed file with his own name, shorter than the last.
+    auto again = ArchivoAsiento::tomar(dir_, "Bo001");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(in_use(), (std::multiset<std::string>{"Bo001", "Ana 2001"}));
+}
+
+TEST_F(SeatFiles, ADamagedOrForeignSeatFileIsNoSeatAndStopsNothing) {
+    const std::string good = R"({"room":"Zone1_7","token":"t","player":"Ana001","zone":1,"position":[1,2,3],"health":40,"score":5,"grenades":1})";
+    ASSERT_TRUE(ArchivoAsiento::tomar(dir_, "x"));  // seat.json exists as a path to write
+    const std::string bad[] = {
+        R"({"room":5,"token":"t","zone":1,"health":40})",
+        R"({"room":"Zone1_7","token":"t","zone":"1","health":40})",
+        R"({"room":"Zone1_7","token":"t","zone":1,"health":"full"})",
+        R"({"room":"Zone1_7","token":["t"],"zone":1,"health":40,"position":"here"})",
+        R"({"room":"Zone1_7","token":"t","zone":9,"health":40})",
+        R"([1,2,3])",
+        std::string("\0\xff\xfe{{{", 6),
+        good.substr(0, good.size() / 2),
+        good + std::string(8192, ' '),
+    };
+    for (const std::string& bytes : bad) {
+        SCOPED_TRACE(bytes.substr(0, 60));
+        { std::ofstream(ArchivoAsiento::ruta_de(dir_, 0), std::ios::binary | std::ios::trunc) << bytes; }
+        auto file = ArchivoAsiento::tomar(dir_, "Ana001");
+        ASSERT_TRUE(file);
+        EXPECT_FALSE(file->leer());
+    }
+    { std::ofstream(ArchivoAsiento::ruta_de(dir_, 0), std::ios::trunc) << good; }
+    auto file = ArchivoAsiento::tomar(dir_, "Ana001");
+    ASSERT_TRUE(file && file->leer()) << "the same seat, whole, is read";
+    EXPECT_EQ(file->leer()->posicion.z, 3.0f);
+    ASSERT_TRUE(file->guardar(seat("Ana001", "Zone1_8")));
+    EXPECT_EQ(file->leer()->sala, "Zone1_8");
+    EXPECT_EQ(fs::status(ArchivoAsiento::ruta_de(dir_, 0)).permissions() & fs::perms::others_read, fs::perms::none);
 }
 
 TEST_F(SeatFiles, EveryFileHeldLeavesNoneToTake) {

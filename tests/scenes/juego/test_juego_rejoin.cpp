@@ -13,6 +13,7 @@
 #include "multiplayer/archivo_asiento.h"
 #include "multiplayer/changemaster.h"
 #include "platform/ui/text.h"
+#include "world/pickups.h"
 
 using namespace aranea;
 using namespace aranea::testing_juego;
@@ -201,6 +202,50 @@ TEST_F(Rejoin, ASeatStillHeldIsRetakenAndTheMatchGoesOn) {
     EXPECT_TRUE(run_until([&] { return a_->d->sesion->jugadores().size() == 2; }, 5)) << "Ana sees Bob back";
 }
 
+// A goal reached while cut off from the room is a win no one else would hear of: it waits for
+// the seat, and counts then only if the soldier still stands at the chest.
+TEST_F(Rejoin, AGoalReachedWhileCutOffWaitsForTheSeat) {
+    for (bool stays : {true, false}) {
+        SCOPED_TRACE(stays ? "stays at the chest" : "walks off the chest");
+        Relay relay(shard_.address());
+        core::Config::current().set("rooms_url", shard_.address());
+        Device& a = device("Ana");
+        ASSERT_TRUE(plays(a, 1));
+        core::Config::current().set("rooms_url", relay.address());
+        Device& b = device("Bob", 12);
+        ASSERT_TRUE(plays(b, 1, a.d->habitacion));
+        ASSERT_TRUE(run_until([&] { return a.d->jugadores.size() == 2; }));
+        relay.cut(true);
+        b.d->sesion->desconectar();
+        ASSERT_TRUE(run_until([&] { return b.d->volviendo(); }, 5));
+        const glm::vec3 chest = b.d->trofeo->transform().position();
+        core::Object* soldier = b.find("Player");
+        soldier->transform().set_position(chest + glm::vec3(0, 1.0f, 0));
+        run_for(1.0);
+        EXPECT_EQ(b.d->sw, 0) << "no win on a device cut off from its room";
+        EXPECT_EQ(b.d->ended(), 0);
+        if (!stays) soldier->transform().set_position(chest + glm::vec3(12, 1.0f, 0));
+        relay.cut(false);
+        ASSERT_TRUE(run_until([&] {
+            if (stays) soldier->transform().set_position(chest + glm::vec3(0, 1.0f, 0));
+            return !b.d->volviendo() && b.d->sesion->en_sala();
+        }, 20));
+        if (stays) {
+            ASSERT_TRUE(run_until([&] { return a.d->ended() >= 1 && b.d->ended() >= 1; }, 10)) << "the held goal ends it";
+            EXPECT_EQ(b.d->sw, 2);
+            EXPECT_EQ(a.d->xnombre, "Bob012") << "one winner for both";
+        } else {
+            run_for(1.5);
+            EXPECT_EQ(a.d->ended(), 0);
+            EXPECT_EQ(b.d->ended(), 0);
+            auto* chest_trigger = b.d->trofeo->get<world::FinJuego1>();
+            ASSERT_NE(chest_trigger, nullptr);
+            EXPECT_FALSE(chest_trigger->sw) << "the chest is there to be reached again";
+        }
+        devices_.clear();
+    }
+}
+
 TEST_F(Rejoin, AWatchedTeammateWhoseLinkDropsLeavesTheViewAndIsWatchedAgainWhenBack) {
     Relay relay(shard_.address());
     a_ = &device("Ana");
@@ -262,6 +307,44 @@ TEST_F(Rejoin, GamesOnOneDataFolderKeepTheirOwnSeatsAndARestartFindsItsOwn) {
     ASSERT_TRUE(again.d->archivo_asiento());
     EXPECT_EQ(again.d->archivo_asiento()->ruta(), bobs);
     EXPECT_EQ(token_in(a.d->archivo_asiento()->ruta()), a.d->sesion->ficha()) << "Ana's seat untouched";
+}
+
+// Games started with nothing configured share the profile too: the room seats one player a
+// name, so the second game of that name plays as "Name 2" and both share the room.
+TEST_F(Rejoin, TwoGamesOfOneProfileOnOneFolderPlayOneRoomUnderTwoNames) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(plays(a, 1));
+    Device& twin = device("Ana");
+    ASSERT_TRUE(plays(twin, 1, a.d->habitacion));
+    EXPECT_EQ(a.d->NicknameJugar, "Ana001");
+    EXPECT_EQ(twin.d->NicknameJugar, "Ana 2001");
+    ASSERT_TRUE(run_until([&] { return a.d->sesion->jugadores().size() == 2; }));
+    // Started again while the first plays on, the second comes back under its own name, to its seat.
+    remove(twin);
+    Device& again = device("Ana");
+    EXPECT_EQ(again.d->NicknameJugar, "Ana 2001");
+}
+
+// A player of another device with this one's name is in the room: the refusal says so.
+TEST_F(Rejoin, ARoomWithAPlayerOfTheSameNameSaysSoWhenItRefuses) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(plays(a, 1));
+    test::Peer other("Bob001");
+    test::connect(other, shard_.address());
+    test::enter(other, a.d->habitacion);
+    Device& b = device("Bob");
+    ASSERT_TRUE(in_lobby(b));
+    ASSERT_TRUE(run_until([&] {
+        other.pump();  // the other device stays heard in its room
+        return join(b, 1, a.d->habitacion);
+    }, 5));
+    ASSERT_TRUE(run_until([&] {
+        other.pump();
+        return b.d->PanelAbierto == "CanvasNOconection";
+    }));
+    auto* t = b.find("texto_nocon") ? b.find("texto_nocon")->get<ui::Text>() : nullptr;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->text, "A player in that room goes by your name.");
 }
 
 TEST_F(Rejoin, EachScoreboardRowShowsItsPlayersLastPing) {

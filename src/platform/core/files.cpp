@@ -39,9 +39,11 @@ bool file_exists(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-Status write_file_atomic(const std::string& path, std::string_view bytes) {
+Status write_file_atomic(const std::string& path, std::string_view bytes, bool owner_only) {
     const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0644);
+    // An older .tmp left by a crash keeps the mode it was made with.
+    if (fd >= 0 && owner_only) (void)::fchmod(fd, 0600);
     if (fd < 0) return Status::fail("cannot create " + tmp + ": " + std::strerror(errno));
     size_t done = 0;
     while (done < bytes.size()) {

@@ -16,8 +16,9 @@ std::optional<std::string> read_prefix(const std::string& path, size_t limit);
 bool file_exists(const std::string& path);
 
 // Writes to "<path>.tmp", flushes it to disk and renames it over path, so a crash or a
-// full disk leaves either the old file or the new one, never a truncated one.
-Status write_file_atomic(const std::string& path, std::string_view bytes);
+// full disk leaves either the old file or the new one, never a truncated one. `owner_only`
+// makes it readable by this user alone from its first byte (secrets, tokens).
+Status write_file_atomic(const std::string& path, std::string_view bytes, bool owner_only = false);
 
 // Creates the directory and its parents; true when it exists afterwards.
 bool make_directories(const std::string& path);

@@ -188,7 +188,10 @@ TEST_F(Match, TwoShotsInOneStreamIntervalReplayAsOne) {
     ASSERT_TRUE(run_until([&] { return copy->replayed_shots() >= 1; }));
     run_for(2.2);
     EXPECT_EQ(copy->replayed_shots(), 1);
-    // The copy stands where the owner's record put it.
+    // The copy stands where the owner's records put it (the soldier may still be moving, so at
+    // the usual rate again: a record a second lags up to a second).
+    a.d->sesion->cliente().set_send_rate(10);
+    run_for(0.6);
     EXPECT_TRUE(near_xz(copy->transform().position(), own->transform().position(), 0.3f));
 }
 

@@ -235,8 +235,10 @@ SoldierBody build_soldier_body(core::World& world, core::Object* parent) {
     t.add(ball, trs({0.1f, 0.3f, 0.44f}, {}, glm::vec3(0.09f)), kGlove);
     t.add(ball, trs({0.02f, 0.36f, 0.57f}, {}, glm::vec3(0.09f)), kGlove);
     torso->transform().set_local_position({0, 0.0f, 0});
-    torso->add<render::MeshRenderer>(t.mesh(), kit::lit({1, 1, 1, 1}));
-    kit::part(world, torso, "rifle", {0.06f, 0.36f, 0.45f}, rifle_mesh(), kit::lit({1, 1, 1, 1}));
+    torso->add<render::MeshRenderer>(t.mesh(), kit::lit({1, 1, 1, 1}))->cast_shadows = true;
+    render::MeshRenderer* held = nullptr;
+    kit::part(world, torso, "rifle", {0.06f, 0.36f, 0.45f}, rifle_mesh(), kit::lit({1, 1, 1, 1}), &held);
+    held->cast_shadows = true;
 
     b.Cabeza = world.create("Cabeza", torso);
     b.Cabeza->transform().set_local_position({0, 0.8f, 0});
@@ -244,7 +246,7 @@ SoldierBody build_soldier_body(core::World& world, core::Object* parent) {
     h.add(ball, trs({0, 0, 0}, {}, {0.22f, 0.26f, 0.24f}), skin);
     h.add(ball, trs({0, 0.07f, 0}, {}, {0.27f, 0.2f, 0.29f}), helmet);
     h.add(box, trs({0, -0.12f, 0}, {}, {0.08f, 0.1f, 0.08f}), skin);  // neck
-    b.Cabeza->add<render::MeshRenderer>(h.mesh(), kit::lit({1, 1, 1, 1}));
+    b.Cabeza->add<render::MeshRenderer>(h.mesh(), kit::lit({1, 1, 1, 1}))->cast_shadows = true;
 
     for (int side = -1; side <= 1; side += 2) {
         core::Object* leg = world.create(side < 0 ? "PiernaI" : "PiernaD", b.root);
@@ -253,7 +255,7 @@ SoldierBody build_soldier_body(core::World& world, core::Object* parent) {
         l.add(cap, segment({0, 0, 0}, {0, -0.46f, 0.02f}, 0.16f), kSleeve);
         l.add(cap, segment({0, -0.46f, 0.02f}, {0, -0.88f, 0}, 0.13f), kSleeve);
         l.add(box, trs({0, -0.93f, 0.05f}, {}, {0.13f, 0.1f, 0.26f}), boot);
-        leg->add<render::MeshRenderer>(l.mesh(), kit::lit({1, 1, 1, 1}));
+        leg->add<render::MeshRenderer>(l.mesh(), kit::lit({1, 1, 1, 1}))->cast_shadows = true;
     }
     auto* clips = b.root->add<anim::ClipPlayer>();
     for (const char* n : {"Idle", "andar", "andaratras", "disparar", "reaccion1", "reaccion2", "granada"})
@@ -350,6 +352,7 @@ SoldierModel build_soldier(core::World& world, const std::string& name) {
                          0.9f, true, -1.5f);
     blast->shape_size = glm::vec3(0.4f);
     blast->size_end = 1.6f;
+    blast->essential = true;  // where the grenade went off, at any quality
     s.Explo_granada = &blast->object();
     auto* bl = s.Explo_granada->add<render::Light>();
     bl->type = render::LightType::point;

@@ -234,6 +234,8 @@ SpiderModel build_spider(core::World& world, const std::string& name, int colour
         look->round = k.mesh();
         look->hidden = m.legs;
     }
+    for (auto* parts : {&m.body, &m.legs})
+        for (render::MeshRenderer* part : *parts) part->cast_shadows = true;
     auto* player = m.root->add<anim::ClipPlayer>();
     player->add_clip(spider_run_clip());
     player->add_clip(spider_jump_clip());

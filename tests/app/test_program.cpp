@@ -197,3 +197,36 @@ TEST(Program, OneSeedPlaysTheSameMatchWithOrWithoutArtAndSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The graphics quality only changes what is drawn: the same seed plays the same match, event
+// for event, on Low and on High, headless and in a window (where Low draws smaller and High
+// draws shadows).
+TEST(Program, OneSeedPlaysTheSameMatchAtEveryGraphicsQuality) {
+    Dir d;
+    auto play = [&](const std::string& how, int quality, const std::string& mode, double seconds) {
+        const fs::path data = d.path / how;
+        fs::create_directories(data);
+        std::ofstream(data / "preferences.json") << "{\"Calidad\": {\"t\": \"i\", \"v\": " << quality << "}}";
+        const fs::path log = d.path / (how + ".jsonl");
+        Exit r = launch(mode + " --scene Local --autoplay --seed 4 --quit-after " + std::to_string(seconds) +
+                        " --set ranking_url=http://127.0.0.1:9 --data-dir " + data.string() + " --event-log " +
+                        log.string());
+        EXPECT_EQ(r.code, 0) << how << ": " << r.out;
+        std::vector<nlohmann::json> match;
+        for (auto& e : events(log))
+            if (e.value("event", "") != "ad") match.push_back(e);
+        return match;
+    };
+    auto same = [](const std::vector<nlohmann::json>& a, const std::vector<nlohmann::json>& b, const char* what) {
+        ASSERT_GE(a.size(), 2u) << what << ": the match got under way";
+        ASSERT_EQ(a.size(), b.size()) << what;
+        for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << what << ", event " << i;
+    };
+    same(play("headless-low", 0, "--headless", 60), play("headless-high", 2, "--headless", 60), "headless");
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "the windowed half needs a display (CI runs under Xvfb)";
+    same(play("window-low", 0, "", 10), play("window-high", 2, "", 10), "in a window");
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 // The OpenGL renderer: frames are drawn straight into the window's back buffer, which is
 // read back for screenshots before the swap; a full-screen copy per frame cost more than it saved.
+// On low quality the screen's cameras draw into a smaller target first, stretched onto the
+// back buffer before the UI, which keeps every pixel of the window.
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -170,6 +172,10 @@ public:
         g_available = false;
         glDeleteProgram(surface_.id);
         glDeleteProgram(particle_.id);
+        if (depth_.id) glDeleteProgram(depth_.id);
+        free_scene_target();
+        free_shadow_map();
+        glDeleteTextures(1, &no_shadow_);
         glDeleteVertexArrays(1, &pvao_);
         glDeleteBuffers(1, &pvbo_);
         glDeleteTextures(1, &white_);
@@ -197,6 +203,11 @@ public:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &px);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // The shadow sampler always has a depth texture to read: a lit 1x1 one without shadows.
+        no_shadow_ = make_depth_texture(1);
+        glUseProgram(surface_.id);
+        glUniform1i(surface_["u_shadow_map"], 1);
+        glUseProgram(0);
         gpu::set_release_hooks(on_texture_freed, on_mesh_freed);
         g_available = true;
         return ensure_frame(window_.width(), window_.height());
@@ -213,6 +224,10 @@ public:
         ensure_frame(window_.width(), window_.height());
         stats_ = &stats;
         stats_->cameras = stats_->draw_calls = stats_->triangles = stats_->particles = 0;
+        stats_->shadow_casters = 0;
+        choose_scene_target();
+        stats_->scene_width = sw_;
+        stats_->scene_height = sh_;
 
         std::vector<Camera*> cams;
         for (Camera* c : world.find_components<Camera>())
@@ -227,10 +242,20 @@ public:
         glViewport(0, 0, fw_, fh_);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (screen_ != fbo_) {
+            glBindFramebuffer(GL_FRAMEBUFFER, screen_);
+            glViewport(0, 0, sw_, sh_);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
 
         Scene scene = collect(world);
         for (Camera* c : cams) draw_camera(*c, scene);
 
+        if (screen_ != fbo_) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+            glBlitFramebuffer(0, 0, sw_, sh_, 0, 0, fw_, fh_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, fw_, fh_);
@@ -279,6 +304,7 @@ private:
     struct PointLight { glm::vec3 pos; float range; glm::vec3 color; uint32_t layer_bit; };
     struct Scene {
         std::vector<MeshRenderer*> renderers;
+        std::vector<MeshRenderer*> casters;   // of the renderers, those casting shadows
         std::vector<ParticleSystem*> particles;
         std::vector<glm::vec3> dir_dirs, dir_colors;
         std::vector<PointLight> points;
@@ -287,8 +313,10 @@ private:
     Scene collect(core::World& world) {
         Scene s;
         for (MeshRenderer* r : world.find_components<MeshRenderer>())
-            if (r->enabled() && r->visible && r->mesh && r->material && !r->mesh->positions.empty())
+            if (r->enabled() && r->visible && r->mesh && r->material && !r->mesh->positions.empty()) {
                 s.renderers.push_back(r);
+                if (r->cast_shadows) s.casters.push_back(r);
+            }
         for (ParticleSystem* p : world.find_components<ParticleSystem>())
             if (p->enabled() && p->particle_count() > 0) s.particles.push_back(p);
         for (Light* l : world.find_components<Light>()) {
@@ -374,8 +402,8 @@ private:
     }
 
     void draw_camera(Camera& cam, const Scene& s) {
-        int sw = fw_, sh = fh_;
-        GLuint target = fbo_;
+        int sw = sw_, sh = sh_;
+        GLuint target = screen_;
         if (cam.target) {
             GpuTexture& g = upload_texture(*cam.target);
             target = g.fbo;
@@ -403,6 +431,12 @@ private:
         glm::mat4 view = glm::inverse(glm::translate(glm::mat4(1.0f), eye) * glm::mat4_cast(cam_rot));
         glm::mat4 vp = cam.projection_matrix(float(w) / float(h)) * view;
         glm::vec3 fwd = cam_rot * glm::vec3(0, 0, 1);
+        // Pictures into textures (the map) go without shadows: nobody sees them there.
+        const bool shadowed = !cam.target && !cam.orthographic && draw_shadow_map(s, eye, fwd, cam.culling_mask);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(x, y, w, h);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, w, h);
 
         std::vector<Item> opaque, blend;
         for (MeshRenderer* r : s.renderers) {
@@ -453,6 +487,19 @@ private:
         glUniform1f(surface_["u_exposure"], RenderSettings::exposure() * std::max(0.0f, cam.exposure));
         glUniform3fv(surface_["u_cam_pos"], 1, glm::value_ptr(eye));
         glUniform1i(surface_["u_tex"], 0);
+        glUniform1i(surface_["u_shadow"], shadowed ? 1 : 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowed ? shadow_tex_ : no_shadow_);
+        if (shadowed) {
+            // Clip space to texture space: [-1, 1] to [0, 1] on every axis.
+            const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+            const glm::mat4 to_map = bias * shadow_vp_;
+            const float texel = 1.0f / float(QualityTunables::shadow_map_size);
+            glUniformMatrix4fv(surface_["u_shadow_mat"], 1, GL_FALSE, glm::value_ptr(to_map));
+            glUniform1f(surface_["u_shadow_texel"], texel);
+            glUniform1f(surface_["u_shadow_offset"], 2.0f * texel * 2.0f * QualityTunables::shadow_reach);
+            glUniform1f(surface_["u_shadow_ambient"], QualityTunables::shadow_ambient);
+        }
         glActiveTexture(GL_TEXTURE0);
 
         glEnable(GL_DEPTH_TEST);
@@ -575,6 +622,162 @@ private:
         glUseProgram(surface_.id);
     }
 
+    // The square around the eye that shadows fall in, seen along the first directional light;
+    // false (and nothing drawn) when nothing there casts one.
+    bool draw_shadow_map(const Scene& s, glm::vec3 eye, glm::vec3 fwd, uint32_t mask) {
+        if (!RenderSettings::shadows() || s.dir_dirs.empty() || s.casters.empty()) return false;
+        const glm::vec3 l = s.dir_dirs[0];
+        const float reach = QualityTunables::shadow_reach, depth = QualityTunables::shadow_depth;
+        const int size = QualityTunables::shadow_map_size;
+        // More of the square lies ahead of the eye than behind it.
+        const glm::vec3 centre = eye + fwd * (reach * 0.5f);
+        const glm::vec3 up = std::abs(l.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        const glm::mat4 turn = glm::lookAt(glm::vec3(0), l, up);
+        // Whole texels: the square moves with the eye in texel steps, so shadow edges hold
+        // still instead of crawling as the soldier walks.
+        glm::vec3 c = glm::vec3(turn * glm::vec4(centre, 1));
+        const float texel = 2.0f * reach / float(size);
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        const glm::mat4 proj = glm::ortho(c.x - reach, c.x + reach, c.y - reach, c.y + reach, -c.z - depth, -c.z + depth);
+        shadow_vp_ = proj * turn;
+
+        casting_.clear();
+        for (MeshRenderer* r : s.casters) {
+            if (!(mask & (1u << r->object().layer())) || blended(*r->material)) continue;
+            glm::mat4 model = SmoothMotion::drawn_matrix(r->transform());
+            if (visible(shadow_vp_, model, r->mesh->bounds_min(), r->mesh->bounds_max())) casting_.push_back({r, model, 0});
+        }
+        if (casting_.empty()) return false;
+        if (!ensure_shadow_map()) return false;
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, size, size);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        // Both faces: the thin legs are open meshes; the slope-scaled offset keeps lit faces
+        // off their own shadow without lifting the shadow off the ground.
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glUseProgram(depth_.id);
+        glUniformMatrix4fv(depth_["u_view_proj"], 1, GL_FALSE, glm::value_ptr(shadow_vp_));
+        for (const Item& it : casting_) {
+            GpuMesh& g = upload_mesh(it.r->mesh);
+            if (!g.count) continue;
+            glUniformMatrix4fv(depth_["u_model"], 1, GL_FALSE, glm::value_ptr(it.model));
+            glBindVertexArray(g.vao);
+            glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+            ++stats_->draw_calls;
+            stats_->triangles += g.count / 3;
+            ++stats_->shadow_casters;
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindVertexArray(0);
+        return true;
+    }
+
+    static GLuint make_depth_texture(int size) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        // A lit 1x1 texture reads depth 1: nothing stands in front of anything.
+        const uint32_t far_depth = 0xffffffffu;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     size == 1 ? &far_depth : nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        return t;
+    }
+
+    // Made the first time shadows are drawn: weaker qualities never pay its memory.
+    bool ensure_shadow_map() {
+        if (shadow_fbo_) return true;
+        if (shadows_broken_) return false;
+        // Linked here, not at start: the first frame of a weaker quality never waits for it.
+        depth_.id = link(shaders::depth_vs, shaders::depth_fs, "depth");
+        if (!depth_.id) {
+            shadows_broken_ = true;
+            return false;
+        }
+        shadow_tex_ = make_depth_texture(QualityTunables::shadow_map_size);
+        glGenFramebuffers(1, &shadow_fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_, 0);
+        GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            core::log_warning("renderer", "no shadow map on this driver; drawing without shadows");
+            free_shadow_map();
+            shadows_broken_ = true;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        return !shadows_broken_;
+    }
+
+    void free_shadow_map() {
+        if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
+        if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
+        shadow_fbo_ = shadow_tex_ = 0;
+    }
+
+    // The 3D pass's surface this frame: the back buffer, or on low quality a smaller target.
+    void choose_scene_target() {
+        sw_ = RenderSettings::scene_size(fw_);
+        sh_ = RenderSettings::scene_size(fh_);
+        if ((sw_ == fw_ && sh_ == fh_) || !ensure_scene_target(sw_, sh_)) {
+            if (scene_fbo_) free_scene_target();
+            sw_ = fw_;
+            sh_ = fh_;
+            screen_ = fbo_;
+            return;
+        }
+        screen_ = scene_fbo_;
+    }
+
+    bool ensure_scene_target(int w, int h) {
+        if (scene_fbo_ && scene_w_ == w && scene_h_ == h) return true;
+        free_scene_target();
+        glGenTextures(1, &scene_color_);
+        glBindTexture(GL_TEXTURE_2D, scene_color_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glGenRenderbuffers(1, &scene_depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, scene_depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glGenFramebuffers(1, &scene_fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_color_, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scene_depth_);
+        const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        if (!ok) {
+            core::log_warning("renderer", "no smaller scene target on this driver; drawing at full size");
+            free_scene_target();
+            return false;
+        }
+        scene_w_ = w;
+        scene_h_ = h;
+        return true;
+    }
+
+    void free_scene_target() {
+        if (scene_fbo_) glDeleteFramebuffers(1, &scene_fbo_);
+        if (scene_depth_) glDeleteRenderbuffers(1, &scene_depth_);
+        if (scene_color_) glDeleteTextures(1, &scene_color_);
+        scene_fbo_ = scene_depth_ = scene_color_ = 0;
+        scene_w_ = scene_h_ = 0;
+    }
+
     bool ensure_frame(int w, int h) {
         w = std::max(1, w);
         h = std::max(1, h);
@@ -586,10 +789,19 @@ private:
     }
 
     Window& window_;
-    Program surface_, particle_;
+    Program surface_, particle_, depth_;
     GLuint pvao_ = 0, pvbo_ = 0, white_ = 0;
     const GLuint fbo_ = 0;  // the window's own frame buffer
     int fw_ = 0, fh_ = 0;
+    // The screen cameras' surface this frame (fbo_ or the smaller scene target) and its size.
+    GLuint screen_ = 0;
+    int sw_ = 0, sh_ = 0;
+    GLuint scene_fbo_ = 0, scene_color_ = 0, scene_depth_ = 0;
+    int scene_w_ = 0, scene_h_ = 0;
+    GLuint shadow_fbo_ = 0, shadow_tex_ = 0, no_shadow_ = 0;
+    bool shadows_broken_ = false;
+    glm::mat4 shadow_vp_{1.0f};
+    std::vector<Item> casting_;
     bool drawn_ = false;
     std::vector<ParticleVertex> verts_;
     RenderStats* stats_ = nullptr;

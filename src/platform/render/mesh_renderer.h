@@ -18,6 +18,9 @@ public:
     Material& own_material();
     // Drawn when the component is enabled, its object active, and visible is set.
     bool visible = true;
+    // Casts a shadow from the main light where the quality draws shadows (the soldier and the
+    // spiders; the zones' walls and floors only receive them).
+    bool cast_shadows = false;
     // World-space bounds of the mesh (from its box), for culling and tests.
     glm::vec3 world_bounds_min() const;
     glm::vec3 world_bounds_max() const;

@@ -1,6 +1,7 @@
 #include "platform/render/render_settings.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace aranea::render {
 
@@ -32,8 +33,15 @@ void RenderSettings::set_exposure(float e) { state().exposure = std::clamp(e, 0.
 GraphicsQuality RenderSettings::quality() { return state().quality; }
 void RenderSettings::set_quality(GraphicsQuality q) { state().quality = q; }
 float RenderSettings::particle_share() {
-    return state().quality == GraphicsQuality::low ? 0.3f : 1.0f;
+    return state().quality == GraphicsQuality::low ? 0.0f : 1.0f;
 }
+float RenderSettings::render_scale() {
+    return state().quality == GraphicsQuality::low ? QualityTunables::low_render_scale : 1.0f;
+}
+int RenderSettings::scene_size(int window_size) {
+    return std::max(1, int(std::lround(float(std::max(1, window_size)) * render_scale())));
+}
+bool RenderSettings::shadows() { return state().quality == GraphicsQuality::high; }
 
 int RenderSettings::max_point_lights() {
     switch (state().quality) {

@@ -8,6 +8,7 @@
 #include "platform/render/gpu.h"
 #include "platform/render/gpu_hooks.h"
 #include "platform/render/render_backend.h"
+#include "platform/render/render_settings.h"
 #include "platform/render/smooth_motion.h"
 
 namespace aranea::render {
@@ -38,6 +39,8 @@ Renderer::~Renderer() = default;
 bool Renderer::headless() const { return !backend_; }
 int Renderer::width() const { return backend_ ? backend_->width() : core::Device::screen_width(); }
 int Renderer::height() const { return backend_ ? backend_->height() : core::Device::screen_height(); }
+int Renderer::scene_width() const { return RenderSettings::scene_size(width()); }
+int Renderer::scene_height() const { return RenderSettings::scene_size(height()); }
 
 namespace {
 using clock = std::chrono::steady_clock;
@@ -46,6 +49,9 @@ double since(clock::time_point t) { return std::chrono::duration<double>(clock::
 
 void Renderer::draw(core::World& world) {
     ++stats_.frames;
+    // The null twin keeps the same figures of the pass it would draw.
+    stats_.scene_width = scene_width();
+    stats_.scene_height = scene_height();
     if (!backend_) return;
     // Wall-clock figures for the report only; nothing of the game reads them.
     const auto start = clock::now();

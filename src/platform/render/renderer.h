@@ -20,6 +20,9 @@ struct RenderStats {
     int draw_calls = 0;           // last frame
     int triangles = 0;            // last frame
     int particles = 0;            // last frame
+    int scene_width = 0;          // last frame: pixels of the 3D pass of the screen's cameras
+    int scene_height = 0;         //   (below the window's on low quality)
+    int shadow_casters = 0;       // last frame: renderers drawn into the shadow map
     // Totals since the start, for the end-of-run report.
     uint64_t draw_calls_total = 0;
     uint64_t triangles_total = 0;
@@ -41,6 +44,10 @@ public:
     // Size of the drawn surface in pixels (the window's; headless: core::Device's screen size).
     int width() const;
     int height() const;
+    // Size of the 3D pass of the cameras drawing to the screen at the current quality (the
+    // surface's scaled by RenderSettings::render_scale(); headless alike).
+    int scene_width() const;
+    int scene_height() const;
     // Draws the world's cameras and the overlays now, without presenting.
     void draw(core::World& world);
     // Writes the last drawn frame (drawing one first if none was) as a PNG file. Headless: fails.

@@ -52,7 +52,29 @@ uniform float u_fog_density;
 uniform vec3 u_fog_color;
 uniform vec3 u_cam_pos;
 uniform float u_exposure;
+// Shadows of the marked casters from the first directional light (high quality only).
+uniform int u_shadow;
+uniform mat4 u_shadow_mat;          // world to shadow map texture space (xy) and depth (z)
+uniform highp sampler2DShadow u_shadow_map;
+uniform float u_shadow_texel;       // one texel, in texture space
+uniform float u_shadow_offset;      // m along the normal, so lit faces never shadow themselves
+uniform float u_shadow_ambient;     // share of the ambient light a shadow takes
 layout(location = 0) out vec4 frag;
+// Share of the main light that reaches p: a 3x3 filtered lookup, fading out at the edge of
+// the shadowed square so its border never shows.
+float light_reach(vec3 n) {
+    vec4 s = u_shadow_mat * vec4(v_world + n * u_shadow_offset, 1.0);
+    vec3 c = s.xyz / s.w;
+    if (c.z >= 1.0) return 1.0;
+    vec2 edge = min(c.xy, 1.0 - c.xy);
+    float fade = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
+    if (fade <= 0.0) return 1.0;
+    float lit = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            lit += texture(u_shadow_map, vec3(c.xy + vec2(float(x), float(y)) * u_shadow_texel, c.z));
+    return mix(1.0, lit / 9.0, fade);
+}
 // Colours and light colours are authored as sRGB; light adds up in linear space and a soft
 // curve folds any sum back into range: only light eight times white reaches flat white, so
 // a lit room under a lightning flash keeps its shades.
@@ -66,9 +88,10 @@ void main() {
     if (u_lit != 0) {
         vec3 n = normalize(v_normal);
         if (!gl_FrontFacing) n = -n;
-        vec3 light = to_linear(u_ambient);
+        float reach = u_shadow != 0 ? light_reach(n) : 1.0;
+        vec3 light = to_linear(u_ambient) * mix(1.0 - u_shadow_ambient, 1.0, reach);
         for (int i = 0; i < u_dir_count; ++i)
-            light += u_dir_color[i] * max(dot(n, -u_dir_dir[i]), 0.0);
+            light += u_dir_color[i] * max(dot(n, -u_dir_dir[i]), 0.0) * (i == 0 ? reach : 1.0);
         for (int i = 0; i < u_point_count; ++i) {
             vec3 d = u_point_pos_range[i].xyz - v_world;
             float dist = length(d);
@@ -122,6 +145,18 @@ void main() {
 }
 )";
 
+// The shadow map: depth only, seen from the main light.
+inline const char* depth_vs = R"(
+layout(location = 0) in vec3 a_pos;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+void main() { gl_Position = u_view_proj * u_model * vec4(a_pos, 1.0); }
+)";
+
+inline const char* depth_fs = R"(
+void main() {}
+)";
+
 struct Source {
     const char* name;
     bool vertex;   // else fragment
@@ -133,6 +168,8 @@ inline const Source all[] = {
     {"surface", false, surface_fs},
     {"particle", true, particle_vs},
     {"particle", false, particle_fs},
+    {"depth", true, depth_vs},
+    {"depth", false, depth_fs},
 };
 
 }  // namespace aranea::render::shaders

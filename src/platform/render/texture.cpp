@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <future>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 #include <stb_image.h>
@@ -22,54 +17,6 @@ namespace aranea::render {
 namespace {
 std::atomic<uint64_t> next_texture_id{1};
 
-// A few threads that decode pictures while the caller goes on building; one a picture would
-// start hundreds of threads for a menu.
-class DecodePool {
-public:
-    DecodePool() {
-        unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
-        for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { work(); });
-    }
-    ~DecodePool() {
-        {
-            std::lock_guard lock(m_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        for (auto& t : threads_) t.join();
-    }
-    void post(std::function<void()> job) {
-        {
-            std::lock_guard lock(m_);
-            jobs_.push_back(std::move(job));
-        }
-        cv_.notify_one();
-    }
-    static DecodePool& get() {
-        static DecodePool pool;
-        return pool;
-    }
-
-private:
-    void work() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_);
-                cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-                if (jobs_.empty()) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> threads_;
-    bool stop_ = false;
-};
 uint8_t to_byte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 }  // namespace
 
@@ -81,20 +28,28 @@ Texture::Texture(int w, int h, Color c) : w_(std::max(1, w)), h_(std::max(1, h))
 
 struct Texture::Decode {
     std::mutex m;
-    std::future<std::vector<uint8_t>> pixels;
+    std::string bytes;   // the file as packaged, until the first reader decodes it
 };
 
-Texture::~Texture() {
-    settle();  // a decode still running writes into nothing once this is gone
-    detail::texture_freed(id_);
-}
+Texture::~Texture() { detail::texture_freed(id_); }
+
+bool Texture::decoded() const { return settled_.load(std::memory_order_acquire); }
 
 void Texture::settle() const {
     if (settled_.load(std::memory_order_acquire)) return;
     std::lock_guard lock(decode_->m);
     if (settled_.load(std::memory_order_relaxed)) return;
     auto& self = const_cast<Texture&>(*this);
-    std::vector<uint8_t> px = decode_->pixels.get();
+    std::vector<uint8_t> px;
+    {
+        const std::string& data = decode_->bytes;
+        int dw = 0, dh = 0, dn = 0;
+        stbi_uc* d = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(data.data()), int(data.size()), &dw, &dh,
+                                           &dn, 4);
+        if (d && dw == w_ && dh == h_) px.assign(d, d + size_t(dw) * size_t(dh) * 4);
+        if (d) stbi_image_free(d);
+    }
+    std::string().swap(decode_->bytes);
     if (px.size() != size_t(w_) * size_t(h_) * 4) {
         core::log_warning("render texture", "image " + name_ + " not decoded; drawn magenta");
         px.assign(size_t(w_) * size_t(h_) * 4, 0);
@@ -158,20 +113,11 @@ core::Result<std::shared_ptr<Texture>> Texture::load(std::string_view package_pa
     t->h_ = h;
     t->id_ = next_texture_id++;
     t->name_ = std::string(package_path);
+    // Most packaged pictures (avatars, flags, other scenes' art) are never shown in a run's
+    // first frames: decoding them all up front was a sixth of the first frame's work.
     t->decode_ = std::make_unique<Decode>();
-    auto job = std::make_shared<std::packaged_task<std::vector<uint8_t>()>>(
-        [data = std::move(*bytes)]() -> std::vector<uint8_t> {
-            int dw = 0, dh = 0, dn = 0;
-            stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(data.data()), int(data.size()),
-                                                &dw, &dh, &dn, 4);
-            if (!px) return {};
-            std::vector<uint8_t> out(px, px + size_t(dw) * size_t(dh) * 4);
-            stbi_image_free(px);
-            return out;
-        });
-    t->decode_->pixels = job->get_future();
+    t->decode_->bytes = std::move(*bytes);
     t->settled_ = false;
-    DecodePool::get().post([job] { (*job)(); });
     {
         std::lock_guard lock(m);
         decoded.emplace(key, t);

@@ -29,8 +29,8 @@ public:
                                                                    std::string name = {});
     // Reads a packaged file (relative to the package root), once a run: later loads of the same
     // file share the first texture (treat it as read-only). The size is known at once; the
-    // pixels decode on worker threads and the first reader of them waits for the decode. A
-    // picture whose header reads but whose data does not decodes as magenta, with a warning.
+    // pixels decode when first read (the first draw of the picture), once. A picture whose
+    // header reads but whose data does not decodes as magenta, with a warning.
     static core::Result<std::shared_ptr<Texture>> load(std::string_view package_path);
     // A packaged image or, when it is missing or bad, a logged warning and a magenta
     // 2x2 texture so the caller goes on.
@@ -39,6 +39,8 @@ public:
     int width() const { return w_; }
     int height() const { return h_; }
     bool is_render_target() const { return target_; }
+    // False while a loaded picture waits for its first reader to decode it.
+    bool decoded() const;
     const std::string& name() const { return name_; }
     void set_name(std::string n) { name_ = std::move(n); }
     // Row 0 is the top row of the picture.
@@ -57,7 +59,7 @@ public:
 private:
     Texture() = default;
     struct Decode;
-    void settle() const;  // waits for a decode still running and takes its pixels
+    void settle() const;  // decodes a loaded picture on its first read
     mutable std::unique_ptr<Decode> decode_;
     mutable std::atomic<bool> settled_{true};
     int w_ = 1, h_ = 1;

@@ -1,6 +1,8 @@
 // Camera maths and materials, without a window.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
@@ -102,6 +104,18 @@ TEST(NullRenderer, DrawsNothingAndKeepsTheSettings) {
     EXPECT_EQ(RenderSettings::ambient_light(), Color(1, 1, 1, 1));
     RenderSettings::reset();
     EXPECT_EQ(RenderSettings::ambient_light(), Color(0.2f, 0.2f, 0.2f, 1));
+    // The twin reports the pass a window would draw at each quality, from the device's screen.
+    const struct { GraphicsQuality q; float scale; bool shadows; } levels[] = {
+        {GraphicsQuality::low, 0.7f, false}, {GraphicsQuality::medium, 1, false}, {GraphicsQuality::high, 1, true}};
+    for (const auto& l : levels) {
+        RenderSettings::set_quality(l.q);
+        w.tick(0.02f);
+        EXPECT_EQ(r->stats().scene_width, int(std::lround(float(r->width()) * l.scale))) << int(l.q);
+        EXPECT_EQ(r->stats().scene_height, int(std::lround(float(r->height()) * l.scale))) << int(l.q);
+        EXPECT_EQ(RenderSettings::shadows(), l.shadows) << int(l.q);
+        EXPECT_EQ(r->stats().shadow_casters, 0) << "nothing drawn headless";
+    }
+    RenderSettings::set_quality(GraphicsQuality::high);
 }
 
 TEST(Texture, DecodesImagesAndFallsBackOnBadData) {

@@ -16,6 +16,7 @@ protected:
     static constexpr int W = 640, H = 360;
     void SetUp() override {
         render::RenderSettings::reset();
+        render::RenderSettings::set_quality(render::GraphicsQuality::high);  // the default
         auto w = render::Window::open({"aranea test", W, H, false, false, false, false});
         if (!w) GTEST_SKIP() << "no display for the window test: " << w.why();
         window = std::move(w.value());
@@ -24,6 +25,7 @@ protected:
         renderer->set_present(false);
     }
     void TearDown() override {
+        render::RenderSettings::set_quality(render::GraphicsQuality::high);
         world.reset();
         window.reset();
     }

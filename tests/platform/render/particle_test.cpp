@@ -26,9 +26,9 @@ TEST(Particles, RateEmitsOverTimeAndStopsAfterANonLoopingCycle) {
     EXPECT_FALSE(ps->is_alive());
 }
 
-TEST(Particles, TheQualityThinsDecorationKeepsEssentialBurstsAndThickensRainOnHigh) {
+TEST(Particles, LowKeepsOnlyEssentialBurstsAndHighThickensRain) {
     const struct { GraphicsQuality q; bool essential; float high; int burst; int steady; } cases[] = {
-        {GraphicsQuality::low, false, 1.0f, 30, 30},     {GraphicsQuality::low, true, 1.0f, 100, 100},
+        {GraphicsQuality::low, false, 1.0f, 0, 0},       {GraphicsQuality::low, true, 1.0f, 100, 100},
         {GraphicsQuality::medium, false, 1.6f, 100, 100}, {GraphicsQuality::high, false, 1.0f, 100, 100},
         {GraphicsQuality::high, false, 1.6f, 100, 160},  {GraphicsQuality::high, true, 1.6f, 100, 100},
     };

@@ -314,3 +314,116 @@ TEST_F(RenderWindow, TexturedMaterialShowsThePictureTopUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of a picture whose channel k lies strictly between dark and full: the soft steps a
+// picture drawn small and stretched has along its edges, and a sharp one has not.
+int in_between(const test::Picture& p, int k) {
+    int n = 0;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const float v = p.at(x, y)[k];
+            n += v > 0.08f && v < 0.92f;
+        }
+    return n;
+}
+
+class Quality : public RenderWindow {};
+
+TEST_F(Quality, EveryLevelDrawsLowDrawsTheSceneSmallerAndTheUiStaysSharp) {
+    camera({0, 0, -5}, {0, 0, 0}, {0, 0, 0, 1});
+    cube({0, 0, 0}, {1, 0, 0, 1}, 1.5f, false);
+    world->add_system<ui::UiSystem>(*world, renderer);
+    core::Object* canvas = world->create("Canvas");
+    auto* cv = canvas->add<ui::Canvas>();
+    cv->scale_with_screen = false;
+    canvas->add<ui::RectTransform>();
+    core::Object* box = world->create("Box", canvas);
+    box->add<ui::RectTransform>()->set_anchored({0, 0}, {60, 60}, {101, 77});
+    box->add<ui::Image>()->color = {0, 1, 0, 1};
+
+    const struct { GraphicsQuality q; int scene_w, scene_h; bool soft; } cases[] = {
+        {GraphicsQuality::low, 448, 252, true},
+        {GraphicsQuality::medium, W, H, false},
+        {GraphicsQuality::high, W, H, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.q));
+        RenderSettings::set_quality(c.q);
+        auto p = frame();
+        EXPECT_EQ(p.w, W) << "the frame is the window's whole size";
+        EXPECT_EQ(renderer->stats().scene_width, c.scene_w);
+        EXPECT_EQ(renderer->stats().scene_height, c.scene_h);
+        EXPECT_EQ(renderer->scene_width(), c.scene_w);
+        EXPECT_GT(p.at(cx(), cy()).r, 0.95f) << "the cube is drawn";
+        if (c.soft) EXPECT_GT(in_between(p, 0), 40) << "the cube's edges stretched from the smaller pass";
+        else EXPECT_EQ(in_between(p, 0), 0) << "hard edges at full size";
+        // The UI box: every pixel either its green or the black behind it, at every level.
+        int green = 0;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) green += p.at(x, y).g > 0.92f;
+        EXPECT_EQ(green, 101 * 77) << "the UI keeps the window's pixels";
+        EXPECT_EQ(in_between(p, 1), 0) << "and its edges stay sharp";
+    }
+}
+
+// A floor in the light of a low sun with a box standing on it: where its shadow falls.
+class Shadows : public RenderWindow {
+protected:
+    void SetUp() override {
+        RenderWindow::SetUp();
+        if (IsSkipped()) return;
+        RenderSettings::set_ambient_light({0.25f, 0.25f, 0.25f, 1});
+        eye = camera({0, 5, -7}, {32, 0, 0}, {0, 0, 0, 1});
+        world->create("Floor")->add<MeshRenderer>(shapes::plane(60, 60), std::make_shared<Material>(Color(0.6f, 0.6f, 0.6f, 1)));
+        light = sun({50, 165, 0}, 1.2f);   // low, behind the box: its shadow falls toward the camera
+        box = cube({0, 0.5f, 0}, {0.7f, 0.5f, 0.3f, 1}, 1.0f);
+        box->cast_shadows = true;
+    }
+    // Floor point where the sun's ray through p lands.
+    glm::vec3 on_floor(glm::vec3 p) const {
+        const glm::vec3 d = light->transform().forward();
+        return p + d * (-p.y / d.y);
+    }
+    float lum(const test::Picture& p, glm::vec3 world_point) const {
+        const glm::vec3 s = eye->world_to_screen(world_point, p.w, p.h);
+        return luminance(p.mean(int(s.x) - 2, int(s.y) - 2, 5, 5));
+    }
+    Camera* eye = nullptr;
+    Light* light = nullptr;
+    MeshRenderer* box = nullptr;
+};
+
+TEST_F(Shadows, HighDrawsTheShadowOfACasterOnTheFloorWithoutAcneOrAGap) {
+    const glm::vec3 d = light->transform().forward();
+    const glm::vec3 away = glm::normalize(glm::vec3(d.x, 0, d.z));   // the side the shadow falls to
+    ASSERT_LT(away.z, -0.9f) << "the shadow falls in front of the box, in the camera's sight";
+    const glm::vec3 shade = on_floor(away * 0.5f + glm::vec3(0, 0.5f, 0));  // the middle of the shadow
+    const glm::vec3 at_foot = {0, 0, -0.54f};                          // a few cm off the box's front
+    const glm::vec3 open = {-2.5f, 0, -1};                             // lit floor off to the side
+    const glm::vec3 top = {0, 1.0f, 0};                                // the box's sunlit top
+
+    RenderSettings::set_quality(GraphicsQuality::medium);
+    auto flat = frame();
+    EXPECT_EQ(renderer->stats().shadow_casters, 0);
+    RenderSettings::set_quality(GraphicsQuality::high);
+    auto shaded = frame();
+    EXPECT_EQ(renderer->stats().shadow_casters, 1);
+
+    EXPECT_LT(lum(shaded, shade), 0.6f * lum(flat, shade)) << "the shadow darkens the floor";
+    EXPECT_LT(lum(shaded, at_foot), 0.7f * lum(flat, at_foot)) << "it meets the box's foot: no gap under it";
+    EXPECT_NEAR(lum(shaded, open), lum(flat, open), 0.01f) << "the open floor is untouched";
+    EXPECT_NEAR(lum(shaded, top), lum(flat, top), 0.02f) << "the lit top does not shadow itself";
+    // The open floor keeps its even tone: no stripes of self-shadowing.
+    const glm::vec3 s = eye->world_to_screen(open, shaded.w, shaded.h);
+    EXPECT_NEAR(shaded.spread(int(s.x) - 30, int(s.y) - 10, 60, 20), flat.spread(int(s.x) - 30, int(s.y) - 10, 60, 20), 0.002f);
+
+    // A renderer not marked to cast leaves the floor lit even on high.
+    box->cast_shadows = false;
+    auto unmarked = frame();
+    EXPECT_EQ(renderer->stats().shadow_casters, 0);
+    EXPECT_NEAR(lum(unmarked, shade), lum(flat, shade), 0.01f);
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// Packaged pictures: decoded once a run and shared, per package root.
+// Packaged pictures: read once a run and shared, per package root, decoded when first read.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +23,19 @@ TEST(TextureLoad, LoadsOfOneFileShareOneDecodedPictureAndRootsStayApart) {
     EXPECT_NE(render::Sprite::load("art/ui/button.png")->texture(), nullptr);
     EXPECT_EQ(render::Sprite::load("art/ui/button.png")->texture(), a.value());
 
+    // Its size is known at once; its pixels wait for the first reader.
+    auto lazy = render::Texture::load("art/ui/lock.png");
+    ASSERT_TRUE(lazy.is_ok()) << lazy.why();
+    EXPECT_FALSE(lazy.value()->decoded()) << "loading a picture decodes nothing";
+    EXPECT_GT(lazy.value()->height(), 1);
+    EXPECT_FALSE(render::Sprite::load("art/ui/lock.png")->texture()->decoded()) << "nor does making a sprite of it";
+    const std::vector<uint8_t>& first = lazy.value()->pixels();
+    EXPECT_TRUE(lazy.value()->decoded());
+    EXPECT_EQ(first.size(), size_t(lazy.value()->width()) * size_t(lazy.value()->height()) * 4);
+    EXPECT_EQ(first, render::Texture::from_image_bytes(*core::read_file(std::string(ARANEA_ASSET_BUILD) + "/art/ui/lock.png"))
+                         .value()
+                         ->pixels());
+
     // Another package root is another set of files, even under the same names.
     const auto other = std::filesystem::temp_directory_path() / ("aranea-tex-" + std::to_string(::getpid()));
     std::filesystem::create_directories(other / "art/ui");
@@ -43,7 +56,7 @@ TEST(TextureLoad, LoadsOfOneFileShareOneDecodedPictureAndRootsStayApart) {
                                        *core::read_file(std::string(ARANEA_ASSET_BUILD) + "/art/ui/button_pressed.png"))
                                        .value()
                                        ->pixels())
-        << "the worker's decode is the picture";
+        << "the first read decodes the picture";
     ASSERT_TRUE(cut.is_ok()) << cut.why();
     EXPECT_EQ(cut.value()->width(), a.value()->width());
     EXPECT_EQ(cut.value()->pixel(0, 0), render::Color(1, 0, 1, 1)) << "drawn magenta, not left empty";

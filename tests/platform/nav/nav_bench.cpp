@@ -66,7 +66,7 @@ void BM_CrowdUpdate(benchmark::State& state) {
     state.counters["agents"] = double(agents.size());
     state.counters["placed"] = double(sys->placed_agents());
 }
-BENCHMARK(BM_CrowdUpdate)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdUpdate)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

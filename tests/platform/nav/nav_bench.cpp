@@ -1,5 +1,5 @@
 // Navigation costs: building the test zone's mesh cold and from its cache, and one crowd
-// update with 6 and with 60 agents walking between random points of the zone.
+// update with 6, 30 and 60 agents walking between random points of the zone.
 #include <filesystem>
 
 #include <benchmark/benchmark.h>

@@ -61,7 +61,7 @@ void NavSystem::rebuild_crowd() {
     oa.velBias = 0.5f;
     oa.adaptiveDivs = 5;
     oa.adaptiveRings = 2;
-    oa.adaptiveDepth = 2;
+    oa.adaptiveDepth = (unsigned char)std::clamp(settings_.avoidance_passes, 1, 3);
     c->crowd->setObstacleAvoidanceParams(0, &oa);
     c->crowd->getEditableFilter(0)->setIncludeFlags(walk_flag);
     c->crowd->getEditableFilter(0)->setExcludeFlags(closed_flag);

@@ -15,6 +15,10 @@ struct NavCrowdSettings {
     int max_agents = 128;           // agents placed at once
     float max_agent_radius = 1.5f;  // m, largest agent radius the crowd accepts
     float placement_search = 1.5f;  // m, how far from its object an agent looks for the mesh
+    // Passes of the avoidance's velocity sampling, each a finer pattern round the last best
+    // (count). Every pass tests each sample against every neighbour, so in a packed crowd the
+    // second pass costs as much as the first for little gain.
+    int avoidance_passes = 1;
 };
 
 class NavSystem : public core::System {

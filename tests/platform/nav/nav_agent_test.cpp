@@ -198,6 +198,43 @@ TEST_F(NavAgentTest, AgentsAvoidEachOther) {
     EXPECT_LT(glm::distance(a->transform().position(), glm::vec3(-20, 0, 0)), 1.0f);
 }
 
+// Avoidance must notice another agent early enough, and its sampling find a way round, that
+// fast or wide agents meeting head-on or across each other's way pass without touching.
+struct Meeting {
+    const char* name;
+    float speed, radius;
+    glm::vec3 a_from, a_to, b_from, b_to;
+};
+
+class NavAgentMeetingTest : public NavAgentTest, public ::testing::WithParamInterface<Meeting> {};
+
+TEST_P(NavAgentMeetingTest, PassWithoutTouching) {
+    const Meeting& m = GetParam();
+    NavAgent* a = spawn(m.a_from, m.speed);
+    NavAgent* b = spawn(m.b_from, m.speed);
+    a->radius = b->radius = m.radius;
+    world.tick(frame);
+    ASSERT_TRUE(a->set_destination(m.a_to));
+    ASSERT_TRUE(b->set_destination(m.b_to));
+    float closest = 1e9f;
+    for (int i = 0; i < 600; ++i) {
+        world.tick(frame);
+        closest = std::min(closest, glm::distance(a->transform().position(), b->transform().position()));
+    }
+    // Touching (2 radii) is what the collision push alone keeps; avoidance keeps a gap.
+    EXPECT_GT(closest, 2.0f * m.radius + 0.05f);
+    EXPECT_LT(glm::distance(a->transform().position(), m.a_to), 1.0f);
+    EXPECT_LT(glm::distance(b->transform().position(), m.b_to), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenGround, NavAgentMeetingTest,
+    ::testing::Values(Meeting{"HeadOnWalking", 2.5f, 0.45f, {-30, 0, 0}, {-18, 0, 0}, {-18, 0, 0}, {-30, 0, 0}},
+                      Meeting{"HeadOnRunning", 6.0f, 0.45f, {-32, 0, 0}, {-16, 0, 0}, {-16, 0, 0}, {-32, 0, 0}},
+                      Meeting{"HeadOnWide", 3.5f, 0.7f, {-30, 0, 0}, {-18, 0, 0}, {-18, 0, 0}, {-30, 0, 0}},
+                      Meeting{"Crossing", 4.0f, 0.45f, {-30, 0, -6}, {-18, 0, 6}, {-30, 0, 6}, {-18, 0, -6}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NavAgentWaiting, AnAgentParkedOffTheMeshWaitsQuietlyAndWarnsOnlyWhenEnabledThere) {
     std::vector<std::string> warnings;
     auto old_sink = core::set_log_sink([&](core::LogLevel level, std::string_view, std::string_view m) {

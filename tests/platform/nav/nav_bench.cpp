@@ -1,5 +1,5 @@
 // Navigation costs: building the test zone's mesh cold and from its cache, and one crowd
-// update with 6 and with 60 agents walking between random points of the zone.
+// update with 6, 30 and 60 agents walking between random points of the zone.
 #include <filesystem>
 
 #include <benchmark/benchmark.h>
@@ -66,7 +66,7 @@ void BM_CrowdUpdate(benchmark::State& state) {
     state.counters["agents"] = double(agents.size());
     state.counters["placed"] = double(sys->placed_agents());
 }
-BENCHMARK(BM_CrowdUpdate)->Arg(6)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdUpdate)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

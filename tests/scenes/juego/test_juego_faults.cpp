@@ -23,7 +23,9 @@ using clk = std::chrono::steady_clock;
 
 double since(clk::time_point t) { return std::chrono::duration<double>(clk::now() - t).count(); }
 
-class JuegoFaults : public ::testing::Test {
+// Named as the other multi-process match tests are, which the sanitized run leaves out: three
+// sanitized games at once outlast their time-outs.
+class Processes : public ::testing::Test {
 protected:
     void SetUp() override {
         if (auto why = FaultyNet::cannot_run(); !why.empty()) GTEST_SKIP() << why;
@@ -69,81 +71,78 @@ protected:
         EXPECT_EQ(winners[1], winners[0]) << "one winner for everybody";
         EXPECT_EQ(winners[2], winners[0]) << "one winner for everybody";
     }
+    struct Cut {
+        double played_s;  // of the match before the cut
+        double seconds;   // how long the link is dead; both are within the room's seat hold
+        int seed;
+    };
+    // Cut off longer than the room's silence limit, the player leaves the others' screens; once the
+    // link is back he sits in his seat again, either through his own link's return with its token or
+    // seated again by the room at his next word, and plays the match out with his points. A short
+    // zone may have been won by another meanwhile: then he is shown that room's end.
+    void cut_and_return(const Cut& cut) {
+        FaultyNet::Options o;
+        o.behind_wire = {};
+        o.nft_loss_percent = 0;
+        begin(o, cut.seed, 100);
+        if (IsSkipped() || HasFatalFailure()) return;
+        constexpr int kCut = 1;  // a player who joined, not the master
+        auto ended = [&](int k) { return !of(games_->events_of(k), "end").empty(); };
+        const std::string room = of(games_->events_of(kCut), "room")[0].value("name", "");
+        wait_for([&] { games_->drain(); return false; }, cut.played_s);
+        const int score_before = best_score(games_->events_of(kCut));
+
+        ASSERT_TRUE(net_->partition(kCut + 1));
+        const auto cut_at = clk::now();
+        auto others_saw_leave = [&] {
+            games_->drain();
+            return saw_left(games_->events_of(0)) && saw_left(games_->events_of(2));
+        };
+        EXPECT_TRUE(wait_for(others_saw_leave, cut.seconds)) << "the cut-off player stayed on the others' screens";
+        wait_for([&] { games_->drain(); return false; }, cut.seconds - since(cut_at));
+        // Cut off, the game cannot know how the room's match went: it may not end one by itself.
+        const auto alone = of(games_->events_of(kCut), "end");
+        EXPECT_TRUE(alone.empty()) << "the cut-off game ended its match by itself: " << alone.front().dump();
+        const bool room_over = ended(0) && ended(2);
+        ASSERT_TRUE(net_->heal(kCut + 1));
+        const auto healed = clk::now();
+
+        if (room_over) {
+            std::printf("after a %.0f s cut the room had ended; the player is shown its end\n", cut.seconds);
+        } else {
+            auto seated = [&] {
+                games_->drain();
+                return resumed(games_->events_of(kCut)) ||
+                       (saw_return(games_->events_of(0)) && saw_return(games_->events_of(2)));
+            };
+            ASSERT_TRUE(wait_for(seated, 60)) << "game " << kCut << " never returned to its seat:\n"
+                                              << games_->net_trail(kCut);
+            std::printf("rejoin after a %.0f s cut: back in the seat %.2f s after the link came back\n", cut.seconds,
+                        since(healed));
+            EXPECT_EQ(of(games_->events_of(kCut), "room").back().value("name", ""), room) << "the same room";
+        }
+        expect_one_winner(kCut, score_before);
+    }
     fs::path dir_;
     std::unique_ptr<FaultyNet> net_;
     std::unique_ptr<Program> shard_;
     std::unique_ptr<GameSet> games_;
 };
 
-struct Cut {
-    const char* name;
-    double played_s;  // of the match before the cut
-    double seconds;   // how long the link is dead; both are within the room's seat hold
-    int seed;
-};
-
-class PartitionedPlayer : public JuegoFaults, public ::testing::WithParamInterface<Cut> {};
-
-// Cut off longer than the room's silence limit, the player leaves the others' screens; once the
-// link is back he sits in his seat again, either through his own link's return with its token or
-// seated again by the room at his next word, and plays the match out with his points. A short
-// zone may have been won by another meanwhile: then he is shown that room's end.
-TEST_P(PartitionedPlayer, ReturnsToHisSeatWithHisScoreAndAllNameOneWinner) {
-    const Cut cut = GetParam();
-    FaultyNet::Options o;
-    o.behind_wire = {};
-    o.nft_loss_percent = 0;
-    begin(o, cut.seed, 100);
-    if (IsSkipped() || HasFatalFailure()) return;
-    constexpr int kCut = 1;  // a player who joined, not the master
-    auto ended = [&](int k) { return !of(games_->events_of(k), "end").empty(); };
-    const std::string room = of(games_->events_of(kCut), "room")[0].value("name", "");
-    wait_for([&] { games_->drain(); return false; }, cut.played_s);
-    const int score_before = best_score(games_->events_of(kCut));
-
-    ASSERT_TRUE(net_->partition(kCut + 1));
-    const auto cut_at = clk::now();
-    auto others_saw_leave = [&] {
-        games_->drain();
-        return saw_left(games_->events_of(0)) && saw_left(games_->events_of(2));
-    };
-    EXPECT_TRUE(wait_for(others_saw_leave, cut.seconds)) << "the cut-off player stayed on the others' screens";
-    wait_for([&] { games_->drain(); return false; }, cut.seconds - since(cut_at));
-    // Cut off, the game cannot know how the room's match went: it may not end one by itself.
-    const auto alone = of(games_->events_of(kCut), "end");
-    EXPECT_TRUE(alone.empty()) << "the cut-off game ended its match by itself: " << alone.front().dump();
-    const bool room_over = ended(0) && ended(2);
-    ASSERT_TRUE(net_->heal(kCut + 1));
-    const auto healed = clk::now();
-
-    if (room_over) {
-        std::printf("after a %.0f s cut the room had ended; the player is shown its end\n", cut.seconds);
-    } else {
-        auto seated = [&] {
-            games_->drain();
-            return resumed(games_->events_of(kCut)) ||
-                   (saw_return(games_->events_of(0)) && saw_return(games_->events_of(2)));
-        };
-        ASSERT_TRUE(wait_for(seated, 60)) << "game " << kCut << " never returned to its seat:\n"
-                                          << games_->net_trail(kCut);
-        std::printf("rejoin after a %.0f s cut: back in the seat %.2f s after the link came back\n", cut.seconds,
-                    since(healed));
-        EXPECT_EQ(of(games_->events_of(kCut), "room").back().value("name", ""), room) << "the same room";
-    }
-    expect_one_winner(kCut, score_before);
+TEST_F(Processes, APlayerCutOffForTenSecondsReturnsToHisSeatWithHisScoreAndAllNameOneWinner) {
+    cut_and_return({5, 10, 81});
 }
 
-auto cut_name = [](const auto& info) { return std::string(info.param.name); };
-INSTANTIATE_TEST_SUITE_P(Cuts, PartitionedPlayer, ::testing::Values(Cut{"TenSeconds", 5, 10, 81}), cut_name);
 // Off for now: cut off this long, the game plays on by itself, its bot reaches the trophy
 // (zone 1 is won in about 42 s) and it ends the match with its own win, which the room never
 // heard; back on the link it names itself winner while the others name another. On again once a
 // game that cannot hear its room holds its match (or its goal waits for the room's word).
-INSTANTIATE_TEST_SUITE_P(DISABLED_LongCuts, PartitionedPlayer, ::testing::Values(Cut{"FortySeconds", 1, 40, 91}),
-                         cut_name);
+TEST_F(Processes, DISABLED_APlayerCutOffForFortySecondsReturnsToHisSeatWithHisScoreAndAllNameOneWinner) {
+    cut_and_return({1, 40, 91});
+}
 
 // 150 ms +- 50 ms each way and 5 % of packets lost both ways, for one player only.
-TEST_F(JuegoFaults, APlayerBehindASlowLossyLinkPlaysTheMatchOutWithTheSameWinner) {
+TEST_F(Processes, APlayerBehindASlowLossyLinkPlaysTheMatchOutWithTheSameWinner) {
     FaultyNet::Options o;
     o.behind_wire = {3};
     o.delay = "150+50";

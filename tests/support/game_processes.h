@@ -46,8 +46,8 @@ public:
     // Starts game k and waits until its log says it is in a room.
     bool start_in_room(int k, int seed, double quit_after, const std::vector<std::string>& settings = {},
                        const std::string& netns = {}, double seconds = 20);
-    Program& game(int k) { return *games_.at(std::size_t(k)); }
-    std::filesystem::path log(int k) const;
+    Program& game(int k) { return *games_.at(std::size_t(k)); }  // game k's process, once started
+    std::filesystem::path log(int k) const;                        // game k's event log
     std::vector<nlohmann::json> events_of(int k) const { return events(log(k)); }
     // What game k said about its link and rooms, for a failure's message.
     std::string net_trail(int k) const;
@@ -62,7 +62,6 @@ public:
     };
     // Waits up to `seconds` for game k to print its outcome, then for its exit.
     Outcome finish(int k, double seconds);
-    void stop_all() { games_.clear(); }
 private:
     std::filesystem::path dir_;
     std::string exe_, rooms_setting_;

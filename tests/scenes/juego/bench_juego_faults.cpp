@@ -1,7 +1,8 @@
 // Measures, over real game processes, how long a room goes without a master after the master's
 // process is killed (kill -> a survivor's "takeover"), and how long a player whose link was cut
 // takes to sit in his seat again once the link is back. Not a test: run by
-// scripts/bench_juego_faults, which prints min/median/max of both.
+// scripts/bench_juego_faults, which prints min/median/max of both. Arguments: kills, cuts, cut
+// seconds, and the cut game's link time-out in ms (0: the game's default).
 #include <signal.h>
 #include <unistd.h>
 
@@ -71,7 +72,7 @@ double one_kill(int run) {
 }
 
 // Seconds from the link's return to the cut player's seat; negative when not back in 60 s.
-double one_cut(int run, double cut_s) {
+double one_cut(int run, double cut_s, int link_timeout_ms) {
     Scratch s("cut" + std::to_string(run));
     FaultyNet::Options o;
     o.behind_wire = {};
@@ -86,10 +87,16 @@ double one_cut(int run, double cut_s) {
                                    "--stats-interval", "0"});
     if (rooms.wait_line("listening on", 20).empty()) return -1;
     GameSet g(s.dir, ARANEA_EXE, "rooms_url=" + address);
-    for (int k = 0; k < 3; ++k)
-        if (!g.start_in_room(k, 500 + 10 * run + k, 90, {}, net.ns(k + 1), 40)) return -1;
-    idle(g, 4);
     const int cut = 1 + run % 2;  // the players who joined, in turn
+    std::vector<std::string> own;
+    if (link_timeout_ms > 0) {
+        own.emplace_back("net_peer_timeout_ms=");
+        own.back() += std::to_string(link_timeout_ms);
+    }
+    for (int k = 0; k < 3; ++k)
+        if (!g.start_in_room(k, 500 + 10 * run + k, 90, k == cut ? own : std::vector<std::string>{}, net.ns(k + 1), 40))
+            return -1;
+    idle(g, 4);
     if (!net.partition(cut + 1)) return -1;
     idle(g, cut_s);
     if (!net.heal(cut + 1)) return -1;
@@ -121,6 +128,8 @@ int main(int argc, char** argv) {
     const int kills = argc > 1 ? std::atoi(argv[1]) : 10;
     const int cuts = argc > 2 ? std::atoi(argv[2]) : 10;
     const double cut_s = argc > 3 ? std::atof(argv[3]) : 8;
+    // The cut game's own link time-out; shorter than the cut, it returns with its token.
+    const int link_timeout_ms = argc > 4 ? std::atoi(argv[4]) : 0;
     std::vector<double> hand_over, rejoin;
     for (int r = 0; r < kills; ++r) {
         hand_over.push_back(one_kill(r));
@@ -130,7 +139,7 @@ int main(int argc, char** argv) {
     const std::string why = cuts > 0 ? FaultyNet::cannot_run() : std::string();
     if (!why.empty()) std::printf("partitions not measured: %s\n", why.c_str());
     for (int r = 0; r < cuts && why.empty(); ++r) {
-        rejoin.push_back(one_cut(r, cut_s));
+        rejoin.push_back(one_cut(r, cut_s, link_timeout_ms));
         std::printf("cut %d (%.0f s): seated again %.2f s after the link came back\n", r + 1, cut_s, rejoin.back());
         std::fflush(stdout);
     }

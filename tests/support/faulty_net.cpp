@@ -119,6 +119,17 @@ FaultyNet::~FaultyNet() {
     }
 }
 
+std::string FaultyNet::ns(int i) const {
+    std::string name = tag_;
+    if (i == 0) {
+        name += 's';
+    } else {
+        name += 'c';
+        name += std::to_string(i);
+    }
+    return name;
+}
+
 bool FaultyNet::partition(int i) {
     // A table of its own, ahead of the loss rules, so that healing is one deletion.
     const std::string n = "ip netns exec " + ns(i) + " nft ";

@@ -30,7 +30,7 @@ public:
     bool ready() const { return ready_; }
     // Why the namespaces could not be made, when not ready.
     const std::string& why() const { return why_; }
-    std::string ns(int i) const { return tag_ + (i == 0 ? "s" : "c" + std::to_string(i)); }
+    std::string ns(int i) const;  // namespace i's name: 0 the shard's, 1..n the clients'
     static std::string ip(int i) { return "10.77.0." + std::to_string(i == 0 ? 1 : 10 + i); }
     // Cuts client i off: everything in and out of its link is dropped.
     bool partition(int i);

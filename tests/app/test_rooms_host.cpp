@@ -1,52 +1,23 @@
 // The room service a game with nothing configured finds or starts on loopback: a process of its
 // own that the starter does not own, that a second game finds, and that ends when left idle.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "app/rooms_host.h"
 #include "platform/net/rooms_probe.h"
+#include "support/game_processes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string free_address() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-}
-
-// A detached process is reaped by whoever adopted it; a zombie counts as gone.
-bool alive(int pid) {
-    if (::kill(pid, 0) != 0) return false;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pid_s, comm, state;
-    stat >> pid_s >> comm >> state;
-    return state != "Z";
-}
-
-bool gone_within(int pid, double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (!alive(pid)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return !alive(pid);
-}
+using aranea::test::alive;
+using aranea::test::free_address;
+using aranea::test::gone_within;
 
 struct Host {
     fs::path dir = fs::temp_directory_path() / ("aranea-rooms-host-" + std::to_string(::getpid()) + "-" +

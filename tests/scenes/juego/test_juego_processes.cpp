@@ -2,67 +2,23 @@
 // its end; then the same with the master's process killed mid-match, and with the game that
 // started the service for all killed.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "server/rooms/program.h"
+#include "support/game_processes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using aranea::test::Program;
-
-std::vector<nlohmann::json> events(const fs::path& log) {
-    std::vector<nlohmann::json> out;
-    std::ifstream in(log);
-    std::string line;
-    while (std::getline(in, line)) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (!j.is_discarded()) out.push_back(j);
-    }
-    return out;
-}
-
-std::vector<nlohmann::json> of(const std::vector<nlohmann::json>& ev, const std::string& name) {
-    std::vector<nlohmann::json> out;
-    for (auto& e : ev)
-        if (e.value("event", "") == name) out.push_back(e);
-    return out;
-}
-
-std::string free_address() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-}
-
-bool alive(int pid) {
-    if (pid <= 0 || ::kill(pid, 0) != 0) return false;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pid_s, comm, state;
-    stat >> pid_s >> comm >> state;
-    return state != "Z";
-}
+using namespace aranea::test;
 
 class Processes : public ::testing::Test {
 protected:
@@ -84,46 +40,26 @@ protected:
         where_ = "rooms_url=" + address_;
     }
     void TearDown() override {
-        games_.clear();
+        set_.reset();
         rooms_.reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    fs::path log(int k) const { return dir_ / ("game" + std::to_string(k)) / "events.jsonl"; }
-    // What game k said about its link and rooms, for a failure's message.
-    std::string net_trail(int k) const {
-        std::string out;
-        for (auto& e : events(log(k))) {
-            const std::string ev = e.value("event", "");
-            if (ev == "net" || ev == "room" || ev == "player" || ev == "end") out += e.dump() + "\n";
-        }
-        return out;
+    GameSet& games() {
+        if (!set_) set_ = std::make_unique<GameSet>(dir_, ARANEA_EXE, where_);
+        return *set_;
     }
+    fs::path log(int k) { return games().log(k); }
+    std::string net_trail(int k) { return games().net_trail(k); }
     // Starts game k and waits until it is in a room.
     bool start_game(int k, int seed, const std::vector<std::string>& settings = {}) {
-        fs::create_directories(dir_ / ("game" + std::to_string(k)));
-        std::vector<std::string> args{"--headless", "--scene", "Juego", "--autoplay", "--print-outcome",
-                                      "--seed", std::to_string(seed), "--quit-after", "100",
-                                      "--data-dir", (dir_ / ("game" + std::to_string(k))).string(),
-                                      "--event-log", log(k).string(), "--set", where_,
-                                      "--set", "autoplay_zone=1"};
-        for (const auto& kv : settings) {
-            args.push_back("--set");
-            args.push_back(kv);
-        }
-        games_.push_back(std::make_unique<Program>(ARANEA_EXE, args));
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < until) {
-            if (!of(events(log(k)), "room").empty()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return games().start_in_room(k, seed, 100, settings);
     }
     fs::path dir_;
     std::string address_;
     std::string where_;  // the setting that leads a game to its room service
     std::unique_ptr<Program> rooms_;
-    std::vector<std::unique_ptr<Program>> games_;
+    std::unique_ptr<GameSet> set_;
 };
 
 TEST_F(Processes, ThreeGamesPlayOneRoomToItsEnd) {
@@ -139,8 +75,8 @@ TEST_F(Processes, ThreeGamesPlayOneRoomToItsEnd) {
     }
     std::string winner;
     for (int k = 0; k < 3; ++k) {
-        EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not end";
-        EXPECT_EQ(games_[k]->wait_exit(10), 0);
+        EXPECT_FALSE(games().game(k).wait_line("match ", 110).empty()) << "game " << k << " did not end";
+        EXPECT_EQ(games().game(k).wait_exit(10), 0);
         auto end = of(events(log(k)), "end");
         ASSERT_FALSE(end.empty()) << "game " << k;
         const std::string w = end.back()["winner"];
@@ -153,9 +89,9 @@ TEST_F(Processes, ThreeGamesPlayOneRoomToItsEnd) {
 TEST_F(Processes, ANewMasterTakesTheSpidersOnWhenTheMasterIsKilled) {
     for (int k = 0; k < 3; ++k) ASSERT_TRUE(start_game(k, 41 + k)) << "game " << k << " found no room";
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    games_[0]->signal(SIGKILL);
+    games().game(0).signal(SIGKILL);
     const auto killed = std::chrono::steady_clock::now();
-    (void)games_[0]->wait_exit(5);
+    (void)games().game(0).wait_exit(5);
     // One of the two is made master and has the spiders moving again: within the shard's
     // silence limit (3 s) and a tick, from where they stood, with no spider jumping.
     std::vector<nlohmann::json> takeover;
@@ -175,7 +111,7 @@ TEST_F(Processes, ANewMasterTakesTheSpidersOnWhenTheMasterIsKilled) {
     std::printf("hand-over: spiders moving %.2f s after the kill (%.2f s after the switch) on game %d\n", seen_after,
                 takeover[0]["after"].get<double>(), taker);
     for (int k = 1; k < 3; ++k) {
-        EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not go on to the end";
+        EXPECT_FALSE(games().game(k).wait_line("match ", 110).empty()) << "game " << k << " did not go on to the end";
         auto ev = events(log(k));
         auto left = of(ev, "player");
         bool saw_leave = false;
@@ -203,36 +139,20 @@ TEST_F(Processes, AGameSilentForSecondsReturnsToItsSeatWithItsScore) {
             << "game " << k << " found no room";
     const std::string name = of(events(log(1)), "room")[0].value("name", "");
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    int score_before = 0;
-    for (auto& e : of(events(log(1)), "score")) score_before = std::max(score_before, e.value("total", 0));
-    games_[1]->signal(SIGSTOP);
+    const int score_before = best_score(events(log(1)));
+    games().game(1).signal(SIGSTOP);
     const auto stopped = std::chrono::steady_clock::now();
-    auto left_seen = [&](int k) {
-        for (auto& p : of(events(log(k)), "player"))
-            if (p["action"] == "left") return true;
-        return false;
-    };
+    auto left_seen = [&](int k) { return saw_left(events(log(k))); };
     while (!(left_seen(0) && left_seen(2)) && std::chrono::steady_clock::now() - stopped < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(left_seen(0) && left_seen(2)) << "the silent game stayed on the others' screens";
     std::this_thread::sleep_until(stopped + std::chrono::seconds(8));
-    games_[1]->signal(SIGCONT);
+    games().game(1).signal(SIGCONT);
 
     // Its own link either timed out (a reliable message was in flight when it froze), and it
     // returned with its token, or it never noticed, and the room seated it again at its next word.
-    auto back = [&] {
-        for (auto& r : of(events(log(1)), "room"))
-            if (r.value("resumed", false)) return true;
-        return false;
-    };
-    auto seen_back = [&](int k) {
-        bool gone = false;
-        for (auto& p : of(events(log(k)), "player")) {
-            if (p["action"] == "left") gone = true;
-            else if (gone && p["action"] == "joined") return true;
-        }
-        return false;
-    };
+    auto back = [&] { return resumed(events(log(1))); };
+    auto seen_back = [&](int k) { return saw_return(events(log(k))); };
     auto seated = [&] { return back() || (seen_back(0) && seen_back(2)); };
     const auto resumed_at = std::chrono::steady_clock::now();
     while (!seated() && std::chrono::steady_clock::now() - resumed_at < std::chrono::seconds(40))
@@ -245,14 +165,10 @@ TEST_F(Processes, AGameSilentForSecondsReturnsToItsSeatWithItsScore) {
 
     // Then the game dies and is started again on its data directory: back to the same seat.
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    games_[1]->signal(SIGKILL);
-    (void)games_[1]->wait_exit(5);
+    games().game(1).signal(SIGKILL);
+    (void)games().game(1).wait_exit(5);
     fs::remove(log(1));
-    games_[1] = std::make_unique<Program>(
-        ARANEA_EXE, std::vector<std::string>{"--headless", "--scene", "Juego", "--autoplay", "--print-outcome",
-                                             "--seed", "71", "--quit-after", "90", "--data-dir",
-                                             (dir_ / "game1").string(), "--event-log", log(1).string(), "--set",
-                                             where_, "--set", "autoplay_zone=1"});
+    games().start(1, 71, 90);
     const auto restarted = std::chrono::steady_clock::now();
     while (!back() && std::chrono::steady_clock::now() - restarted < std::chrono::seconds(20))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -263,13 +179,15 @@ TEST_F(Processes, AGameSilentForSecondsReturnsToItsSeatWithItsScore) {
 
     std::string winners[3];
     for (int k = 0; k < 3; ++k) {
-        EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not end";
-        EXPECT_EQ(games_[k]->wait_exit(10), 0);
+        EXPECT_FALSE(games().game(k).wait_line("match ", 110).empty()) << "game " << k << " did not end";
+        EXPECT_EQ(games().game(k).wait_exit(10), 0);
         auto ev = events(log(k));
         auto end = of(ev, "end");
         ASSERT_EQ(end.size(), 1u) << "game " << k;
         winners[k] = end[0].value("winner", "");
-        if (k != 1) EXPECT_TRUE(seen_back(k)) << "game " << k << " saw game 1 come back";
+        if (k != 1) {
+            EXPECT_TRUE(seen_back(k)) << "game " << k << " saw game 1 come back";
+        }
     }
     EXPECT_GE(of(events(log(1)), "end")[0].value("score", 0), score_before) << "the returning player kept his score";
     EXPECT_FALSE(winners[0].empty());
@@ -288,8 +206,7 @@ protected:
     void TearDown() override {
         if (alive(host_pid_)) {
             ::kill(host_pid_, SIGTERM);
-            for (int i = 0; i < 100 && alive(host_pid_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (alive(host_pid_)) ::kill(host_pid_, SIGKILL);
+            if (!gone_within(host_pid_, 5)) ::kill(host_pid_, SIGKILL);
         }
         Processes::TearDown();
     }
@@ -304,14 +221,14 @@ TEST_F(OwnHost, TheTwoLeftFinishOneMatchWhenTheGameThatStartedTheServiceIsKilled
     for (int k = 1; k < 3; ++k) EXPECT_TRUE(of(events(log(k)), "rooms_host").empty()) << "game " << k << " used it";
 
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    games_[0]->signal(SIGKILL);
-    (void)games_[0]->wait_exit(5);
+    games().game(0).signal(SIGKILL);
+    (void)games().game(0).wait_exit(5);
     EXPECT_TRUE(alive(host_pid_)) << "the service went down with the game that started it";
 
     std::string winners[2];
     for (int k = 1; k < 3; ++k) {
-        EXPECT_FALSE(games_[k]->wait_line("match ", 110).empty()) << "game " << k << " did not go on to the end";
-        EXPECT_EQ(games_[k]->wait_exit(10), 0);
+        EXPECT_FALSE(games().game(k).wait_line("match ", 110).empty()) << "game " << k << " did not go on to the end";
+        EXPECT_EQ(games().game(k).wait_exit(10), 0);
         auto ev = events(log(k));
         bool saw_leave = false;
         for (auto& p : of(ev, "player")) saw_leave |= p["action"] == "left";

@@ -1,141 +1,22 @@
 // Three games in network namespaces of their own, reaching the shard through a link with
 // 100 ms +- 20 ms of delay each way and 5 % loss: reliable calls still arrive, in order;
 // streams keep moving; a client cut off entirely is reported left after the peer time-out.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <unistd.h>
-
-#include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <map>
-#include <thread>
 
 #include "platform/net/room_fixture.h"
-#include "server/rooms/program.h"
+#include "support/faulty_net.h"
 
 namespace aranea::test {
 namespace {
 
 using net::EventKind;
-namespace fs = std::filesystem;
-
-bool run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
-
-bool have(const char* tool) { return run(std::string("command -v ") + tool); }
-
-// Namespaces, switches and the faulty wire between them; all of it goes with the object.
-class FaultyNet {
-public:
-    static constexpr int kClients = 3;
-    FaultyNet() {
-        tag_ = "arf" + std::to_string(getpid() % 100000);
-        char tmpl[] = "/tmp/aranea-netfault.XXXXXX";
-        if (!mkdtemp(tmpl)) { why_ = "no temporary folder"; return; }
-        dir_ = tmpl;
-        if (!run("ip netns add " + ns(0))) { why_ = "cannot create network namespaces here"; return; }
-        made_ = 1;
-        for (int i = 1; i <= kClients; ++i) {
-            if (!run("ip netns add " + ns(i))) { why_ = "cannot create network namespaces here"; return; }
-            made_ = i + 1;
-        }
-        for (const char* s : {"srv", "cli"})
-            if (!run("vde_switch -s " + dir_ + "/" + s + " -d -p " + dir_ + "/" + s + ".pid")) {
-                why_ = "vde_switch did not start";
-                return;
-            }
-        wait_for_file(dir_ + "/srv/ctl");
-        wait_for_file(dir_ + "/cli/ctl");
-        // Delay both ways: each direction waits 100 ms, give or take 20. Without a console the
-        // filter must run detached.
-        if (!run("wirefilter -v " + dir_ + "/srv:" + dir_ + "/cli -d 100+20 --daemon --pidfile " + dir_ + "/wire.pid")) {
-            why_ = "wirefilter did not start";
-            return;
-        }
-        for (int i = 0; i <= kClients; ++i) {
-            procs_.push_back(std::make_unique<Program>("/usr/sbin/ip",
-                std::vector<std::string>{"netns", "exec", ns(i), "vde_plug2tap", "-s",
-                                         dir_ + (i == 0 ? "/srv" : "/cli"), "tap" + std::to_string(i)}));
-        }
-        for (int i = 0; i <= kClients; ++i) {
-            std::string tap = "tap" + std::to_string(i);
-            bool up = false;
-            for (int k = 0; k < 100 && !up; ++k) {
-                up = run("ip -n " + ns(i) + " link show " + tap);
-                if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            if (!up || !run("ip -n " + ns(i) + " addr add " + ip(i) + "/24 dev " + tap) ||
-                !run("ip -n " + ns(i) + " link set " + tap + " up") || !run("ip -n " + ns(i) + " link set lo up")) {
-                why_ = "the namespace links did not come up";
-                return;
-            }
-        }
-        // Loss on the clients' side, both ways.
-        for (int i = 1; i <= kClients; ++i) {
-            std::string n = "ip netns exec " + ns(i) + " nft ";
-            if (!run(n + "add table inet fault") ||
-                !run(n + "'add chain inet fault in { type filter hook input priority 0; }'") ||
-                !run(n + "'add chain inet fault out { type filter hook output priority 0; }'") ||
-                !run(n + "add rule inet fault in udp sport 5055 numgen random mod 100 '<' 5 drop") ||
-                !run(n + "add rule inet fault out udp dport 5055 numgen random mod 100 '<' 5 drop")) {
-                why_ = "nftables rules could not be set";
-                return;
-            }
-        }
-        ready_ = true;
-    }
-    ~FaultyNet() {
-        procs_.clear();
-        for (const char* s : {"wire", "srv", "cli"}) {
-            std::ifstream pid(dir_ + "/" + s + ".pid");
-            long p = 0;
-            if (pid >> p && p > 0) kill(pid_t(p), SIGTERM);
-        }
-        for (int i = 0; i < made_; ++i) run("ip netns del " + ns(i));
-        if (!dir_.empty()) {
-            std::error_code ec;
-            fs::remove_all(dir_, ec);
-        }
-    }
-    bool ready() const { return ready_; }
-    const std::string& why() const { return why_; }
-    std::string ns(int i) const { return tag_ + (i == 0 ? "s" : "c" + std::to_string(i)); }
-    static std::string ip(int i) { return "10.77.0." + std::to_string(i == 0 ? 1 : 10 + i); }
-    // Cuts a client off: everything in and out of its namespace is dropped.
-    bool partition(int i) {
-        std::string n = "ip netns exec " + ns(i) + " nft ";
-        return run(n + "insert rule inet fault in drop") && run(n + "insert rule inet fault out drop");
-    }
-    // Runs `f` with the calling thread inside namespace `i`; sockets and threads made there stay.
-    template <class F>
-    bool inside(int i, F f) {
-        int home = open("/proc/self/ns/net", O_RDONLY);
-        int there = open(("/run/netns/" + ns(i)).c_str(), O_RDONLY);
-        bool ok = home >= 0 && there >= 0 && setns(there, CLONE_NEWNET) == 0;
-        if (ok) f();
-        if (home >= 0) { setns(home, CLONE_NEWNET); close(home); }
-        if (there >= 0) close(there);
-        return ok;
-    }
-private:
-    static void wait_for_file(const std::string& p) {
-        for (int k = 0; k < 100 && !fs::exists(p); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::string tag_, dir_, why_;
-    int made_ = 0;
-    bool ready_ = false;
-    std::vector<std::unique_ptr<Program>> procs_;
-};
 
 TEST(NetworkFaults, CallsArriveInOrderStreamsMoveAndACutOffClientIsReportedLeft) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to make network namespaces";
-    for (const char* t : {"ip", "nft", "vde_switch", "vde_plug2tap", "wirefilter"})
-        if (!have(t)) GTEST_SKIP() << t << " is not installed";
-    if (access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/net/tun";
+    if (auto why = FaultyNet::cannot_run(); !why.empty()) GTEST_SKIP() << why;
     FaultyNet net;
     if (!net.ready()) GTEST_SKIP() << net.why();
 

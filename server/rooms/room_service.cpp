@@ -163,6 +163,26 @@ struct RoomService::Impl {
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
     std::unordered_map<std::string, std::unordered_set<Conn*>> lobby_members;  // by version
     std::unordered_map<std::string, SharedRoom> remote;                         // other shards' rooms
+    // Listed rooms with a free place, by version: a lobby joiner's list starts with these, so
+    // building it never walks every room of a full shard.
+    std::unordered_map<std::string, std::unordered_set<const Room*>> open_local;
+    std::unordered_map<std::string, std::unordered_set<std::string>> open_remote;  // keys of `remote`
+    static bool listed_open(const Room& r) {
+        return r.visible && r.state != net::RoomState::Ended && r.members.size() < std::size_t(r.max_players);
+    }
+    static bool listed_open(const SharedRoom& s) { return s.visible && !s.removed && s.players < s.max_players; }
+    void index_local(const Room& r, bool gone) {
+        auto& set = open_local[r.version];
+        if (!gone && listed_open(r)) set.insert(&r);
+        else set.erase(&r);
+    }
+    void index_remote(const std::string& k) {
+        auto it = remote.find(k);
+        auto nl = k.find('\n');
+        auto& set = open_remote[k.substr(0, nl)];
+        if (it != remote.end() && listed_open(it->second)) set.insert(k);
+        else set.erase(k);
+    }
     // Lobby news to send, oldest first; a room changed again keeps its place in the queue.
     std::unordered_map<std::string, SharedRoom> dirty;
     std::deque<std::string> dirty_order;
@@ -300,6 +320,7 @@ struct RoomService::Impl {
         if (fresh) dirty_order.push_back(key);
     }
     void room_changed(const Room& r, bool removed) {
+        index_local(r, removed);
         if (r.visible) mark_dirty(r.key, describe(r, removed));
         if (lobby) to_publish.insert(r.key);
     }
@@ -373,6 +394,7 @@ struct RoomService::Impl {
             std::string k = room_key(s.version, s.name);
             if (s.removed) remote.erase(k);
             else remote[k] = s;
+            index_remote(k);
             if (s.visible || s.removed) mark_dirty(k, s);
         }
     }
@@ -402,6 +424,9 @@ struct RoomService::Impl {
             if (it == remote.end() || it->second.players != s.players) mark_dirty(k, s);
         }
         remote = std::move(now_listed);
+        open_remote.clear();
+        for (auto& [k, s] : remote)
+            if (listed_open(s)) open_remote[s.version].insert(k);
     }
     void leave_lobby(Conn* c, bool tell) {
         if (!c->in_lobby) return;
@@ -636,16 +661,29 @@ struct RoomService::Impl {
         fbb.Clear();
         finish(fbb, w::Body::LobbyJoined, w::CreateLobbyJoined(fbb));
         send(c);
-        std::vector<SharedRoom> keep;
-        keep.reserve(rooms.size() + remote.size());
-        for (auto& [k, r] : rooms)
-            if (r->version == c->version && r->visible && r->state != net::RoomState::Ended) keep.push_back(describe(*r, false));
-        for (auto& [k, s] : remote) if (s.version == c->version && s.visible) keep.push_back(s);
         // With thousands of rooms the list is a sample: rooms with a free place first, since a
-        // player can join only those; later reports still bring news of any room.
-        if (int(keep.size()) > opt.max_listed_rooms) {
-            std::stable_partition(keep.begin(), keep.end(), [](const SharedRoom& s) { return s.players < s.max_players; });
-            keep.resize(std::size_t(opt.max_listed_rooms));
+        // player can join only those; full ones fill what is left. Later reports still bring
+        // news of any room.
+        std::size_t limit = std::size_t(std::max(0, opt.max_listed_rooms));
+        std::vector<SharedRoom> keep;
+        if (auto it = open_local.find(c->version); it != open_local.end())
+            for (const Room* r : it->second) {
+                if (keep.size() >= limit) break;
+                keep.push_back(describe(*r, false));
+            }
+        if (auto it = open_remote.find(c->version); it != open_remote.end())
+            for (const std::string& k : it->second) {
+                if (keep.size() >= limit) break;
+                if (auto s = remote.find(k); s != remote.end()) keep.push_back(s->second);
+            }
+        for (auto& [k, r] : rooms) {
+            if (keep.size() >= limit) break;
+            if (r->version == c->version && r->visible && r->state != net::RoomState::Ended && !listed_open(*r))
+                keep.push_back(describe(*r, false));
+        }
+        for (auto& [k, s] : remote) {
+            if (keep.size() >= limit) break;
+            if (s.version == c->version && s.visible && !listed_open(s)) keep.push_back(s);
         }
         std::vector<const SharedRoom*> list;
         for (auto& s : keep) list.push_back(&s);

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/rooms/admin_endpoint.h"
+#include "server/rooms/packet_pool.h"
 #include "server/rooms/room_service.h"
 
 namespace {
@@ -190,6 +191,8 @@ bool load_config(ServiceOptions& o, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the library makes anything: its packets and commands come from recycled blocks.
+    aranea::rooms::packet_pool::install();
     ServiceOptions o;
     double idle_exit_s = 0;
     for (int i = 1; i < argc; ++i) {

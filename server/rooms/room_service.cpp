@@ -421,7 +421,7 @@ struct RoomService::Impl {
         }
         for (auto& [k, s] : now_listed) {
             auto it = remote.find(k);
-            if (it == remote.end() || it->second.players != s.players) mark_dirty(k, s);
+            if (it == remote.end() || it->second.players != s.players || it->second.state != s.state) mark_dirty(k, s);
         }
         remote = std::move(now_listed);
         open_remote.clear();

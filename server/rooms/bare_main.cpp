@@ -55,7 +55,8 @@ struct BareRoom {
 
 class BareRelay {
 public:
-    explicit BareRelay(double hz) : ticks_(hz) {}
+    static constexpr double kGrid = 0.002;
+    explicit BareRelay(double hz) : ticks_(hz, kGrid) {}
 
     bool open(const char* ip, int port, int max_players) {
         ENetAddress a{};
@@ -92,9 +93,9 @@ public:
         double last = 0;
         while (!g_stop) {
             ::poll(&fd, 1, 1);
-            // Passes at most a millisecond apart, as the shard's: each one relays a batch.
-            double since = now_s() - last;
-            if (since < 0.001) std::this_thread::sleep_for(std::chrono::duration<double>(0.001 - since));
+            // Passes on the grid the rooms tick on, as the shard's: each one relays a batch.
+            double ahead = (std::floor(last / kGrid) + 1) * kGrid - now_s();
+            if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
             last = now_s();
             ENetEvent e;
             for (ENetHost* h : hosts_) {

@@ -111,7 +111,7 @@ const std::vector<Flag>& flags() {
                &ServiceOptions::strikes_to_disconnect),
         number("stats-interval", "s", "between two figures lines; 0: only on SIGUSR1", &ServiceOptions::stats_interval_s),
         number("registry-ttl", "s", "life of a room's entry in the shared lobby", &ServiceOptions::registry_ttl_s),
-        number("pass-interval-us", "us", "least time between two relay passes", &ServiceOptions::pass_interval_us),
+        number("pass-interval-us", "us", "grid of relay passes, where the rooms tick", &ServiceOptions::pass_interval_us),
         number("tick-hz", "ticks/s", "relay ticks a second: what a room member is owed leaves together (at least 1)",
                &ServiceOptions::tick_hz, [](ServiceOptions& o, double) { o.tick_hz = std::max(1.0, o.tick_hz); }),
         number("half-open-per-address", "handshakes", "handshakes at once from one address (at least 1)",

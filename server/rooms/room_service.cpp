@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -1120,7 +1121,7 @@ struct RoomService::Impl {
 
     core::Status open_hosts() {
         std::call_once(g_enet_once, [] { enet_initialize(); });
-        ticks = TickSchedule(opt.tick_hz);
+        ticks = TickSchedule(opt.tick_hz, opt.pass_interval_us / 1e6);
         AdmissionLimits lim;
         lim.half_open_per_address = opt.half_open_per_address;
         lim.half_open_total = opt.half_open_total;
@@ -1345,10 +1346,13 @@ void RoomService::run() {
     double last_pass = 0, pass_gap = m.opt.pass_interval_us / 1e6;
     while (!m.stop.load(std::memory_order_relaxed)) {
         ::poll(fds.data(), fds.size(), 2);
-        // Under load, passes closer than the pass interval wait a little so each one relays a
-        // batch: a peer then gets one datagram for several records, and slots are walked less.
-        double since = m.now() - last_pass;
-        if (since < pass_gap) std::this_thread::sleep_for(std::chrono::duration<double>(pass_gap - since));
+        // Under load a pass waits for the next point of the pass grid, where the rooms' ticks
+        // fall: each pass relays a batch, every peer is walked less often, and a tick is
+        // served as it comes rather than up to a pass later.
+        if (pass_gap > 0) {
+            double ahead = (std::floor(last_pass / pass_gap) + 1) * pass_gap - m.now();
+            if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+        }
         last_pass = m.now();
         double t = last_pass;
         if (t >= next_lobby) {

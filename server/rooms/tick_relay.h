@@ -35,7 +35,9 @@ private:
 
 class TickSchedule {
 public:
-    explicit TickSchedule(double hz);  // ticks a second; at least 1
+    // `hz` ticks a second (at least 1); with a `grid` (seconds), every phase falls on a multiple
+    // of it, so a loop that wakes on the grid finds ticks due exactly when it wakes.
+    explicit TickSchedule(double hz, double grid = 0);
     double period() const { return period_; }
 
     // A new room's ticks from `now` on; its phase spreads it among the others.
@@ -52,6 +54,7 @@ public:
 
 private:
     double period_;
+    double grid_ = 0;
     std::uint64_t added_ = 0;
     std::set<std::pair<double, std::uint64_t>> queue_;
     std::unordered_map<std::uint64_t, double> next_;

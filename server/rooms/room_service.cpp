@@ -1002,8 +1002,9 @@ struct RoomService::Impl {
                     finish(fbb, w::Body::Pong, w::CreatePong(fbb, m->ping_client_time, t, t - m->ping_at, next));
                     send(m, false, rules::kStreamChannel);
                 }
-                if (m->outbox.empty() || m->closing) continue;
+                if (m->closing) continue;
                 m->outbox.release(m->peer);
+                flush_peer(m->peer);
                 any = true;
             }
         }
@@ -1376,25 +1377,19 @@ void RoomService::run() {
             datagram_batch::new_pass(h->socket);
             // A few receive rounds so one busy host cannot starve the others; a round ends
             // early once the socket is found empty, and queued events drain without walks.
-            bool handled = false;
             for (int round = 0; round < 8; ++round) {
                 int r = enet_host_service(h, &e, 0);
                 while (r > 0) {
-                    handled = true;
                     m.on_event(e);
                     r = enet_host_check_events(h, &e);
                 }
                 if (datagram_batch::drained(h->socket)) break;
             }
-            if (handled) enet_host_flush(h);  // what the handlers queued
-            datagram_batch::flush(h->socket);
+            // What the handlers queued for links outside rooms leaves with the next service
+            // walk, a pass later; what room members are owed leaves at their room's tick.
         }
-        if (m.run_ticks(m.now())) {
-            for (ENetHost* h : m.hosts) {
-                enet_host_flush(h);
-                datagram_batch::flush(h->socket);
-            }
-        }
+        m.run_ticks(m.now());  // each member's datagram leaves at once, one peer at a time
+        datagram_batch::flush(m.hosts[0]->socket);  // the one socket, every host's datagrams
         if (m.lobby && t >= next_refresh) {
             std::vector<SharedRoom> mine;
             for (auto& [k, r] : m.rooms)

@@ -25,6 +25,20 @@ int Outbox::release(ENetPeer* peer) {
 
 void Outbox::drop() { release(nullptr); }
 
+void flush_peer(ENetPeer* peer) {
+    // The library's flush sends for each peer of the host's table in turn; a table of this
+    // one peer sends only its queue. Outgoing datagrams name the peer by its own fields, never
+    // by its place in the table.
+    ENetHost* h = peer->host;
+    ENetPeer* peers = h->peers;
+    std::size_t count = h->peerCount;
+    h->peers = peer;
+    h->peerCount = 1;
+    enet_host_flush(h);
+    h->peers = peers;
+    h->peerCount = count;
+}
+
 TickSchedule::TickSchedule(double hz, double grid) : period_(1.0 / std::max(1.0, hz)) {
     // A grid coarser than a tenth of the period would bunch the rooms' work.
     if (grid > 0 && grid <= period_ / 10) grid_ = grid;

@@ -33,6 +33,10 @@ private:
     std::vector<std::pair<_ENetPacket*, std::uint8_t>> items_;
 };
 
+// Hands the library's queue for this one peer to the socket now, without walking the other
+// peers of its host (a flush of the whole host walks every slot).
+void flush_peer(_ENetPeer* peer);
+
 class TickSchedule {
 public:
     // `hz` ticks a second (at least 1); with a `grid` (seconds), every phase falls on a multiple

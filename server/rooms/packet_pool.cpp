@@ -6,6 +6,16 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// An idle block is poisoned: a use after its release is reported as with the system's free.
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POOL_POISON(p, n) ((void)(p), (void)(n))
+#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace aranea::rooms::packet_pool {
 namespace {
 
@@ -25,6 +35,7 @@ struct Lists {
     ~Lists() {
         for (std::size_t c = 0; c < kClass.size(); ++c)
             while (Free* f = head[c]) {
+                POOL_UNPOISON(f, kClass[c]);
                 head[c] = f->next;
                 std::free(reinterpret_cast<std::uint8_t*>(f) - kHeader);
             }
@@ -49,6 +60,7 @@ void* allocate(std::size_t n) {
     if (c != kLarge) {
         Lists& l = t_lists;
         if (Free* f = l.head[c]) {
+            POOL_UNPOISON(f, kClass[c]);
             l.head[c] = f->next;
             --l.idle[c];
             return f;
@@ -72,6 +84,7 @@ void release(void* p) {
             f->next = l.head[c];
             l.head[c] = f;
             ++l.idle[c];
+            POOL_POISON(p, kClass[c]);
             return;
         }
     }

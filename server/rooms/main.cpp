@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/rooms/admin_endpoint.h"
+#include "server/rooms/packet_pool.h"
 #include "server/rooms/room_service.h"
 
 namespace {
@@ -110,7 +111,7 @@ const std::vector<Flag>& flags() {
                &ServiceOptions::strikes_to_disconnect),
         number("stats-interval", "s", "between two figures lines; 0: only on SIGUSR1", &ServiceOptions::stats_interval_s),
         number("registry-ttl", "s", "life of a room's entry in the shared lobby", &ServiceOptions::registry_ttl_s),
-        number("pass-interval-us", "us", "least time between two relay passes", &ServiceOptions::pass_interval_us),
+        number("pass-interval-us", "us", "grid of relay passes, where the rooms tick", &ServiceOptions::pass_interval_us),
         number("tick-hz", "ticks/s", "relay ticks a second: what a room member is owed leaves together (at least 1)",
                &ServiceOptions::tick_hz, [](ServiceOptions& o, double) { o.tick_hz = std::max(1.0, o.tick_hz); }),
         number("half-open-per-address", "handshakes", "handshakes at once from one address (at least 1)",
@@ -190,6 +191,8 @@ bool load_config(ServiceOptions& o, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the library makes anything: its packets and commands come from recycled blocks.
+    aranea::rooms::packet_pool::install();
     ServiceOptions o;
     double idle_exit_s = 0;
     for (int i = 1; i < argc; ++i) {

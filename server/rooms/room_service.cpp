@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -163,6 +164,26 @@ struct RoomService::Impl {
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
     std::unordered_map<std::string, std::unordered_set<Conn*>> lobby_members;  // by version
     std::unordered_map<std::string, SharedRoom> remote;                         // other shards' rooms
+    // Listed rooms with a free place, by version: a lobby joiner's list starts with these, so
+    // building it never walks every room of a full shard.
+    std::unordered_map<std::string, std::unordered_set<const Room*>> open_local;
+    std::unordered_map<std::string, std::unordered_set<std::string>> open_remote;  // keys of `remote`
+    static bool listed_open(const Room& r) {
+        return r.visible && r.state != net::RoomState::Ended && r.members.size() < std::size_t(r.max_players);
+    }
+    static bool listed_open(const SharedRoom& s) { return s.visible && !s.removed && s.players < s.max_players; }
+    void index_local(const Room& r, bool gone) {
+        auto& set = open_local[r.version];
+        if (!gone && listed_open(r)) set.insert(&r);
+        else set.erase(&r);
+    }
+    void index_remote(const std::string& k) {
+        auto it = remote.find(k);
+        auto nl = k.find('\n');
+        auto& set = open_remote[k.substr(0, nl)];
+        if (it != remote.end() && listed_open(it->second)) set.insert(k);
+        else set.erase(k);
+    }
     // Lobby news to send, oldest first; a room changed again keeps its place in the queue.
     std::unordered_map<std::string, SharedRoom> dirty;
     std::deque<std::string> dirty_order;
@@ -300,6 +321,7 @@ struct RoomService::Impl {
         if (fresh) dirty_order.push_back(key);
     }
     void room_changed(const Room& r, bool removed) {
+        index_local(r, removed);
         if (r.visible) mark_dirty(r.key, describe(r, removed));
         if (lobby) to_publish.insert(r.key);
     }
@@ -373,6 +395,7 @@ struct RoomService::Impl {
             std::string k = room_key(s.version, s.name);
             if (s.removed) remote.erase(k);
             else remote[k] = s;
+            index_remote(k);
             if (s.visible || s.removed) mark_dirty(k, s);
         }
     }
@@ -399,9 +422,12 @@ struct RoomService::Impl {
         }
         for (auto& [k, s] : now_listed) {
             auto it = remote.find(k);
-            if (it == remote.end() || it->second.players != s.players) mark_dirty(k, s);
+            if (it == remote.end() || it->second.players != s.players || it->second.state != s.state) mark_dirty(k, s);
         }
         remote = std::move(now_listed);
+        open_remote.clear();
+        for (auto& [k, s] : remote)
+            if (listed_open(s)) open_remote[s.version].insert(k);
     }
     void leave_lobby(Conn* c, bool tell) {
         if (!c->in_lobby) return;
@@ -636,16 +662,29 @@ struct RoomService::Impl {
         fbb.Clear();
         finish(fbb, w::Body::LobbyJoined, w::CreateLobbyJoined(fbb));
         send(c);
-        std::vector<SharedRoom> keep;
-        keep.reserve(rooms.size() + remote.size());
-        for (auto& [k, r] : rooms)
-            if (r->version == c->version && r->visible && r->state != net::RoomState::Ended) keep.push_back(describe(*r, false));
-        for (auto& [k, s] : remote) if (s.version == c->version && s.visible) keep.push_back(s);
         // With thousands of rooms the list is a sample: rooms with a free place first, since a
-        // player can join only those; later reports still bring news of any room.
-        if (int(keep.size()) > opt.max_listed_rooms) {
-            std::stable_partition(keep.begin(), keep.end(), [](const SharedRoom& s) { return s.players < s.max_players; });
-            keep.resize(std::size_t(opt.max_listed_rooms));
+        // player can join only those; full ones fill what is left. Later reports still bring
+        // news of any room.
+        std::size_t limit = std::size_t(std::max(0, opt.max_listed_rooms));
+        std::vector<SharedRoom> keep;
+        if (auto it = open_local.find(c->version); it != open_local.end())
+            for (const Room* r : it->second) {
+                if (keep.size() >= limit) break;
+                keep.push_back(describe(*r, false));
+            }
+        if (auto it = open_remote.find(c->version); it != open_remote.end())
+            for (const std::string& k : it->second) {
+                if (keep.size() >= limit) break;
+                if (auto s = remote.find(k); s != remote.end()) keep.push_back(s->second);
+            }
+        for (auto& [k, r] : rooms) {
+            if (keep.size() >= limit) break;
+            if (r->version == c->version && r->visible && r->state != net::RoomState::Ended && !listed_open(*r))
+                keep.push_back(describe(*r, false));
+        }
+        for (auto& [k, s] : remote) {
+            if (keep.size() >= limit) break;
+            if (s.version == c->version && s.visible && !listed_open(s)) keep.push_back(s);
         }
         std::vector<const SharedRoom*> list;
         for (auto& s : keep) list.push_back(&s);
@@ -963,8 +1002,9 @@ struct RoomService::Impl {
                     finish(fbb, w::Body::Pong, w::CreatePong(fbb, m->ping_client_time, t, t - m->ping_at, next));
                     send(m, false, rules::kStreamChannel);
                 }
-                if (m->outbox.empty() || m->closing) continue;
+                if (m->closing) continue;
                 m->outbox.release(m->peer);
+                flush_peer(m->peer);
                 any = true;
             }
         }
@@ -1082,7 +1122,7 @@ struct RoomService::Impl {
 
     core::Status open_hosts() {
         std::call_once(g_enet_once, [] { enet_initialize(); });
-        ticks = TickSchedule(opt.tick_hz);
+        ticks = TickSchedule(opt.tick_hz, opt.pass_interval_us / 1e6);
         AdmissionLimits lim;
         lim.half_open_per_address = opt.half_open_per_address;
         lim.half_open_total = opt.half_open_total;
@@ -1307,10 +1347,13 @@ void RoomService::run() {
     double last_pass = 0, pass_gap = m.opt.pass_interval_us / 1e6;
     while (!m.stop.load(std::memory_order_relaxed)) {
         ::poll(fds.data(), fds.size(), 2);
-        // Under load, passes closer than the pass interval wait a little so each one relays a
-        // batch: a peer then gets one datagram for several records, and slots are walked less.
-        double since = m.now() - last_pass;
-        if (since < pass_gap) std::this_thread::sleep_for(std::chrono::duration<double>(pass_gap - since));
+        // Under load a pass waits for the next point of the pass grid, where the rooms' ticks
+        // fall: each pass relays a batch, every peer is walked less often, and a tick is
+        // served as it comes rather than up to a pass later.
+        if (pass_gap > 0) {
+            double ahead = (std::floor(last_pass / pass_gap) + 1) * pass_gap - m.now();
+            if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+        }
         last_pass = m.now();
         double t = last_pass;
         if (t >= next_lobby) {
@@ -1334,25 +1377,19 @@ void RoomService::run() {
             datagram_batch::new_pass(h->socket);
             // A few receive rounds so one busy host cannot starve the others; a round ends
             // early once the socket is found empty, and queued events drain without walks.
-            bool handled = false;
             for (int round = 0; round < 8; ++round) {
                 int r = enet_host_service(h, &e, 0);
                 while (r > 0) {
-                    handled = true;
                     m.on_event(e);
                     r = enet_host_check_events(h, &e);
                 }
                 if (datagram_batch::drained(h->socket)) break;
             }
-            if (handled) enet_host_flush(h);  // what the handlers queued
-            datagram_batch::flush(h->socket);
+            // What the handlers queued for links outside rooms leaves with the next service
+            // walk, a pass later; what room members are owed leaves at their room's tick.
         }
-        if (m.run_ticks(m.now())) {
-            for (ENetHost* h : m.hosts) {
-                enet_host_flush(h);
-                datagram_batch::flush(h->socket);
-            }
-        }
+        m.run_ticks(m.now());  // each member's datagram leaves at once, one peer at a time
+        datagram_batch::flush(m.hosts[0]->socket);  // the one socket, every host's datagrams
         if (m.lobby && t >= next_refresh) {
             std::vector<SharedRoom> mine;
             for (auto& [k, r] : m.rooms)

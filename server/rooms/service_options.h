@@ -32,7 +32,7 @@ struct ServiceOptions {
     double seat_hold_s = 60;                 // how long a gone member's seat waits for his resume token
     double drain_s = 300;                    // after the first SIGTERM, longest wait for the rooms to empty
     std::string admin;                       // HOST:PORT of /health and /metrics; empty: none
-    int pass_interval_us = 1000;             // least time between two relay passes (ticks need no finer)
+    int pass_interval_us = 2000;             // relay passes wake on this grid; rooms tick on it too
     double tick_hz = 10;                     // relay ticks a second: a room's records leave together
     int half_open_per_address = 8;           // handshakes at once from one address
     int half_open_total = 1024;              // handshakes at once, all addresses

@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -19,6 +20,13 @@ std::string encode(const SharedRoom& r) {
     std::ostringstream o;
     o << r.version << '\t' << r.name << '\t' << r.address << '\t' << r.players << '\t' << r.max_players << '\t'
       << (r.visible ? 1 : 0) << '\t' << (r.removed ? 1 : 0);
+    // The match's state and play time follow "0" after a colon: a shard that reads only the
+    // removal flag still finds "1" exactly for a removed room and anything else for a listed one.
+    if (!r.removed) {
+        char more[48];
+        std::snprintf(more, sizeof more, ":%u:%.1f", unsigned(r.state), r.seconds_played);
+        o << more;
+    }
     return o.str();
 }
 
@@ -37,6 +45,16 @@ bool decode(const std::string& line, SharedRoom* r) {
     r->max_players = std::atoi(f[4].c_str());
     r->visible = f[5] == "1";
     r->removed = f[6] == "1";
+    r->state = 0;
+    r->seconds_played = 0;
+    if (auto c = f[6].find(':'); !r->removed && c != std::string::npos) {
+        unsigned state = 0;
+        double played = 0;
+        if (std::sscanf(f[6].c_str() + c, ":%u:%lf", &state, &played) == 2 && state <= 2 && played >= 0 && played < 1e7) {
+            r->state = std::uint8_t(state);
+            r->seconds_played = played;
+        }
+    }
     return !r->name.empty();
 }
 

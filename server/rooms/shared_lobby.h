@@ -23,8 +23,8 @@ struct SharedRoom {
     int max_players = 0;
     bool visible = true;
     bool removed = false;
-    std::uint8_t state = 0;       // waiting, playing, ended; rooms of other shards read waiting
-    double seconds_played = 0;
+    std::uint8_t state = 0;       // waiting, playing, ended
+    double seconds_played = 0;    // as of the entry's last write
 };
 
 class SharedLobby {

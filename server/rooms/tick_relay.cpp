@@ -25,12 +25,30 @@ int Outbox::release(ENetPeer* peer) {
 
 void Outbox::drop() { release(nullptr); }
 
-TickSchedule::TickSchedule(double hz) : period_(1.0 / std::max(1.0, hz)) {}
+void flush_peer(ENetPeer* peer) {
+    // The library's flush sends for each peer of the host's table in turn; a table of this
+    // one peer sends only its queue. Outgoing datagrams name the peer by its own fields, never
+    // by its place in the table.
+    ENetHost* h = peer->host;
+    ENetPeer* peers = h->peers;
+    std::size_t count = h->peerCount;
+    h->peers = peer;
+    h->peerCount = 1;
+    enet_host_flush(h);
+    h->peers = peers;
+    h->peerCount = count;
+}
+
+TickSchedule::TickSchedule(double hz, double grid) : period_(1.0 / std::max(1.0, hz)) {
+    // A grid coarser than a tenth of the period would bunch the rooms' work.
+    if (grid > 0 && grid <= period_ / 10) grid_ = grid;
+}
 
 void TickSchedule::add(std::uint64_t room, double now) {
     remove(room);
     // The golden-ratio sequence keeps any number of phases nearly even over the period.
     double phase = std::fmod(double(added_++) * 0.6180339887498949, 1.0) * period_;
+    if (grid_ > 0) phase = std::floor(phase / grid_) * grid_;
     double base = std::floor(now / period_) * period_;
     double t = base + phase;
     if (t < now) t += period_;

@@ -33,9 +33,15 @@ private:
     std::vector<std::pair<_ENetPacket*, std::uint8_t>> items_;
 };
 
+// Hands the library's queue for this one peer to the socket now, without walking the other
+// peers of its host (a flush of the whole host walks every slot).
+void flush_peer(_ENetPeer* peer);
+
 class TickSchedule {
 public:
-    explicit TickSchedule(double hz);  // ticks a second; at least 1
+    // `hz` ticks a second (at least 1); with a `grid` (seconds), every phase falls on a multiple
+    // of it, so a loop that wakes on the grid finds ticks due exactly when it wakes.
+    explicit TickSchedule(double hz, double grid = 0);
     double period() const { return period_; }
 
     // A new room's ticks from `now` on; its phase spreads it among the others.
@@ -52,6 +58,7 @@ public:
 
 private:
     double period_;
+    double grid_ = 0;
     std::uint64_t added_ = 0;
     std::set<std::pair<double, std::uint64_t>> queue_;
     std::unordered_map<std::uint64_t, double> next_;

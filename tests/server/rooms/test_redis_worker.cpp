@@ -1,18 +1,15 @@
 // A hung Redis never holds up the relay: with Redis stopped, records and joins of local rooms
 // go on, and the lobby's changes made meanwhile reach Redis once it answers again.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/net/room_fixture.h"
 #include "server/rooms/program.h"
 #include "server/rooms/raw_peer.h"
+#include "server/rooms/redis_support.h"
 #include "server/rooms/shared_lobby.h"
 
 namespace aranea::test {
@@ -21,26 +18,11 @@ namespace {
 namespace w = aranea::wire;
 namespace rules = aranea::net::wire_rules;
 
-int free_tcp_port() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
 TEST(RedisWorker, ARelayRunsOnWhileRedisIsStoppedAndTheLobbyCatchesUpAfter) {
-    if (!std::getenv("ARANEA_TEST_REDIS")) GTEST_SKIP() << "ARANEA_TEST_REDIS is not set (scripts/test starts a redis-server)";
-    // A Redis of this test's own, so it can be stopped.
-    int port = free_tcp_port();
-    Program redis("/usr/bin/redis-server", {"--bind", "127.0.0.1", "--port", std::to_string(port), "--save", "",
-                                            "--appendonly", "no", "--dir", "/tmp"});
-    ASSERT_FALSE(redis.wait_line("Ready to accept", 10).empty());
-    std::string url = "redis://127.0.0.1:" + std::to_string(port);
+    ARANEA_NEED_REDIS();
+    OwnRedis redis;  // of this test's own, so it can be stopped
+    ASSERT_TRUE(redis.ready());
+    std::string url = redis.url();
     rooms::ServiceOptions o = Shard::defaults();
     o.lobby_url = url;
     o.registry_ttl_s = 30;  // the entry outlives the stop: what changes is its player count

@@ -2,24 +2,19 @@
 // the room's shard, names claimed once, a dead shard's rooms gone.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/net/room_fixture.h"
 #include "server/rooms/program.h"
+#include "server/rooms/redis_support.h"
+#include "server/rooms/shared_lobby.h"
 
 namespace aranea::test {
 namespace {
 
 using net::EventKind;
-
-std::string redis_url() {
-    const char* v = std::getenv("ARANEA_TEST_REDIS");
-    return v ? v : "";
-}
 
 // Tests share one Redis: each plays under a game version of its own so their rooms never meet.
 std::string own_version() {
@@ -29,7 +24,7 @@ std::string own_version() {
 
 rooms::ServiceOptions shard_options() {
     rooms::ServiceOptions o = Shard::defaults();
-    o.lobby_url = redis_url();
+    o.lobby_url = suite_redis_url();
     o.registry_ttl_s = 2;
     return o;
 }
@@ -41,23 +36,8 @@ const net::RoomInfo* reported(const Peer& p, const std::string& name) {
     return last;
 }
 
-int free_tcp_port() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-#define NEED_REDIS() \
-    if (redis_url().empty()) GTEST_SKIP() << "ARANEA_TEST_REDIS is not set (scripts/test starts a redis-server)"
-
 TEST(SharedLobby, ARoomMadeOnOneShardIsListedAndJoinedThroughTheOther) {
-    NEED_REDIS();
+    ARANEA_NEED_REDIS();
     Shard one(shard_options()), two(shard_options());
     std::string v = own_version();
     Peer a("Ana007"), b("Bob002"), watcher("Eva001");
@@ -82,8 +62,68 @@ TEST(SharedLobby, ARoomMadeOnOneShardIsListedAndJoinedThroughTheOther) {
     EXPECT_EQ(a.calls()[0], "RPC_serie:5");
 }
 
+// What Redis holds of one shard's room, as another shard reads it.
+const rooms::SharedRoom* in_redis(std::vector<rooms::SharedRoom>* all, const std::string& version, const std::string& name) {
+    auto lobby = rooms::SharedLobby::open(suite_redis_url(), "127.0.0.1:3", 2);
+    all->clear();
+    if (!lobby || !lobby.value()->snapshot(all)) return nullptr;
+    for (auto& r : *all) if (r.version == version && r.name == name) return &r;
+    return nullptr;
+}
+
+TEST(SharedLobby, ARoomsStateAndPlayTimeReachTheOtherShardsLobby) {
+    ARANEA_NEED_REDIS();
+    Shard one(shard_options()), two(shard_options());
+    std::string v = own_version();
+    Peer a("Ana007"), b("Bob002"), watcher("Eva001");
+    connect(a, one.address(), v);
+    connect(b, two.address(), v);
+    connect(watcher, two.address(), v);
+    ASSERT_TRUE(watcher.client.join_lobby().is_ok());
+    enter(a, "Zone3_1000");
+    ASSERT_TRUE(settle({&watcher, &a}, [&] { return reported(watcher, "Zone3_1000") != nullptr; }));
+    EXPECT_EQ(reported(watcher, "Zone3_1000")->state, net::RoomState::Waiting);
+    std::vector<rooms::SharedRoom> all;
+    const rooms::SharedRoom* entry = in_redis(&all, v, "Zone3_1000");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->state, std::uint8_t(net::RoomState::Waiting));
+
+    // The master's trophy slot opens the match: the other shard's lobby hears it.
+    ASSERT_TRUE(a.client.call(1, "RPC_trofeo", net::Target::AllBuffered, {std::int32_t(1)}).is_ok());
+    ASSERT_TRUE(settle({&a, &watcher}, [&] {
+        auto* r = reported(watcher, "Zone3_1000");
+        return r && r->state == net::RoomState::Playing;
+    })) << "the other shard's lobby never saw the match start";
+    settle({&a, &watcher}, [] { return false; }, 1.5);
+    entry = in_redis(&all, v, "Zone3_1000");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->state, std::uint8_t(net::RoomState::Playing));
+    EXPECT_GT(entry->seconds_played, 0.5) << "the registry's refresh carries the time played";
+
+    // A change brings the time played along to the other shard's lobby.
+    enter(b, "Zone3_1000");
+    ASSERT_TRUE(settle({&a, &b, &watcher}, [&] {
+        auto* r = reported(watcher, "Zone3_1000");
+        return r && r->players == 2;
+    }));
+    EXPECT_EQ(reported(watcher, "Zone3_1000")->state, net::RoomState::Playing);
+    EXPECT_GT(reported(watcher, "Zone3_1000")->seconds_played, 1.0);
+
+    // The end takes it off every lobby.
+    ASSERT_TRUE(a.client.call(1, "RPC_juegoterminado", net::Target::AllBuffered, {std::string("Ana007"), std::int32_t(2)}).is_ok());
+    ASSERT_TRUE(settle({&a, &b, &watcher}, [&] {
+        auto* r = reported(watcher, "Zone3_1000");
+        return r && r->removed;
+    })) << "an ended room stays listed on the other shard";
+    Peer fresh("Fresh003");
+    connect(fresh, two.address(), v);
+    ASSERT_TRUE(fresh.client.join_lobby().is_ok());
+    ASSERT_TRUE(settle({&fresh}, [&] { return has(fresh, EventKind::RoomListUpdate); }));
+    EXPECT_EQ(reported(fresh, "Zone3_1000"), nullptr) << "a new lobby member on the other shard sees the ended room";
+}
+
 TEST(SharedLobby, TwoShardsCreatingOneNameAtOnceEndInOneRoom) {
-    NEED_REDIS();
+    ARANEA_NEED_REDIS();
     Shard one(shard_options()), two(shard_options());
     std::string v = own_version();
     for (const char* name : {"Zone2_1000", "Zone2_1001", "Zone2_1002", "Zone2_1003"}) {
@@ -99,12 +139,12 @@ TEST(SharedLobby, TwoShardsCreatingOneNameAtOnceEndInOneRoom) {
 }
 
 TEST(SharedLobby, AJoinSentToAShardThatNoLongerAnswersFailsAsGone) {
-    NEED_REDIS();
+    ARANEA_NEED_REDIS();
     std::string v = own_version();
     // An entry left by a shard that died a moment ago: its time-to-live has not run out yet.
     std::string key = "aranea:room:" + v + ":Zone4_1000";
     std::string value = v + "\tZone4_1000\t127.0.0.1:9\t1\t3\t1\t0";
-    ASSERT_EQ(std::system(("redis-cli -u " + redis_url() + " SET " + key + " '" + value + "' EX 30 >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("redis-cli -u " + suite_redis_url() + " SET " + key + " '" + value + "' EX 30 >/dev/null").c_str()), 0);
     Shard shard(shard_options());
     Peer a("Ana007");
     connect(a, shard.address(), v);
@@ -113,19 +153,15 @@ TEST(SharedLobby, AJoinSentToAShardThatNoLongerAnswersFailsAsGone) {
     ASSERT_FALSE(a.of(EventKind::JoinFailed).empty());
     EXPECT_EQ(a.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::Gone);
     EXPECT_FALSE(a.client.in_room());
-    EXPECT_EQ(std::system(("redis-cli -u " + redis_url() + " DEL " + key + " >/dev/null").c_str()), 0);
+    EXPECT_EQ(std::system(("redis-cli -u " + suite_redis_url() + " DEL " + key + " >/dev/null").c_str()), 0);
 }
 
 TEST(SharedLobby, ShardsRideOutARedisRestart) {
-    NEED_REDIS();
-    // A Redis of this test's own, so it can be stopped and started again.
-    int port = free_tcp_port();
-    std::vector<std::string> args = {"--bind", "127.0.0.1", "--port", std::to_string(port), "--save", "",
-                                     "--appendonly", "no", "--dir", "/tmp"};
-    auto redis = std::make_unique<Program>("/usr/bin/redis-server", args);
-    ASSERT_FALSE(redis->wait_line("Ready to accept", 10).empty());
+    ARANEA_NEED_REDIS();
+    OwnRedis redis;  // of this test's own, so it can be stopped and started again
+    ASSERT_TRUE(redis.ready());
     rooms::ServiceOptions o = shard_options();
-    o.lobby_url = "redis://127.0.0.1:" + std::to_string(port);
+    o.lobby_url = redis.url();
     Shard one(o), two(o);
     std::string v = own_version();
     Peer a("Ana007"), b("Bob002"), watcher("Eva001");
@@ -136,13 +172,12 @@ TEST(SharedLobby, ShardsRideOutARedisRestart) {
     enter(a, "Zone5_1000");
     ASSERT_TRUE(settle({&watcher, &a}, [&] { return reported(watcher, "Zone5_1000") != nullptr; }));
 
-    redis.reset();  // gone: the shards keep playing what they hold
+    redis.stop();  // gone: the shards keep playing what they hold
     ASSERT_TRUE(a.client.call(1, "RPC_x", net::Target::All).is_ok());
     settle({&a, &watcher}, [] { return false; }, 1.5);
     EXPECT_FALSE(reported(watcher, "Zone5_1000")->removed) << "an unreachable Redis is not an empty lobby";
 
-    redis = std::make_unique<Program>("/usr/bin/redis-server", args);
-    ASSERT_FALSE(redis->wait_line("Ready to accept", 10).empty());
+    ASSERT_TRUE(redis.restart());
     // Back: a room made now on shard one reaches shard two's lobby again.
     bool seen = settle({&watcher, &a, &b}, [&] {
         if (!b.client.in_room() && b.client.state() != net::ClientState::Joining) (void)b.client.join_or_create("Zone5_2000");
@@ -153,9 +188,9 @@ TEST(SharedLobby, ShardsRideOutARedisRestart) {
 }
 
 TEST(SharedLobby, AKilledShardsRoomsLeaveTheLobbyAndItsPlayersAreDisconnected) {
-    NEED_REDIS();
+    ARANEA_NEED_REDIS();
     std::string v = own_version();
-    Program dying(ARANEA_ROOMS_EXE, {"--listen", "127.0.0.1:0", "--lobby", redis_url(), "--registry-ttl", "2",
+    Program dying(ARANEA_ROOMS_EXE, {"--listen", "127.0.0.1:0", "--lobby", suite_redis_url(), "--registry-ttl", "2",
                                      "--stats-interval", "0"});
     std::string line = dying.wait_line("listening on ");
     ASSERT_FALSE(line.empty());

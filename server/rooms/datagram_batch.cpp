@@ -261,9 +261,13 @@ struct Batch {
             if (it != route.end()) {
                 to = it->second;
             } else {
-                // Only a handshake's first datagram names no peer; anything else from a
-                // stranger has nobody to go to.
-                bool opens = len >= 2 && (((data[0] << 8 | data[1]) & 0x0FFF) == ENET_PROTOCOL_MAXIMUM_PEER_ID);
+                // Only a handshake's first datagram names no peer and opens with a connect;
+                // anything else from a stranger has nobody to go to, and takes no place.
+                const int header = len >= 2 ? (data[0] << 8 | data[1]) : 0;
+                const std::size_t first = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : 2;
+                bool opens = len >= first + sizeof(ENetProtocolConnect) &&
+                             (header & 0x0FFF) == ENET_PROTOCOL_MAXIMUM_PEER_ID &&
+                             (data[first] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT;
                 int best = -1;
                 for (std::size_t i = 0; opens && i < members.size(); ++i)
                     if (members[i].used < members[i].places &&

@@ -165,6 +165,34 @@ TEST(Admission, AHandshakeFloodFromOneSocketLeavesOtherAddressesToJoin) {
     EXPECT_GE(s.datagrams_refused, 9000) << "the flood was turned away at the door";
 }
 
+// A shard of several transport hosts on one socket sends each newcomer to one of them; stray
+// datagrams from strangers, with no handshake in them, must not use up those places.
+TEST(Admission, StrayDatagramsFromThousandsOfAddressesTakeNoPlace) {
+    rooms::ServiceOptions o = Shard::defaults();
+    o.max_connections = 4200;  // two hosts sharing the socket
+    Shard shard(o);
+    std::string address = shard.address();
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(std::uint16_t(std::stoi(address.substr(address.rfind(':') + 1))));
+    const std::uint8_t stray[2] = {0x0F, 0xFF};  // names no peer, carries nothing
+    for (int i = 0; i < 6000; ++i) {
+        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000100u + std::uint32_t(i % 200) + 10);  // 127.0.1.x
+        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        ::sendto(fd, stray, sizeof stray, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        ::close(fd);
+        if (i % 256 == 255) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    RawPeer a(address, "127.0.0.2"), b(address, "127.0.0.3");
+    EXPECT_TRUE(a.enter("Ana007", "Zone1_1000")) << "a player still finds a place";
+    EXPECT_TRUE(b.enter("Bob002", "Zone1_1000"));
+}
+
 TEST(Admission, AnOversizedMessageGetsItsReasonAndTheLinkPlaysOn) {
     Shard shard;
     RawPeer a(shard.address()), b(shard.address());

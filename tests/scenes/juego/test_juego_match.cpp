@@ -180,10 +180,13 @@ TEST_F(Match, TwoShotsInOneStreamIntervalReplayAsOne) {
     const std::size_t before = a.d->sesion->bytes_enviados();
     ASSERT_TRUE(run_until([&] { return a.d->sesion->bytes_enviados() != before; }));
     const int shots = own->shots();
-    a.d->disparo();
-    a.world->tick(kFrame);
-    a.d->disparo();
-    a.world->tick(kFrame);
+    // A press fires at the next physics step, which a frame does not always hold.
+    auto fire = [&](int count) {
+        a.d->disparo();
+        for (int f = 0; f < 6 && own->shots() < count; ++f) a.world->tick(kFrame);
+    };
+    fire(shots + 1);
+    fire(shots + 2);
     EXPECT_EQ(own->shots(), shots + 2);
     ASSERT_TRUE(run_until([&] { return copy->replayed_shots() >= 1; }));
     run_for(2.2);

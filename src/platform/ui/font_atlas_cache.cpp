@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -16,6 +17,7 @@ namespace {
 constexpr const char* where = "ui fonts";
 constexpr uint32_t file_magic = 0x41465241;  // "ARFA"
 constexpr uint32_t file_version = 1;
+constexpr off_t largest_file = off_t(64) << 20;  // bytes; an atlas of 4096 x 4096 and its glyphs fit
 
 FontAtlasStats g_stats;
 
@@ -29,6 +31,14 @@ struct FontHead {
     uint32_t glyphs;
     ImWchar fallback, ellipsis, dot, pad;
 };
+
+// The whole file in one read of its known size (a stream copy doubled and copied megabytes).
+std::optional<std::string> read_whole(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || st.st_size < 0) return std::nullopt;
+    // Larger than any atlas: read no more than would tell it is damaged.
+    return core::read_prefix(path, size_t(std::min(st.st_size, largest_file + 1)));
+}
 
 // FNV-1a over 8-byte words: the font files are megabytes, read at every start.
 uint64_t mix(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
@@ -57,7 +67,7 @@ std::optional<uint64_t> key_of(const std::vector<AtlasFont>& fonts, const ImWcha
         if (it == seen.end()) {
             struct stat st{};
             if (::stat(f.path.c_str(), &st) != 0) return std::nullopt;
-            auto bytes = core::read_file(f.path);
+            auto bytes = core::read_prefix(f.path, size_t(std::max<off_t>(0, st.st_size)));
             if (!bytes) return std::nullopt;
             uint64_t fh = mix(f.path.data(), f.path.size());
             fh = mix_value(int64_t(st.st_size), fh);
@@ -113,8 +123,8 @@ std::string serialise(const ImFontAtlas& atlas) {
 }
 
 // Rebuilds the atlas from a stored body; false (atlas left empty) when it does not parse.
-bool restore(ImFontAtlas& atlas, const std::string& body, size_t font_count) {
-    Reader r(body.data(), body.size());
+bool restore(ImFontAtlas& atlas, const char* body, size_t body_size, size_t font_count) {
+    Reader r(body, body_size);
     int32_t w = 0, h = 0;
     ImVec2 white;
     ImVec4 lines[IM_ARRAYSIZE(atlas.TexUvLines)];
@@ -193,7 +203,7 @@ std::vector<ImFont*> FontAtlasCache::fill(ImFontAtlas& atlas, const std::vector<
     if (!path.empty())
         if (auto k = key_of(fonts, ranges, atlas)) key = *k, keyed = true;
     if (keyed) {
-        if (auto bytes = core::read_file(path)) {
+        if (auto bytes = read_whole(path)) {
             Header h{};
             const char* why = nullptr;
             if (bytes->size() < sizeof h) why = "shorter than its header";
@@ -202,8 +212,8 @@ std::vector<ImFont*> FontAtlasCache::fill(ImFontAtlas& atlas, const std::vector<
                 const size_t n = bytes->size() - sizeof h;
                 if (h.magic != file_magic || h.version != file_version) why = "not a font atlas of this version";
                 else if (h.key != key) why = nullptr;  // other fonts, sizes or glyphs: quietly rebuilt
-                else if (h.size != n || h.digest != mix(bytes->data() + sizeof h, n)) why = "damaged";
-                else if (!restore(atlas, bytes->substr(sizeof h), fonts.size())) why = "unreadable";
+                else if (h.size != n || n > size_t(largest_file) || h.digest != mix(bytes->data() + sizeof h, n)) why = "damaged";
+                else if (!restore(atlas, bytes->data() + sizeof h, n, fonts.size())) why = "unreadable";
                 else {
                     ++g_stats.loaded;
                     return result();

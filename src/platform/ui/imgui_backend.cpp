@@ -13,6 +13,7 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/render/gpu.h"
+#include "platform/ui/font_atlas_cache.h"
 #include "platform/ui/painter.h"
 #include "platform/ui/text_shaper.h"
 
@@ -200,20 +201,22 @@ std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
 
     const std::string dir = ARANEA_UI_FONT_DIR;
     const char* files[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+    std::vector<AtlasFont> wanted;
     for (int bold = 0; bold < 2; ++bold) {
         std::string path = dir + "/" + files[bold];
-        if (!core::file_exists(path)) {
+        if (!core::file_exists(path))
             core::log_warning("ui fonts", path + " missing: texts use the built-in font (Latin only)");
-            continue;
-        }
-        for (int big = 0; big < 2; ++big) {
-            ImFontConfig cfg;
-            cfg.OversampleH = big ? 1 : 2;
-            cfg.OversampleV = 1;
-            d.fonts[bold * 2 + big] = io.Fonts->AddFontFromFileTTF(path.c_str(), big ? large_font : small_font, &cfg, d.ranges.Data);
-        }
+        for (int big = 0; big < 2; ++big) wanted.push_back(AtlasFont{path, big ? large_font : small_font, big ? 1 : 2});
     }
-    if (!d.fonts[0]) io.Fonts->AddFontDefault();
+    // Rasterising every glyph of four fonts was a tenth of the start: a later start reads it.
+    std::vector<ImFont*> made = FontAtlasCache().fill(*io.Fonts, wanted, d.ranges.Data);
+    for (size_t i = 0; i < made.size() && i < 4; ++i) d.fonts[i] = made[i];
+    if (!d.fonts[0]) {
+        // A built atlas takes no more fonts: without the regular face all texts use the built-in one.
+        io.Fonts->Clear();
+        for (ImFont*& f : d.fonts) f = nullptr;
+        io.Fonts->AddFontDefault();
+    }
     d.shaper = std::make_unique<TextShaper>();
     if (!d.shaper->ready()) {
         core::log_warning("ui fonts", "no shaping fonts; texts use the built-in atlas (Latin, Cyrillic, Greek)");

@@ -47,6 +47,12 @@ core::Object* up_to(core::Object* o, F&& test) {
     return nullptr;
 }
 
+bool takes_hits(core::Object& o) {
+    for (Graphic* g : o.get_all<Graphic>())
+        if (g->enabled() && g->raycast_target) return true;
+    return handler_of(&o) != nullptr;
+}
+
 std::weak_ptr<core::Object> weak(core::Object* o) {
     return o ? o->weak_self() : std::weak_ptr<core::Object>();
 }
@@ -74,16 +80,25 @@ void UiSystem::attach_window(render::Window& window) {
 
 UiSystem* UiSystem::of(const core::World& world) { return world.system<UiSystem>(); }
 
-std::vector<Canvas*> UiSystem::sorted_canvases() {
-    std::vector<Canvas*> out;
+const std::vector<Canvas*>& UiSystem::sorted_canvases() {
+    scratch_.clear();
     for (Canvas* c : world_.find_components<Canvas>()) {
         if (!c->enabled()) continue;
         bool nested = false;
         for (core::Object* p = c->object().parent(); p && !nested; p = p->parent()) nested = p->get<Canvas>() != nullptr;
-        if (!nested) out.push_back(c);
+        if (!nested) scratch_.emplace_back(c, c->sort_order);
     }
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sort_order < b->sort_order; });
-    return out;
+    if (scratch_ == seen_) return canvases_;
+    std::swap(seen_, scratch_);
+    canvases_.clear();
+    for (const auto& [c, order] : seen_) {
+        // Insertion keeps equal orders in the world's order, as a stable sort does, and a
+        // handful of canvases needs no buffer.
+        auto at = canvases_.end();
+        while (at != canvases_.begin() && (*(at - 1))->sort_order > order) --at;
+        canvases_.insert(at, c);
+    }
+    return canvases_;
 }
 
 void UiSystem::layout() {
@@ -122,13 +137,7 @@ void UiSystem::visit(core::Object& o, const Rect& parent, const Rect& clip, floa
             rt->set_computed(r, s);
         }
     }
-    bool hittable = false;
-    if (rt) {
-        for (Graphic* g : o.get_all<Graphic>())
-            if (g->enabled() && g->raycast_target) hittable = true;
-        if (handler_of(&o)) hittable = true;
-    }
-    nodes_.push_back(Node{&o, rt, clip, hittable});
+    nodes_.push_back(Node{&o, rt, clip});
     bool clips = std::find(clippers_.begin(), clippers_.end(), &o) != clippers_.end();
     Rect child_clip = clips ? intersect(clip, r) : clip;
     size_t mark = nodes_.size();
@@ -148,9 +157,11 @@ void UiSystem::visit(core::Object& o, const Rect& parent, const Rect& clip, floa
 
 core::Object* UiSystem::hit(glm::vec2 p) {
     layout();
+    // Whether an object takes hits is asked only here, under the point: a frame's layout
+    // would otherwise walk every component of every UI object for the few presses there are.
     for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
-        if (!it->hittable || !it->rect) continue;
-        if (inside(it->rect->screen_rect(), p) && inside(it->clip, p)) return it->object;
+        if (!it->rect || !inside(it->rect->screen_rect(), p) || !inside(it->clip, p)) continue;
+        if (takes_hits(*it->object)) return it->object;
     }
     return nullptr;
 }

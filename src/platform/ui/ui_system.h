@@ -79,7 +79,11 @@ private:
         glm::vec2 start{0, 0}, last{0, 0};
         bool dragging = false;
     };
-    std::vector<Canvas*> sorted_canvases();
+    // Root canvases by sort order; sorted again only when the set or an order changed.
+    const std::vector<Canvas*>& sorted_canvases();
+    std::vector<Canvas*> canvases_;                 // sorted, as last laid out
+    std::vector<std::pair<Canvas*, int>> seen_;     // last frame's roots and orders, world order
+    std::vector<std::pair<Canvas*, int>> scratch_;
     core::World& world_;
     render::Renderer* renderer_;
     std::weak_ptr<void> renderer_alive_;
@@ -93,7 +97,6 @@ private:
         core::Object* object;
         RectTransform* rect;
         Rect clip;
-        bool hittable;
     };
     std::vector<Node> nodes_;
     void visit(core::Object& o, const Rect& parent, const Rect& clip, float scale);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -63,11 +64,16 @@ std::string printable(const std::string& s) {
     return out;
 }
 
-// One open connection as the header watchdog sees it.
+// One open connection as the header watchdog sees it, and the upload it may wait for.
 struct Watched {
     int fd = -1;
     bool armed = true;
     Clock::time_point deadline;
+    // Set while the connection is suspended for the store's writer; stored is its answer.
+    bool upload_waiting = false;
+    std::atomic<bool> upload_stored{false};
+    MHD_Connection* connection = nullptr;
+    RankingService::State* state = nullptr;
 };
 
 // Query values by key, each with how often it came; values may hold NUL bytes.
@@ -114,6 +120,11 @@ struct RankingService::State {
         if (prepared.plain) MHD_destroy_response(prepared.plain);
         if (prepared.gzip) MHD_destroy_response(prepared.gzip);
     }
+
+    // Uploads whose connection is suspended; stop waits for them (a suspended connection must
+    // be resumed before the library stops). Once stopping, uploads are written in place.
+    std::atomic<int> suspended{0};
+    std::atomic<bool> stopping{false};
 
     std::mutex watch_mutex;
     std::unordered_set<Watched*> watched;
@@ -230,9 +241,17 @@ struct RankingService::State {
     MHD_Result register_name(MHD_Connection* c, const std::string& path, const char* method);
     MHD_Result rename(MHD_Connection* c, const std::string& path, const char* method);
 
-    // Takes a token of budget for the peer; false after answering 429 with the refusal body.
-    bool within_budget(MHD_Connection* c, const char* method, const std::string& path, Budget budget,
-                       const char* refusal, MHD_Result& answered);
+    // The writes' common part: the peer's budget (429 with refusal when spent), then the query
+    // given to answer, whose body is sent with 200; answer returns nullopt when it has queued
+    // the request (the connection suspended) and will be answered later.
+    template <class Answer>
+    MHD_Result write(MHD_Connection* c, const char* method, const std::string& path, Budget budget,
+                     const char* refusal, Answer&& answer);
+    // A queued upload's connection waits suspended (its loop serves the others meanwhile),
+    // and is resumed with the answer once the writer has committed it.
+    static void hold_upload(void* context);
+    static void stored_upload(void* context, bool stored);
+
     // The secret given once ("\x01", which fails validation, when given more than once).
     static std::string secret_of(const Params& p);
 };
@@ -274,6 +293,8 @@ void on_connection(void* cls, MHD_Connection* c, void** socket_context, MHD_Conn
         w->fd = info ? info->connect_fd : -1;
         w->deadline = Clock::now() + st->header_deadline();
         w->armed = w->fd >= 0;
+        w->connection = c;
+        w->state = st;
         std::lock_guard lock(st->watch_mutex);
         st->watched.insert(w);
         *socket_context = w;
@@ -351,6 +372,11 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
         *req_cls = &answered;
         return st->handle(c, url, method);
     }
+    // Resumed: the upload it waited for is written (or refused).
+    if (Watched* w = watched_of(c); w && w->upload_waiting) {
+        w->upload_waiting = false;
+        return st->reply(c, method, url, 200, w->upload_stored.load() ? "true" : "false", kText);
+    }
     // Data of a body refused above: dropped unread.
     *upload_size = 0;
     return MHD_YES;
@@ -383,56 +409,83 @@ std::string RankingService::State::secret_of(const Params& p) {
     return secret.value_or("");
 }
 
-bool RankingService::State::within_budget(MHD_Connection* c, const char* method, const std::string& path,
-                                          Budget budget, const char* refusal, MHD_Result& answered) {
+template <class Answer>
+MHD_Result RankingService::State::write(MHD_Connection* c, const char* method, const std::string& path,
+                                        Budget budget, const char* refusal, Answer&& answer) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     RateVerdict v = limits.take(budget, client_key(info ? info->client_addr : nullptr));
-    if (v.allowed) return true;
-    // The body is the protocol's own "not done": the game keeps the upload for later.
-    answered = reply(c, method, path, MHD_HTTP_TOO_MANY_REQUESTS, refusal, kText,
+    if (!v.allowed) {
+        // The body is the protocol's own "not done": the game keeps the upload for later.
+        return reply(c, method, path, MHD_HTTP_TOO_MANY_REQUESTS, refusal, kText,
                      {{MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(v.retry_after_s)}});
-    return false;
+    }
+    Params p;
+    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
+    std::optional<std::string> body = answer(p);
+    if (!body) return MHD_YES;   // suspended: answered when resumed
+    return reply(c, method, path, 200, *body, kText);
 }
 
 MHD_Result RankingService::State::upload(MHD_Connection* c, const std::string& path, const char* method) {
-    MHD_Result answered = MHD_NO;
-    if (!within_budget(c, method, path, Budget::upload, "false", answered)) return answered;
-    Params p;
-    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
-    auto name = single(p, "name");
-    auto points = single(p, "puntos");
-    auto avatar = single(p, "avatar");
-    auto trophies = single(p, "cofres");
-    auto zone = single(p, "campo");
-    std::optional<int64_t> pv, av, cv, zv;
-    if (points) pv = parse_decimal(*points, kMaxScore);
-    if (avatar) av = parse_decimal(*avatar, kMaxAvatar);
-    if (trophies) cv = parse_decimal(*trophies, kMaxScore);
-    if (zone) zv = parse_decimal(*zone, kZones);
-    if (!name || !pv || !av || !cv || !zv || *zv < 1) return reply(c, method, path, 200, "false", kText);
-    Upload u{*name, static_cast<int>(*zv), *pv, *cv, *av, secret_of(p), /*create_if_unknown=*/false};
-    return reply(c, method, path, 200, store->upload(u) ? "true" : "false", kText);
+    return write(c, method, path, Budget::upload, "false", [&](const Params& p) -> std::optional<std::string> {
+        auto name = single(p, "name");
+        auto points = single(p, "puntos");
+        auto avatar = single(p, "avatar");
+        auto trophies = single(p, "cofres");
+        auto zone = single(p, "campo");
+        std::optional<int64_t> pv, av, cv, zv;
+        if (points) pv = parse_decimal(*points, kMaxScore);
+        if (avatar) av = parse_decimal(*avatar, kMaxAvatar);
+        if (trophies) cv = parse_decimal(*trophies, kMaxScore);
+        if (zone) zv = parse_decimal(*zone, kZones);
+        if (!name || !pv || !av || !cv || !zv || *zv < 1) return "false";
+        Upload u{*name, static_cast<int>(*zv), *pv, *cv, *av, secret_of(p), /*create_if_unknown=*/false};
+        // Stopping: written in place, since the library must stop with no connection suspended.
+        if (stopping.load()) return store->upload(u) ? "true" : "false";
+        Watched* w = watched_of(c);
+        if (!w) return "false";
+        // Counted before stopping is read again: stop either waits for this upload or it is
+        // written in place.
+        suspended.fetch_add(1);
+        std::optional<bool> stored;
+        if (stopping.load()) stored = store->upload(u);
+        else stored = store->upload_or_queue(u, &State::stored_upload, &State::hold_upload, w);
+        if (!stored) return std::nullopt;   // queued: the connection waits, not this loop
+        suspended.fetch_sub(1);
+        return *stored ? "true" : "false";
+    });
+}
+
+void RankingService::State::hold_upload(void* context) {
+    auto* w = static_cast<Watched*>(context);
+    w->upload_waiting = true;
+    MHD_suspend_connection(w->connection);
+}
+
+void RankingService::State::stored_upload(void* context, bool stored) {
+    auto* w = static_cast<Watched*>(context);
+    State* st = w->state;
+    w->upload_stored.store(stored);
+    // Resumed, the connection may be answered and closed at once: w is not touched after.
+    MHD_resume_connection(w->connection);
+    st->suspended.fetch_sub(1);
 }
 
 MHD_Result RankingService::State::register_name(MHD_Connection* c, const std::string& path, const char* method) {
-    MHD_Result answered = MHD_NO;
-    if (!within_budget(c, method, path, Budget::registration, "3", answered)) return answered;
-    Params p;
-    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
-    auto name = single(p, "name");
-    if (!name) return reply(c, method, path, 200, "3", kText);
-    return reply(c, method, path, 200, code_of(store->register_name(*name, secret_of(p))), kText);
+    return write(c, method, path, Budget::registration, "3", [&](const Params& p) -> std::optional<std::string> {
+        auto name = single(p, "name");
+        if (!name) return "3";
+        return code_of(store->register_name(*name, secret_of(p)));
+    });
 }
 
 MHD_Result RankingService::State::rename(MHD_Connection* c, const std::string& path, const char* method) {
-    MHD_Result answered = MHD_NO;
-    if (!within_budget(c, method, path, Budget::rename, "3", answered)) return answered;
-    Params p;
-    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
-    auto name = single(p, "name");
-    auto name_new = single(p, "namenew");
-    if (!name || !name_new) return reply(c, method, path, 200, "3", kText);
-    return reply(c, method, path, 200, code_of(store->rename(*name, *name_new, secret_of(p))), kText);
+    return write(c, method, path, Budget::rename, "3", [&](const Params& p) -> std::optional<std::string> {
+        auto name = single(p, "name");
+        auto name_new = single(p, "namenew");
+        if (!name || !name_new) return "3";
+        return code_of(store->rename(*name, *name_new, secret_of(p)));
+    });
 }
 
 MHD_Result RankingService::State::download(MHD_Connection* c, const std::string& path, const char* method) {
@@ -537,7 +590,7 @@ core::Result<int> RankingService::start(const std::string& host, int port) {
                                                                             : options_.web_art_dir);
     const bool tls = !options_.tls_cert_pem.empty() && !options_.tls_key_pem.empty();
     unsigned threads = static_cast<unsigned>(options_.worker_threads > 0 ? options_.worker_threads : 1);
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | (v6 ? MHD_USE_IPv6 : 0) | (tls ? MHD_USE_TLS : 0);
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME | (v6 ? MHD_USE_IPv6 : 0) | (tls ? MHD_USE_TLS : 0);
     MHD_OptionItem opts[] = {
         {MHD_OPTION_LISTEN_SOCKET, fd, nullptr},
         {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(threads), nullptr},
@@ -570,6 +623,10 @@ core::Result<int> RankingService::start(const std::string& host, int port) {
 
 void RankingService::stop() {
     if (!state_) return;
+    // Suspended connections must be resumed before the library stops: their uploads are let
+    // finish (each is answered), and uploads from now on are written in place.
+    state_->stopping.store(true);
+    while (state_->suspended.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Every connection is closed here, slow and idle ones too; requests inside a store call finish.
     MHD_stop_daemon(state_->daemon);
     state_->daemon = nullptr;

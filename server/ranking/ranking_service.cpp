@@ -36,6 +36,8 @@ constexpr const char* kNoSniffHeader = "X-Content-Type-Options";
 constexpr size_t kConnectionMemoryBytes = 16 * 1024;
 constexpr unsigned kMaxConnections = 60000;
 constexpr auto kWatchdogPeriod = std::chrono::milliseconds(100);
+// Refused requests of one budget are logged as one counted line per this period at most.
+constexpr int64_t kRefusalLogPeriodMs = 1000;
 
 std::mutex g_access_log_mutex;
 
@@ -188,25 +190,54 @@ struct RankingService::State {
         return ok;
     }
 
-    void log_access(const char* method, const std::string& path, unsigned status) {
+    // Refusals of each budget: counted, and logged as one line a second at most (a flood must
+    // not cost a log line and the log's lock per request).
+    struct RefusalLog {
+        std::atomic<uint64_t> unlogged{0};
+        std::atomic<int64_t> last_line_ms{0};
+    };
+    RefusalLog refusal_log[kBudgets];
+
+    void log_refusal(const char* method, const std::string& path, Budget budget) {
         if (!options.access_log) return;
-        // Query strings hold nicknames: the log keeps only method, path and status.
-        std::string line = std::string(method) + " " + printable(path) + " " + std::to_string(status);
+        RefusalLog& r = refusal_log[static_cast<int>(budget)];
+        r.unlogged.fetch_add(1, std::memory_order_relaxed);
+        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+        int64_t last = r.last_line_ms.load(std::memory_order_relaxed);
+        if (now - last < kRefusalLogPeriodMs || !r.last_line_ms.compare_exchange_strong(last, now)) return;
+        const uint64_t n = r.unlogged.exchange(0);
+        write_log_line(std::string(method) + " " + printable(path) + " 429" +
+                       (n > 1 ? " (" + std::to_string(n) + " refused since the last such line)" : ""));
+    }
+
+    void write_log_line(const std::string& line) {
         std::lock_guard lock(g_access_log_mutex);
         if (options.access_log_sink) options.access_log_sink(line);
         else std::fprintf(stderr, "%s\n", line.c_str());
     }
 
+    void log_access(const char* method, const std::string& path, unsigned status) {
+        if (!options.access_log) return;
+        // Query strings hold nicknames: the log keeps only method, path and status.
+        write_log_line(std::string(method) + " " + printable(path) + " " + std::to_string(status));
+    }
+
     MHD_Result send(MHD_Connection* c, const char* method, const std::string& path, unsigned status,
                     MHD_Response* r, const char* type,
                     std::initializer_list<std::pair<const char*, std::string>> headers) {
+        MHD_Result ok = queue(c, status, r, type, headers);
+        log_access(method, path, status);
+        return ok;
+    }
+
+    MHD_Result queue(MHD_Connection* c, unsigned status, MHD_Response* r, const char* type,
+                     std::initializer_list<std::pair<const char*, std::string>> headers) {
         if (!r) return MHD_NO;
         if (type) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type);
         MHD_add_response_header(r, kNoSniffHeader, "nosniff");
         for (const auto& [k, v] : headers) MHD_add_response_header(r, k, v.c_str());
         MHD_Result ok = MHD_queue_response(c, status, r);
         MHD_destroy_response(r);
-        log_access(method, path, status);
         return ok;
     }
 
@@ -415,9 +446,14 @@ MHD_Result RankingService::State::write(MHD_Connection* c, const char* method, c
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     RateVerdict v = limits.take(budget, client_key(info ? info->client_addr : nullptr));
     if (!v.allowed) {
-        // The body is the protocol's own "not done": the game keeps the upload for later.
-        return reply(c, method, path, MHD_HTTP_TOO_MANY_REQUESTS, refusal, kText,
-                     {{MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(v.retry_after_s)}});
+        // The body is the protocol's own "not done": the game keeps the upload for later. A
+        // refusal costs no copy and no log line of its own: a flood is made of them.
+        MHD_Response* r = MHD_create_response_from_buffer(std::strlen(refusal), const_cast<char*>(refusal),
+                                                          MHD_RESPMEM_PERSISTENT);
+        MHD_Result ok = queue(c, MHD_HTTP_TOO_MANY_REQUESTS, r, kText,
+                              {{MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(v.retry_after_s)}});
+        log_refusal(method, path, budget);
+        return ok;
     }
     Params p;
     MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);

@@ -104,6 +104,32 @@ TEST_P(LimitsTest, AFloodOfRegistrationsAddsNoMoreThanTheBudget) {
     EXPECT_EQ(read_document(svc.download()).size(), static_cast<size_t>(accepted));
 }
 
+// Refusals are logged as counted lines, one a second at most: the counts add up to every refusal.
+TEST_P(LimitsTest, RefusalsAreLoggedAsCountedLinesNotOneEach) {
+    ServiceUnderTest svc;
+    ServiceOptions o = unlimited_options();
+    o.limits.registration = RateLimitOptions{}.registration;
+    ASSERT_EQ(svc.start(db_->address(), /*keep_log=*/true, o), "");
+    int refused = 0;
+    auto flood = [&](int n) {
+        for (int i = 0; i < n; ++i) refused += svc.get("/wp-vrk/rankingreg.php?name=bot" + std::to_string(refused + i)).status == 429;
+    };
+    flood(40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    flood(1);   // the line of what was refused in between
+    ASSERT_EQ(refused, 41 - static_cast<int>(RateLimitOptions{}.registration.burst));
+    int lines = 0, counted = 0;
+    for (const std::string& l : svc.log_lines()) {
+        if (l.find(" 429") == std::string::npos) continue;
+        ++lines;
+        EXPECT_EQ(l.rfind("GET /wp-vrk/rankingreg.php 429", 0), 0u) << l;
+        auto open = l.find('(');
+        counted += open == std::string::npos ? 1 : std::stoi(l.substr(open + 1));
+    }
+    EXPECT_LE(lines, 3) << "one line per refusal";
+    EXPECT_EQ(counted, refused) << "a refusal went uncounted";
+}
+
 // With PostgreSQL the services on one database spend one budget per address.
 TEST(SharedLimits, ServicesOnOneDatabaseShareTheBudget) {
     ScratchDb db(StoreKind::postgres);

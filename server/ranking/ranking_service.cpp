@@ -73,6 +73,11 @@ struct Watched {
     Clock::time_point deadline;
     // Set while the connection is suspended for the store's writer; stored is its answer.
     bool upload_waiting = false;
+    // A refusal held back (the connection suspended) until due; answered when resumed.
+    const char* refusal = nullptr;
+    int retry_after_s = 0;
+    bool refusal_held = false;          // watch_mutex: the watchdog resumes it when due
+    Clock::time_point refusal_due;
     std::atomic<bool> upload_stored{false};
     MHD_Connection* connection = nullptr;
     RankingService::State* state = nullptr;
@@ -251,17 +256,69 @@ struct RankingService::State {
 
     // Connections whose request headers are late are shut; the library then closes them as
     // it closes any peer that hung up. The entry leaves the set before its socket is closed.
+    // Held-back refusals that are due are resumed too (all of them once stopping).
     void run_watchdog() {
         std::unique_lock lock(watch_mutex);
+        std::vector<Watched*> due;
         while (!watch_stop) {
             watch_wake.wait_for(lock, kWatchdogPeriod);
             auto now = Clock::now();
-            for (Watched* w : watched)
+            const bool all = stopping.load();
+            for (Watched* w : watched) {
                 if (w->armed && w->deadline < now) {
                     w->armed = false;
                     ::shutdown(w->fd, SHUT_RDWR);
                 }
+                if (w->refusal_held && (all || w->refusal_due < now)) {
+                    w->refusal_held = false;
+                    due.push_back(w);
+                }
+            }
+            if (due.empty()) continue;
+            // Resumed outside the lock (the library's threads take it when connections close);
+            // a suspended connection cannot close, so each w lives until it is resumed.
+            lock.unlock();
+            for (Watched* w : due) {
+                MHD_resume_connection(w->connection);
+                suspended.fetch_sub(1);
+            }
+            due.clear();
+            lock.lock();
         }
+    }
+
+    // Suspends the connection and leaves its refusal to the watchdog; false (nothing held)
+    // when there is no delay or the service stops.
+    bool hold_refusal(MHD_Connection* c, const char* refusal, int retry_after_s) {
+        Watched* w = options.refusal_delay_ms > 0 ? watched_of_connection(c) : nullptr;
+        if (!w) return false;
+        suspended.fetch_add(1);
+        if (stopping.load()) {
+            suspended.fetch_sub(1);
+            return false;
+        }
+        w->refusal = refusal;
+        w->retry_after_s = retry_after_s;
+        MHD_suspend_connection(c);
+        // Handed to the watchdog only once suspended: it may resume it at once.
+        std::lock_guard lock(watch_mutex);
+        w->refusal_held = true;
+        w->refusal_due = Clock::now() + std::chrono::milliseconds(options.refusal_delay_ms);
+        return true;
+    }
+
+    // The 429 of a write over its budget, with the protocol's own "not done" as body.
+    MHD_Result refuse(MHD_Connection* c, const char* refusal, int retry_after_s) {
+        // A literal body: no copy.
+        MHD_Response* r = MHD_create_response_from_buffer(std::strlen(refusal), const_cast<char*>(refusal),
+                                                          MHD_RESPMEM_PERSISTENT);
+        return queue(c, MHD_HTTP_TOO_MANY_REQUESTS, r, kText,
+                     {{MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(retry_after_s)}});
+    }
+
+    static Watched* watched_of_connection(MHD_Connection* c) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info ? static_cast<Watched*>(info->socket_context) : nullptr;
     }
 
     MHD_Result handle(MHD_Connection* c, const std::string& path, const char* method);
@@ -407,6 +464,10 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
     if (Watched* w = watched_of(c); w && w->upload_waiting) {
         w->upload_waiting = false;
         return st->reply(c, method, url, 200, w->upload_stored.load() ? "true" : "false", kText);
+    } else if (w && w->refusal) {
+        const char* refusal = w->refusal;
+        w->refusal = nullptr;
+        return st->refuse(c, refusal, w->retry_after_s);
     }
     // Data of a body refused above: dropped unread.
     *upload_size = 0;
@@ -446,14 +507,11 @@ MHD_Result RankingService::State::write(MHD_Connection* c, const char* method, c
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     RateVerdict v = limits.take(budget, client_key(info ? info->client_addr : nullptr));
     if (!v.allowed) {
-        // The body is the protocol's own "not done": the game keeps the upload for later. A
-        // refusal costs no copy and no log line of its own: a flood is made of them.
-        MHD_Response* r = MHD_create_response_from_buffer(std::strlen(refusal), const_cast<char*>(refusal),
-                                                          MHD_RESPMEM_PERSISTENT);
-        MHD_Result ok = queue(c, MHD_HTTP_TOO_MANY_REQUESTS, r, kText,
-                              {{MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(v.retry_after_s)}});
+        // The game keeps the upload for later. A refusal costs no log line of its own and,
+        // held back, no thread: a flood is made of them.
         log_refusal(method, path, budget);
-        return ok;
+        if (hold_refusal(c, refusal, v.retry_after_s)) return MHD_YES;
+        return refuse(c, refusal, v.retry_after_s);
     }
     Params p;
     MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
@@ -660,8 +718,9 @@ core::Result<int> RankingService::start(const std::string& host, int port) {
 void RankingService::stop() {
     if (!state_) return;
     // Suspended connections must be resumed before the library stops: their uploads are let
-    // finish (each is answered), and uploads from now on are written in place.
+    // finish and held refusals are answered; from now on neither is held.
     state_->stopping.store(true);
+    state_->watch_wake.notify_all();   // held-back refusals are answered now
     while (state_->suspended.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Every connection is closed here, slow and idle ones too; requests inside a store call finish.
     MHD_stop_daemon(state_->daemon);

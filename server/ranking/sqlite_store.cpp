@@ -10,7 +10,11 @@ namespace {
 
 const char kSchema[] =
     "PRAGMA journal_mode=WAL;"
-    // With WAL, NORMAL never corrupts the file; a power cut may only drop the last uploads.
+    // An upload is answered only after its group's COMMIT returned, and with WAL that COMMIT has
+    // written the group to the log: a killed or crashed process loses no answered upload (the
+    // kernel holds the write). The log is synced only at checkpoints, so a power cut may drop
+    // the last answered uploads, never corrupt the file; a sync per group would cost every
+    // waiting upload a disk flush.
     "PRAGMA synchronous=NORMAL;"
     // The writer's commit that crosses this many log pages copies them back and syncs the file:
     // rarely, since those syncs stall every upload waiting behind it (16 MB of log at most).

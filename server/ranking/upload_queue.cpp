@@ -22,13 +22,24 @@ UploadQueue::~UploadQueue() {
 std::optional<bool> UploadQueue::write_now(QueuedUpload&& upload) {
     std::vector<QueuedUpload> group;
     group.reserve(1);
-    {
-        std::lock_guard lock(mutex_);
-        // Others waiting: they are the writer's group, and this one joins them (a loop thread
-        // writing a group would hold its other connections for all of it).
-        if (writing_ || stopping_ || !queued_.empty()) return std::nullopt;
-        writing_ = true;
-        ++groups_;
+    for (int spin = 0;;) {
+        {
+            std::lock_guard lock(mutex_);
+            // Others waiting: they are the writer's group, and this one joins them (a loop
+            // thread writing a group would hold its other connections for all of it).
+            if (stopping_ || !queued_.empty()) return std::nullopt;
+            if (!writing_) {
+                writing_ = true;
+                ++groups_;
+                break;
+            }
+        }
+        if (spin >= kWriteNowSpins) return std::nullopt;
+        while (writing_.load(std::memory_order_relaxed) && spin++ < kWriteNowSpins) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
     }
     group.push_back(std::move(upload));
     writer_(group);

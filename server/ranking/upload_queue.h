@@ -2,6 +2,7 @@
 // uploads share one transaction, and each is answered once the group is committed. When no
 // group is being written, the caller writes its own in place (no thread to wake).
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -26,6 +27,10 @@ struct QueuedUpload {
     bool stored = false;   // set by the writer, read after it returns
 };
 
+// Tries a caller makes (a processor pause apart) for an in-place write to end before it queues:
+// a few uploads at once cost less waiting a moment than suspended and resumed.
+inline constexpr int kWriteNowSpins = 4000;
+
 // Largest group one transaction takes (uploads); the rest wait for the next one.
 inline constexpr size_t kMaxUploadGroup = 1024;
 
@@ -38,9 +43,9 @@ public:
     UploadQueue(const UploadQueue&) = delete;
     UploadQueue& operator=(const UploadQueue&) = delete;
 
-    // When nothing is queued or being written: writes upload alone on this thread and returns
-    // whether it is stored (its done is not called). nullopt otherwise: upload is left
-    // untouched, for submit.
+    // When nothing is queued and no group is being written (waiting a moment for one written
+    // in place): writes upload alone on this thread and returns whether it is stored (its done
+    // is not called). nullopt otherwise: upload is left untouched, for submit.
     std::optional<bool> write_now(QueuedUpload&& upload);
     // Queues one upload; its done runs on the writer thread after its group is written.
     void submit(QueuedUpload upload);
@@ -56,7 +61,7 @@ private:
     std::condition_variable wake_;
     std::vector<QueuedUpload> queued_;
     bool stopping_ = false;
-    bool writing_ = false;   // a group is being written, by the writer or a caller
+    std::atomic<bool> writing_{false};   // a group is being written, by the writer or a caller (mutex_ to set)
     uint64_t groups_ = 0;
     std::thread thread_;
 };

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -35,6 +36,8 @@ constexpr const char* kNoSniffHeader = "X-Content-Type-Options";
 constexpr size_t kConnectionMemoryBytes = 16 * 1024;
 constexpr unsigned kMaxConnections = 60000;
 constexpr auto kWatchdogPeriod = std::chrono::milliseconds(100);
+// Refused requests of one budget are logged as one counted line per this period at most.
+constexpr int64_t kRefusalLogPeriodMs = 1000;
 
 std::mutex g_access_log_mutex;
 
@@ -63,11 +66,21 @@ std::string printable(const std::string& s) {
     return out;
 }
 
-// One open connection as the header watchdog sees it.
+// One open connection as the header watchdog sees it, and the upload it may wait for.
 struct Watched {
     int fd = -1;
     bool armed = true;
     Clock::time_point deadline;
+    // Set while the connection is suspended for the store's writer; stored is its answer.
+    bool upload_waiting = false;
+    // A refusal held back (the connection suspended) until due; answered when resumed.
+    const char* refusal = nullptr;
+    int retry_after_s = 0;
+    bool refusal_held = false;          // watch_mutex: the watchdog resumes it when due
+    Clock::time_point refusal_due;
+    std::atomic<bool> upload_stored{false};
+    MHD_Connection* connection = nullptr;
+    RankingService::State* state = nullptr;
 };
 
 // Query values by key, each with how often it came; values may hold NUL bytes.
@@ -114,6 +127,11 @@ struct RankingService::State {
         if (prepared.plain) MHD_destroy_response(prepared.plain);
         if (prepared.gzip) MHD_destroy_response(prepared.gzip);
     }
+
+    // Uploads whose connection is suspended; stop waits for them (a suspended connection must
+    // be resumed before the library stops). Once stopping, uploads are written in place.
+    std::atomic<int> suspended{0};
+    std::atomic<bool> stopping{false};
 
     std::mutex watch_mutex;
     std::unordered_set<Watched*> watched;
@@ -177,25 +195,54 @@ struct RankingService::State {
         return ok;
     }
 
-    void log_access(const char* method, const std::string& path, unsigned status) {
+    // Refusals of each budget: counted, and logged as one line a second at most (a flood must
+    // not cost a log line and the log's lock per request).
+    struct RefusalLog {
+        std::atomic<uint64_t> unlogged{0};
+        std::atomic<int64_t> last_line_ms{0};
+    };
+    RefusalLog refusal_log[kBudgets];
+
+    void log_refusal(const char* method, const std::string& path, Budget budget) {
         if (!options.access_log) return;
-        // Query strings hold nicknames: the log keeps only method, path and status.
-        std::string line = std::string(method) + " " + printable(path) + " " + std::to_string(status);
+        RefusalLog& r = refusal_log[static_cast<int>(budget)];
+        r.unlogged.fetch_add(1, std::memory_order_relaxed);
+        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+        int64_t last = r.last_line_ms.load(std::memory_order_relaxed);
+        if (now - last < kRefusalLogPeriodMs || !r.last_line_ms.compare_exchange_strong(last, now)) return;
+        const uint64_t n = r.unlogged.exchange(0);
+        write_log_line(std::string(method) + " " + printable(path) + " 429" +
+                       (n > 1 ? " (" + std::to_string(n) + " refused since the last such line)" : ""));
+    }
+
+    void write_log_line(const std::string& line) {
         std::lock_guard lock(g_access_log_mutex);
         if (options.access_log_sink) options.access_log_sink(line);
         else std::fprintf(stderr, "%s\n", line.c_str());
     }
 
+    void log_access(const char* method, const std::string& path, unsigned status) {
+        if (!options.access_log) return;
+        // Query strings hold nicknames: the log keeps only method, path and status.
+        write_log_line(std::string(method) + " " + printable(path) + " " + std::to_string(status));
+    }
+
     MHD_Result send(MHD_Connection* c, const char* method, const std::string& path, unsigned status,
                     MHD_Response* r, const char* type,
                     std::initializer_list<std::pair<const char*, std::string>> headers) {
+        MHD_Result ok = queue(c, status, r, type, headers);
+        log_access(method, path, status);
+        return ok;
+    }
+
+    MHD_Result queue(MHD_Connection* c, unsigned status, MHD_Response* r, const char* type,
+                     std::initializer_list<std::pair<const char*, std::string>> headers) {
         if (!r) return MHD_NO;
         if (type) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type);
         MHD_add_response_header(r, kNoSniffHeader, "nosniff");
         for (const auto& [k, v] : headers) MHD_add_response_header(r, k, v.c_str());
         MHD_Result ok = MHD_queue_response(c, status, r);
         MHD_destroy_response(r);
-        log_access(method, path, status);
         return ok;
     }
 
@@ -209,17 +256,69 @@ struct RankingService::State {
 
     // Connections whose request headers are late are shut; the library then closes them as
     // it closes any peer that hung up. The entry leaves the set before its socket is closed.
+    // Held-back refusals that are due are resumed too (all of them once stopping).
     void run_watchdog() {
         std::unique_lock lock(watch_mutex);
+        std::vector<Watched*> due;
         while (!watch_stop) {
             watch_wake.wait_for(lock, kWatchdogPeriod);
             auto now = Clock::now();
-            for (Watched* w : watched)
+            const bool all = stopping.load();
+            for (Watched* w : watched) {
                 if (w->armed && w->deadline < now) {
                     w->armed = false;
                     ::shutdown(w->fd, SHUT_RDWR);
                 }
+                if (w->refusal_held && (all || w->refusal_due < now)) {
+                    w->refusal_held = false;
+                    due.push_back(w);
+                }
+            }
+            if (due.empty()) continue;
+            // Resumed outside the lock (the library's threads take it when connections close);
+            // a suspended connection cannot close, so each w lives until it is resumed.
+            lock.unlock();
+            for (Watched* w : due) {
+                MHD_resume_connection(w->connection);
+                suspended.fetch_sub(1);
+            }
+            due.clear();
+            lock.lock();
         }
+    }
+
+    // Suspends the connection and leaves its refusal to the watchdog; false (nothing held)
+    // when there is no delay or the service stops.
+    bool hold_refusal(MHD_Connection* c, const char* refusal, int retry_after_s) {
+        Watched* w = options.refusal_delay_ms > 0 ? watched_of_connection(c) : nullptr;
+        if (!w) return false;
+        suspended.fetch_add(1);
+        if (stopping.load()) {
+            suspended.fetch_sub(1);
+            return false;
+        }
+        w->refusal = refusal;
+        w->retry_after_s = retry_after_s;
+        MHD_suspend_connection(c);
+        // Handed to the watchdog only once suspended: it may resume it at once.
+        std::lock_guard lock(watch_mutex);
+        w->refusal_held = true;
+        w->refusal_due = Clock::now() + std::chrono::milliseconds(options.refusal_delay_ms);
+        return true;
+    }
+
+    // The 429 of a write over its budget, with the protocol's own "not done" as body.
+    MHD_Result refuse(MHD_Connection* c, const char* refusal, int retry_after_s) {
+        // A literal body: no copy.
+        MHD_Response* r = MHD_create_response_from_buffer(std::strlen(refusal), const_cast<char*>(refusal),
+                                                          MHD_RESPMEM_PERSISTENT);
+        return queue(c, MHD_HTTP_TOO_MANY_REQUESTS, r, kText,
+                     {{MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(retry_after_s)}});
+    }
+
+    static Watched* watched_of_connection(MHD_Connection* c) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info ? static_cast<Watched*>(info->socket_context) : nullptr;
     }
 
     MHD_Result handle(MHD_Connection* c, const std::string& path, const char* method);
@@ -230,9 +329,17 @@ struct RankingService::State {
     MHD_Result register_name(MHD_Connection* c, const std::string& path, const char* method);
     MHD_Result rename(MHD_Connection* c, const std::string& path, const char* method);
 
-    // Takes a token of budget for the peer; false after answering 429 with the refusal body.
-    bool within_budget(MHD_Connection* c, const char* method, const std::string& path, Budget budget,
-                       const char* refusal, MHD_Result& answered);
+    // The writes' common part: the peer's budget (429 with refusal when spent), then the query
+    // given to answer, whose body is sent with 200; answer returns nullopt when it has queued
+    // the request (the connection suspended) and will be answered later.
+    template <class Answer>
+    MHD_Result write(MHD_Connection* c, const char* method, const std::string& path, Budget budget,
+                     const char* refusal, Answer&& answer);
+    // A queued upload's connection waits suspended (its loop serves the others meanwhile),
+    // and is resumed with the answer once the writer has committed it.
+    static void hold_upload(void* context);
+    static void stored_upload(void* context, bool stored);
+
     // The secret given once ("\x01", which fails validation, when given more than once).
     static std::string secret_of(const Params& p);
 };
@@ -274,6 +381,8 @@ void on_connection(void* cls, MHD_Connection* c, void** socket_context, MHD_Conn
         w->fd = info ? info->connect_fd : -1;
         w->deadline = Clock::now() + st->header_deadline();
         w->armed = w->fd >= 0;
+        w->connection = c;
+        w->state = st;
         std::lock_guard lock(st->watch_mutex);
         st->watched.insert(w);
         *socket_context = w;
@@ -351,6 +460,15 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
         *req_cls = &answered;
         return st->handle(c, url, method);
     }
+    // Resumed: the upload it waited for is written (or refused).
+    if (Watched* w = watched_of(c); w && w->upload_waiting) {
+        w->upload_waiting = false;
+        return st->reply(c, method, url, 200, w->upload_stored.load() ? "true" : "false", kText);
+    } else if (w && w->refusal) {
+        const char* refusal = w->refusal;
+        w->refusal = nullptr;
+        return st->refuse(c, refusal, w->retry_after_s);
+    }
     // Data of a body refused above: dropped unread.
     *upload_size = 0;
     return MHD_YES;
@@ -383,56 +501,85 @@ std::string RankingService::State::secret_of(const Params& p) {
     return secret.value_or("");
 }
 
-bool RankingService::State::within_budget(MHD_Connection* c, const char* method, const std::string& path,
-                                          Budget budget, const char* refusal, MHD_Result& answered) {
+template <class Answer>
+MHD_Result RankingService::State::write(MHD_Connection* c, const char* method, const std::string& path,
+                                        Budget budget, const char* refusal, Answer&& answer) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     RateVerdict v = limits.take(budget, client_key(info ? info->client_addr : nullptr));
-    if (v.allowed) return true;
-    // The body is the protocol's own "not done": the game keeps the upload for later.
-    answered = reply(c, method, path, MHD_HTTP_TOO_MANY_REQUESTS, refusal, kText,
-                     {{MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(v.retry_after_s)}});
-    return false;
+    if (!v.allowed) {
+        // The game keeps the upload for later. A refusal costs no log line of its own and,
+        // held back, no thread: a flood is made of them.
+        log_refusal(method, path, budget);
+        if (hold_refusal(c, refusal, v.retry_after_s)) return MHD_YES;
+        return refuse(c, refusal, v.retry_after_s);
+    }
+    Params p;
+    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
+    std::optional<std::string> body = answer(p);
+    if (!body) return MHD_YES;   // suspended: answered when resumed
+    return reply(c, method, path, 200, *body, kText);
 }
 
 MHD_Result RankingService::State::upload(MHD_Connection* c, const std::string& path, const char* method) {
-    MHD_Result answered = MHD_NO;
-    if (!within_budget(c, method, path, Budget::upload, "false", answered)) return answered;
-    Params p;
-    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
-    auto name = single(p, "name");
-    auto points = single(p, "puntos");
-    auto avatar = single(p, "avatar");
-    auto trophies = single(p, "cofres");
-    auto zone = single(p, "campo");
-    std::optional<int64_t> pv, av, cv, zv;
-    if (points) pv = parse_decimal(*points, kMaxScore);
-    if (avatar) av = parse_decimal(*avatar, kMaxAvatar);
-    if (trophies) cv = parse_decimal(*trophies, kMaxScore);
-    if (zone) zv = parse_decimal(*zone, kZones);
-    if (!name || !pv || !av || !cv || !zv || *zv < 1) return reply(c, method, path, 200, "false", kText);
-    Upload u{*name, static_cast<int>(*zv), *pv, *cv, *av, secret_of(p), /*create_if_unknown=*/false};
-    return reply(c, method, path, 200, store->upload(u) ? "true" : "false", kText);
+    return write(c, method, path, Budget::upload, "false", [&](const Params& p) -> std::optional<std::string> {
+        auto name = single(p, "name");
+        auto points = single(p, "puntos");
+        auto avatar = single(p, "avatar");
+        auto trophies = single(p, "cofres");
+        auto zone = single(p, "campo");
+        std::optional<int64_t> pv, av, cv, zv;
+        if (points) pv = parse_decimal(*points, kMaxScore);
+        if (avatar) av = parse_decimal(*avatar, kMaxAvatar);
+        if (trophies) cv = parse_decimal(*trophies, kMaxScore);
+        if (zone) zv = parse_decimal(*zone, kZones);
+        if (!name || !pv || !av || !cv || !zv || *zv < 1) return "false";
+        Upload u{*name, static_cast<int>(*zv), *pv, *cv, *av, secret_of(p), /*create_if_unknown=*/false};
+        // Stopping: written in place, since the library must stop with no connection suspended.
+        if (stopping.load()) return store->upload(u) ? "true" : "false";
+        Watched* w = watched_of(c);
+        if (!w) return "false";
+        // Counted before stopping is read again: stop either waits for this upload or it is
+        // written in place.
+        suspended.fetch_add(1);
+        std::optional<bool> stored;
+        if (stopping.load()) stored = store->upload(u);
+        else stored = store->upload_or_queue(u, &State::stored_upload, &State::hold_upload, w);
+        if (!stored) return std::nullopt;   // queued: the connection waits, not this loop
+        suspended.fetch_sub(1);
+        return *stored ? "true" : "false";
+    });
+}
+
+void RankingService::State::hold_upload(void* context) {
+    auto* w = static_cast<Watched*>(context);
+    w->upload_waiting = true;
+    MHD_suspend_connection(w->connection);
+}
+
+void RankingService::State::stored_upload(void* context, bool stored) {
+    auto* w = static_cast<Watched*>(context);
+    State* st = w->state;
+    w->upload_stored.store(stored);
+    // Resumed, the connection may be answered and closed at once: w is not touched after.
+    MHD_resume_connection(w->connection);
+    st->suspended.fetch_sub(1);
 }
 
 MHD_Result RankingService::State::register_name(MHD_Connection* c, const std::string& path, const char* method) {
-    MHD_Result answered = MHD_NO;
-    if (!within_budget(c, method, path, Budget::registration, "3", answered)) return answered;
-    Params p;
-    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
-    auto name = single(p, "name");
-    if (!name) return reply(c, method, path, 200, "3", kText);
-    return reply(c, method, path, 200, code_of(store->register_name(*name, secret_of(p))), kText);
+    return write(c, method, path, Budget::registration, "3", [&](const Params& p) -> std::optional<std::string> {
+        auto name = single(p, "name");
+        if (!name) return "3";
+        return code_of(store->register_name(*name, secret_of(p)));
+    });
 }
 
 MHD_Result RankingService::State::rename(MHD_Connection* c, const std::string& path, const char* method) {
-    MHD_Result answered = MHD_NO;
-    if (!within_budget(c, method, path, Budget::rename, "3", answered)) return answered;
-    Params p;
-    MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
-    auto name = single(p, "name");
-    auto name_new = single(p, "namenew");
-    if (!name || !name_new) return reply(c, method, path, 200, "3", kText);
-    return reply(c, method, path, 200, code_of(store->rename(*name, *name_new, secret_of(p))), kText);
+    return write(c, method, path, Budget::rename, "3", [&](const Params& p) -> std::optional<std::string> {
+        auto name = single(p, "name");
+        auto name_new = single(p, "namenew");
+        if (!name || !name_new) return "3";
+        return code_of(store->rename(*name, *name_new, secret_of(p)));
+    });
 }
 
 MHD_Result RankingService::State::download(MHD_Connection* c, const std::string& path, const char* method) {
@@ -537,7 +684,7 @@ core::Result<int> RankingService::start(const std::string& host, int port) {
                                                                             : options_.web_art_dir);
     const bool tls = !options_.tls_cert_pem.empty() && !options_.tls_key_pem.empty();
     unsigned threads = static_cast<unsigned>(options_.worker_threads > 0 ? options_.worker_threads : 1);
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | (v6 ? MHD_USE_IPv6 : 0) | (tls ? MHD_USE_TLS : 0);
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME | (v6 ? MHD_USE_IPv6 : 0) | (tls ? MHD_USE_TLS : 0);
     MHD_OptionItem opts[] = {
         {MHD_OPTION_LISTEN_SOCKET, fd, nullptr},
         {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(threads), nullptr},
@@ -570,6 +717,11 @@ core::Result<int> RankingService::start(const std::string& host, int port) {
 
 void RankingService::stop() {
     if (!state_) return;
+    // Suspended connections must be resumed before the library stops: their uploads are let
+    // finish and held refusals are answered; from now on neither is held.
+    state_->stopping.store(true);
+    state_->watch_wake.notify_all();   // held-back refusals are answered now
+    while (state_->suspended.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Every connection is closed here, slow and idle ones too; requests inside a store call finish.
     MHD_stop_daemon(state_->daemon);
     state_->daemon = nullptr;

@@ -24,6 +24,10 @@ struct ServiceOptions {
     int keep_alive_seconds = 5;      // an idle connection (or one silent this long) is closed
     int header_deadline_ms = 5000;   // a request's headers must be complete this long after it began
     int listen_backlog = 4096;       // connections the kernel queues before they are accepted
+    // A refused write (429) is answered this long after it came, its connection suspended
+    // meanwhile: one flooding connection gets a few answers a second and costs no thread.
+    // 0: at once. Served by the watchdog, so rounded up to its 100 ms beat.
+    int refusal_delay_ms = 200;
     RateLimitOptions limits;          // per client address; see rate_limits.h
     RebuildOptions document;          // how often and how large the served document is
     // HTTPS when both are set: PEM text of the certificate chain and of its private key.

@@ -27,12 +27,29 @@ NameOutcome RankingStore::rename(const std::string& old_name, const std::string&
     return do_rename(*o, *n, secret);
 }
 
-bool RankingStore::upload(const Upload& u) {
+namespace {
+
+// The upload's name as stored, or nullopt when the upload is invalid.
+std::optional<Nickname> checked_upload(const Upload& u) {
     // An upload finds a stored name by its exact form; only a name it may create needs its looks.
     auto n = normalize_nickname(u.name, u.create_if_unknown);
-    if (!n || u.zone < 1 || u.zone > kZones) return false;
-    if (!u.secret.empty() && !is_valid_secret(u.secret)) return false;
-    return do_upload(*n, u);
+    if (!n || u.zone < 1 || u.zone > kZones) return std::nullopt;
+    if (!u.secret.empty() && !is_valid_secret(u.secret)) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+bool RankingStore::upload(const Upload& u) {
+    auto n = checked_upload(u);
+    return n && do_upload(*n, u);
+}
+
+std::optional<bool> RankingStore::upload_or_queue(const Upload& u, UploadDone done, void (*hold)(void*),
+                                                  void* context) {
+    auto n = checked_upload(u);
+    if (!n) return false;
+    return do_upload_or_queue(std::move(*n), u, done, hold, context);
 }
 
 bool may_upload(const Credential& stored, const std::string& secret) {

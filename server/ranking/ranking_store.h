@@ -11,6 +11,7 @@
 #include "server/ranking/name_secret.h"
 #include "server/ranking/rate_limits.h"
 #include "server/ranking/ranking_entry.h"
+#include "server/ranking/upload_queue.h"
 
 namespace aranea::ranking_server {
 
@@ -35,6 +36,10 @@ public:
     // Stores one zone's values and the avatar; false for an invalid name, a bound name without
     // its secret, an unknown name (unless create_if_unknown), or a store error.
     bool upload(const Upload& upload);
+    // As upload, when it can be answered at once (the store's writer is free, or the upload is
+    // invalid). While the writer commits others' uploads: calls hold(context), queues this one
+    // and returns nullopt; done(context, stored) then comes once, from the writer's thread.
+    std::optional<bool> upload_or_queue(const Upload& upload, UploadDone done, void (*hold)(void*), void* context);
     // Every entry in registration order; a failure when the store cannot be read.
     virtual core::Result<std::vector<Entry>> entries() = 0;
     // A value that differs whenever the stored data may have changed since it was read (writes of
@@ -57,6 +62,11 @@ protected:
     virtual NameOutcome do_register(const Nickname& name, const std::optional<Credential>& credential) = 0;
     virtual NameOutcome do_rename(const Nickname& old_name, const Nickname& new_name, const std::string& secret) = 0;
     virtual bool do_upload(const Nickname& name, const Upload& upload) = 0;
+    // The checked form of upload_or_queue; the default writes at once.
+    virtual std::optional<bool> do_upload_or_queue(Nickname name, const Upload& upload, UploadDone, void (*)(void*),
+                                                   void*) {
+        return do_upload(name, upload);
+    }
 };
 
 // The rule for an upload to an existing name: allowed when the name is bound to nobody, or the

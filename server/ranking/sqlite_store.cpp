@@ -1,5 +1,7 @@
 #include "server/ranking/sqlite_store.h"
 
+#include <condition_variable>
+
 #include "platform/core/log.h"
 #include "server/ranking/look_alikes.h"
 
@@ -8,8 +10,16 @@ namespace {
 
 const char kSchema[] =
     "PRAGMA journal_mode=WAL;"
-    // With WAL, NORMAL never corrupts the file; a power cut may only drop the last uploads.
+    // An upload is answered only after its group's COMMIT returned, and with WAL that COMMIT has
+    // written the group to the log: a killed or crashed process loses no answered upload (the
+    // kernel holds the write). The log is synced only at checkpoints, so a power cut may drop
+    // the last answered uploads, never corrupt the file; a sync per group would cost every
+    // waiting upload a disk flush.
     "PRAGMA synchronous=NORMAL;"
+    // The writer's commit that crosses this many log pages copies them back and syncs the file:
+    // rarely, since those syncs stall every upload waiting behind it (16 MB of log at most).
+    "PRAGMA wal_autocheckpoint=4096;"
+    "PRAGMA journal_size_limit=16777216;"
     "CREATE TABLE IF NOT EXISTS ranking_players ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " name TEXT NOT NULL UNIQUE,"
@@ -130,6 +140,8 @@ core::Result<std::unique_ptr<RankingStore>> SqliteStore::open(const std::string&
     std::unique_ptr<SqliteStore> store(new SqliteStore());
     store->path_ = path;
     store->db_ = std::move(db.value());
+    SqliteStore* raw = store.get();
+    store->queue_ = std::make_unique<UploadQueue>([raw](std::vector<QueuedUpload>& group) { raw->write_group(group); });
     return std::unique_ptr<RankingStore>(std::move(store));
 }
 
@@ -209,45 +221,96 @@ NameOutcome SqliteStore::do_rename(const Nickname& old_name, const Nickname& new
     return NameOutcome::accepted;
 }
 
+SqliteStore::~SqliteStore() { queue_.reset(); }
+
 bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
-    std::lock_guard lock(mutex_);
-    // The owner test and the write in one transaction: one lock of the file instead of two,
-    // and no other service's rename or binding can fall between them.
-    db::Statement* begin = cached("BEGIN IMMEDIATE");
-    const bool in_transaction = begin && begin->run();
-    bool ok = upload_locked(name, u);
-    if (in_transaction) {
-        db::Statement* commit = ok ? cached("COMMIT") : nullptr;
-        if (ok && !(commit && commit->run())) {
-            core::log_warning(kWhere, "upload commit: " + db_.last_error());
-            ok = false;
-        }
-        if (!ok) (void)db_.rollback();
-    }
-    if (ok) ++own_writes_;
-    return ok;
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool answered = false;
+        bool stored = false;
+    } wait;
+    auto told = [](void* context, bool stored) {
+        auto* w = static_cast<Wait*>(context);
+        // Told under the lock: the waiter's frame may end as soon as it sees the answer.
+        std::lock_guard lock(w->mutex);
+        w->stored = stored;
+        w->answered = true;
+        w->done.notify_one();
+    };
+    auto now = do_upload_or_queue(name, u, told, [](void*) {}, &wait);
+    if (now) return *now;
+    std::unique_lock lock(wait.mutex);
+    wait.done.wait(lock, [&] { return wait.answered; });
+    return wait.stored;
 }
 
-bool SqliteStore::upload_locked(const Nickname& name, const Upload& u) {
+std::optional<bool> SqliteStore::do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,
+                                                    void (*hold)(void*), void* context) {
+    QueuedUpload q{std::move(name), upload, done, context};
+    if (auto stored = queue_->write_now(std::move(q))) return stored;
+    hold(context);
+    queue_->submit(std::move(q));
+    return std::nullopt;
+}
+
+void SqliteStore::write_group(std::vector<QueuedUpload>& group) {
+    std::lock_guard lock(mutex_);
+    if (commit_group(group) || group.size() == 1) return;
+    // One bad upload must not cost the others theirs.
+    for (QueuedUpload& u : group) commit_group(std::span(&u, 1));
+}
+
+bool SqliteStore::commit_group(std::span<QueuedUpload> group) {
+    for (QueuedUpload& u : group) u.stored = false;
+    // The owner tests and the writes in one transaction: no other service's rename or binding
+    // can fall between them, and the file is locked and its log written once for the group.
+    db::Statement* begin = cached("BEGIN IMMEDIATE");
+    if (!begin || !begin->run()) {
+        core::log_warning(kWhere, "upload begin: " + db_.last_error());
+        return false;
+    }
+    for (QueuedUpload& u : group) {
+        Written w = upload_locked(u.name, u.upload);
+        if (w == Written::failed) {
+            (void)db_.rollback();
+            for (QueuedUpload& v : group) v.stored = false;
+            return false;
+        }
+        u.stored = w == Written::stored;
+    }
+    db::Statement* commit = cached("COMMIT");
+    if (!commit || !commit->run()) {
+        core::log_warning(kWhere, "upload commit: " + db_.last_error());
+        (void)db_.rollback();
+        for (QueuedUpload& v : group) v.stored = false;
+        return false;
+    }
+    ++own_writes_;
+    return true;
+}
+
+SqliteStore::Written SqliteStore::upload_locked(const Nickname& name, const Upload& u) {
     auto owner = find(name.shown);
     if (!owner && u.create_if_unknown) {
-        auto add = db_.prepare(
+        db::Statement* add = cached(
             "INSERT INTO ranking_players(name, name_key, name_look) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
         if (add) {
-            add.value().bind_all(name.shown, name.key, name.look);
-            (void)add.value().run();
+            add->bind_all(name.shown, name.key, name.look);
+            (void)add->run();
+            add->reset();
         }
         owner = find(name.shown);
     }
-    if (!owner || !may_upload(owner->credential, u.secret)) return false;
+    if (!owner || !may_upload(owner->credential, u.secret)) return Written::refused;
     db::Statement* st = cached(kUpdateZone[u.zone - 1]);
-    if (!st) return false;
+    if (!st) return Written::failed;
     st->bind_all(owner->id, u.avatar, u.points, u.trophies);
     if (auto s = st->run(); !s) {
         core::log_warning(kWhere, "upload: " + s.why());
-        return false;
+        return Written::failed;
     }
-    return true;
+    return Written::stored;
 }
 
 std::optional<uint64_t> SqliteStore::change_stamp() {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "platform/db/database.h"
@@ -15,6 +16,7 @@ class SqliteStore final : public RankingStore {
 public:
     // Opens or creates the file and its table.
     static core::Result<std::unique_ptr<RankingStore>> open(const std::string& path);
+    ~SqliteStore() override;   // writes the queued uploads first
 
     core::Result<std::vector<Entry>> entries() override;
     std::optional<uint64_t> change_stamp() override;
@@ -23,15 +25,23 @@ public:
 protected:
     NameOutcome do_register(const Nickname& name, const std::optional<Credential>& credential) override;
     NameOutcome do_rename(const Nickname& old_name, const Nickname& new_name, const std::string& secret) override;
+    // Both go through the writer's queue: a caller's upload shares a transaction with others.
     bool do_upload(const Nickname& name, const Upload& upload) override;
+    std::optional<bool> do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,
+                                           void (*hold)(void*), void* context) override;
 
 private:
     SqliteStore() = default;
     struct Owner { int64_t id = 0; std::string key; Credential credential; };
     // The row of an exact stored name; nullopt when unknown or unreadable.
     std::optional<Owner> find(const std::string& name);
-    // The upload's reads and writes; mutex_ held, inside do_upload's transaction.
-    bool upload_locked(const Nickname& name, const Upload& upload);
+    enum class Written { stored, refused, failed };
+    // The upload's reads and writes; mutex_ held, inside a group's transaction.
+    Written upload_locked(const Nickname& name, const Upload& upload);
+    // The writer's group: one transaction; when any part of it fails, each upload on its own.
+    void write_group(std::vector<QueuedUpload>& group);
+    // One transaction of uploads; false (nothing kept) when it could not be committed whole.
+    bool commit_group(std::span<QueuedUpload> group);
     // The statement of sql (a fixed string of this file), prepared once and reset for reuse.
     db::Statement* cached(const char* sql);
     std::string path_;
@@ -39,6 +49,7 @@ private:
     db::Database db_;
     std::map<const char*, db::Statement> statements_;   // after db_: finalized before it closes
     uint64_t own_writes_ = 0;   // this connection's writes: the file's data_version skips them
+    std::unique_ptr<UploadQueue> queue_;   // last: its writer stops before the rest goes
 };
 
 }  // namespace aranea::ranking_server

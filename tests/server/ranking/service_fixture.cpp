@@ -49,6 +49,7 @@ ranking_server::ServiceOptions unlimited_options() {
     ranking_server::ServiceOptions o;
     o.limits = ranking_server::RateLimitOptions::unlimited();
     o.document.min_interval_ms = 0;
+    o.refusal_delay_ms = 0;
     return o;
 }
 

@@ -34,8 +34,9 @@ private:
     std::unique_ptr<PgScratch> pg_;
 };
 
-// Options for tests of everything but the limits: no request budget, and every download after a
-// change sees it (the limits and the rebuild interval have tests of their own).
+// Options for tests of everything but the limits: no request budget, refusals answered at once,
+// and every download after a change sees it (the limits, the refusal delay and the rebuild
+// interval have tests of their own).
 ranking_server::ServiceOptions unlimited_options();
 
 // One running service; requests go through the game's own client code.

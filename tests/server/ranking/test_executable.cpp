@@ -12,11 +12,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <atomic>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/http/blocking_get.h"
+#include "server/ranking/ranking_store.h"
 #include "server/ranking/service_fixture.h"
 
 namespace aranea::test {
@@ -195,6 +198,62 @@ TEST(RankingProgram, ServesHttpsWithACertificateAndKey) {
     }
     std::system(("rm -rf " + dir).c_str());
 }
+
+// Killed without warning while many clients upload: every upload the program answered "true"
+// is in the store when it is opened again (an answer comes only after its group's commit).
+class RankingProgramKill : public ::testing::TestWithParam<StoreKind> {};
+
+TEST_P(RankingProgramKill, AcknowledgedUploadsSurviveKillNine) {
+    ScratchDb db(GetParam());
+    if (!db.available()) GTEST_SKIP() << db.why();
+    constexpr int kClients = 16;
+    for (int round = 0; round < 2; ++round) {
+        Program p({"--listen", "127.0.0.1:0", "--db", db.address(), "--quiet", "--upload-per-second", "0",
+                   "--register-per-hour", "0"});
+        int port = port_of(p.read_line(10000));
+        ASSERT_GT(port, 0);
+        const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/wp-vrk/";
+        auto player = [&](int c) { return "victim" + std::to_string(c); };
+        if (round == 0)
+            for (int c = 0; c < kClients; ++c)
+                ASSERT_EQ(http::get_blocking(base + "rankingreg.php?name=" + player(c), 5000).body, "1");
+        std::atomic<int> acknowledged{0};
+        std::vector<long> last_true(kClients, 0);
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c)
+            clients.emplace_back([&, c] {
+                // Scores rise from where the round starts: a stored score at least the last
+                // acknowledged one means nothing acknowledged was lost.
+                for (long points = 1 + round * 1000000L;; ++points) {
+                    http::Response r = http::get_blocking(base + "ranking.php?name=" + player(c) + "&puntos=" +
+                                                              std::to_string(points) + "&avatar=1&cofres=1&campo=" +
+                                                              std::to_string(1 + c % 5),
+                                                          2000);
+                    if (!r.ok) return;   // killed
+                    if (r.body == "true") {
+                        last_true[c] = points;
+                        ++acknowledged;
+                    }
+                }
+            });
+        while (acknowledged.load() < 300 * (round + 1)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(p.finish(SIGKILL, 10000), 128 + SIGKILL);
+        for (auto& t : clients) t.join();
+
+        auto store = ranking_server::open_store(db.address());
+        ASSERT_TRUE(store) << store.why();
+        auto rows = store.value()->entries();
+        ASSERT_TRUE(rows) << rows.why();
+        ASSERT_EQ(rows.value().size(), size_t(kClients));
+        for (const auto& e : rows.value()) {
+            const int c = std::stoi(e.name.substr(6));
+            EXPECT_GE(e.points[c % 5], last_true[c]) << e.name << " lost an acknowledged upload (round " << round << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RankingProgramKill, ::testing::Values(StoreKind::sqlite, StoreKind::postgres),
+                         store_name);
 
 }  // namespace
 }  // namespace aranea::test

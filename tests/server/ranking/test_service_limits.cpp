@@ -104,6 +104,73 @@ TEST_P(LimitsTest, AFloodOfRegistrationsAddsNoMoreThanTheBudget) {
     EXPECT_EQ(read_document(svc.download()).size(), static_cast<size_t>(accepted));
 }
 
+// Refusals are logged as counted lines, one a second at most: the counts add up to every refusal.
+TEST_P(LimitsTest, RefusalsAreLoggedAsCountedLinesNotOneEach) {
+    ServiceUnderTest svc;
+    ServiceOptions o = unlimited_options();
+    o.limits.registration = RateLimitOptions{}.registration;
+    ASSERT_EQ(svc.start(db_->address(), /*keep_log=*/true, o), "");
+    int refused = 0;
+    auto flood = [&](int n) {
+        for (int i = 0; i < n; ++i) refused += svc.get("/wp-vrk/rankingreg.php?name=bot" + std::to_string(refused + i)).status == 429;
+    };
+    flood(40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    flood(1);   // the line of what was refused in between
+    ASSERT_EQ(refused, 41 - static_cast<int>(RateLimitOptions{}.registration.burst));
+    int lines = 0, counted = 0;
+    for (const std::string& l : svc.log_lines()) {
+        if (l.find(" 429") == std::string::npos) continue;
+        ++lines;
+        EXPECT_EQ(l.rfind("GET /wp-vrk/rankingreg.php 429", 0), 0u) << l;
+        auto open = l.find('(');
+        counted += open == std::string::npos ? 1 : std::stoi(l.substr(open + 1));
+    }
+    EXPECT_LE(lines, 3) << "one line per refusal";
+    EXPECT_EQ(counted, refused) << "a refusal went uncounted";
+}
+
+// A refusal is held back before its 429 (its connection suspended, no thread held): the other
+// requests are served meanwhile, and stopping answers the held ones at once.
+TEST_P(LimitsTest, RefusalsAreHeldBackWithoutHoldingOtherRequests) {
+    constexpr int kDelayMs = 1500, kRefused = 8;
+    for (bool stop_early : {false, true}) {
+        ServiceUnderTest svc;
+        ServiceOptions o = unlimited_options();
+        o.limits.registration = BucketRate{1.0 / 3600, 1};
+        o.refusal_delay_ms = kDelayMs;
+        ASSERT_EQ(svc.start(db_->address(), false, o), "");
+        // Spends the one token (a database shared with the first round may have spent it already).
+        const std::string first = svc.register_name(stop_early ? "second" : "only");
+        ASSERT_TRUE(first == "1" || (stop_early && first == "3")) << first;
+        std::atomic<int> answered{0}, refused{0};
+        std::vector<std::thread> floods;
+        const auto sent = std::chrono::steady_clock::now();
+        std::vector<std::chrono::steady_clock::duration> waited(kRefused);
+        for (int i = 0; i < kRefused; ++i)
+            floods.emplace_back([&, i] {
+                http::Response r = svc.get("/wp-vrk/rankingreg.php?name=more" + std::to_string(i));
+                waited[i] = std::chrono::steady_clock::now() - sent;
+                refused += r.status == 429 && r.body == "3" && r.retry_after_s >= 3000;
+                ++answered;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Served while the refusals wait (they cannot have been answered yet: the delay is longer).
+        EXPECT_FALSE(read_document(svc.download()).empty());
+        EXPECT_EQ(svc.body("/health"), "ok");
+        EXPECT_EQ(answered.load(), 0) << "a refusal was answered before its delay";
+        if (stop_early) svc.service->stop();
+        for (auto& t : floods) t.join();
+        if (!stop_early) {
+            EXPECT_EQ(refused.load(), kRefused);
+            for (auto w : waited) EXPECT_GE(w, std::chrono::milliseconds(kDelayMs));
+        } else {
+            // Released by the stop, well before their delay; answered or closed, never left hanging.
+            for (auto w : waited) EXPECT_LT(w, std::chrono::milliseconds(kDelayMs)) << "stop waited for the delay";
+        }
+    }
+}
+
 // With PostgreSQL the services on one database spend one budget per address.
 TEST(SharedLimits, ServicesOnOneDatabaseShareTheBudget) {
     ScratchDb db(StoreKind::postgres);

@@ -703,6 +703,18 @@ struct RoomService::Impl {
         finish(fbb, w::Body::Redirect, w::CreateRedirect(fbb, fbb.CreateString(name), fbb.CreateString(address)));
         send(c);
     }
+    // A joiner of an existing room, however it got here: every room's rule applies.
+    void admit_to(Room* r, Conn* c) {
+        if (draining) return join_failed(c, net::JoinFailure::Draining, "the room service is shutting down", false);
+        if (r->state == net::RoomState::Ended) return join_failed(c, net::JoinFailure::Ended, "the match of this room is over", false);
+        // A held seat keeps its place for the player who may come back.
+        if (int(r->members.size() + r->seats.held_count()) >= r->max_players)
+            return join_failed(c, net::JoinFailure::Full, "the room is full", false);
+        // Names shown in the match come from the player list: two alike would be one.
+        if (r->seats.nickname_taken(c->nickname))
+            return join_failed(c, net::JoinFailure::NicknameTaken, "another player of the room goes by that nickname", false);
+        add_member(r, c);
+    }
     void on_join(Conn* c, const w::JoinOrCreate* j) {
         std::string f = rules::text_fault(rules::view(j->room()), rules::kMaxRoomName);
         if (!f.empty()) return join_failed(c, net::JoinFailure::Invalid, "room name " + f, false);
@@ -710,17 +722,7 @@ struct RoomService::Impl {
         std::string name = rules::str(j->room());
         std::string key = room_key(c->version, name);
         if (draining) return join_failed(c, net::JoinFailure::Draining, "the room service is shutting down", false);
-        if (auto it = rooms.find(key); it != rooms.end()) {
-            Room* r = it->second.get();
-            if (r->state == net::RoomState::Ended) return join_failed(c, net::JoinFailure::Ended, "the match of this room is over", false);
-            // A held seat keeps its place for the player who may come back.
-            if (int(r->members.size() + r->seats.held_count()) >= r->max_players)
-                return join_failed(c, net::JoinFailure::Full, "the room is full", false);
-            // Names shown in the match come from the player list: two alike would be one.
-            if (r->seats.nickname_taken(c->nickname))
-                return join_failed(c, net::JoinFailure::NicknameTaken, "another player of the room goes by that nickname", false);
-            return add_member(r, c);
-        }
+        if (auto it = rooms.find(key); it != rooms.end()) return admit_to(it->second.get(), c);
         if (auto it = remote.find(key); it != remote.end()) return redirect(c, name, it->second.address);
         if (j->max_players() < 1 || j->max_players() > rules::kMaxRoomPlayers)
             return join_failed(c, net::JoinFailure::Invalid,
@@ -755,9 +757,7 @@ struct RoomService::Impl {
             if (!done.owner.empty() && done.owner != bound_public()) { redirect(c, pj.name, done.owner); continue; }
             std::string key = room_key(c->version, pj.name);
             if (auto r = rooms.find(key); r != rooms.end()) {  // made here while the claim was out
-                if (int(r->second->members.size()) >= r->second->max_players)
-                    join_failed(c, net::JoinFailure::Full, "the room is full", false);
-                else add_member(r->second.get(), c);
+                admit_to(r->second.get(), c);
                 continue;
             }
             if (int(rooms.size()) >= opt.max_rooms) {

@@ -138,6 +138,29 @@ TEST(SharedLobby, TwoShardsCreatingOneNameAtOnceEndInOneRoom) {
     }
 }
 
+// Two joiners of one shard racing to make a room: the second, seated once the room exists,
+// meets the same rules as any joiner of it (here: one name a room).
+TEST(SharedLobby, AJoinerOfARoomMadeWhileItsClaimWasOutMeetsTheRoomsRules) {
+    ARANEA_NEED_REDIS();
+    Shard one(shard_options());
+    std::string v = own_version();
+    for (const char* name : {"Zone3_1000", "Zone3_1001", "Zone3_1002"}) {
+        Peer a("Ana007"), twin("Ana007");
+        connect(a, one.address(), v);
+        connect(twin, one.address(), v);
+        ASSERT_TRUE(a.client.join_or_create(name).is_ok());
+        ASSERT_TRUE(twin.client.join_or_create(name).is_ok());
+        ASSERT_TRUE(settle({&a, &twin}, [&] {
+            return (a.client.in_room() || has(a, EventKind::JoinFailed)) &&
+                   (twin.client.in_room() || has(twin, EventKind::JoinFailed));
+        })) << name;
+        EXPECT_NE(a.client.in_room(), twin.client.in_room()) << name << ": one name, one seat";
+        Peer& refused = a.client.in_room() ? twin : a;
+        ASSERT_FALSE(refused.of(EventKind::JoinFailed).empty());
+        EXPECT_EQ(refused.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::NicknameTaken) << name;
+    }
+}
+
 TEST(SharedLobby, AJoinSentToAShardThatNoLongerAnswersFailsAsGone) {
     ARANEA_NEED_REDIS();
     std::string v = own_version();

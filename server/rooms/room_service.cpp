@@ -112,7 +112,11 @@ struct Buffered {
     ViewId view = 0;
     std::vector<std::uint8_t> bytes;
     std::uint64_t seq = 0;  // order of buffering in the room
+    bool chat = false;      // a chat line: only the latest few are kept for late joiners
 };
+
+// Late joiners read the last lines of the chat, not a whole match of it.
+constexpr int kBufferedChatLines = 30;
 
 struct Room {
     std::string key, version, name;
@@ -125,6 +129,8 @@ struct Room {
     std::map<ViewId, Obj> objects;
     std::deque<Buffered> buffered;
     std::size_t buffered_bytes = 0;
+    std::map<int, std::pair<int, std::size_t>> buffered_by;  // sender -> calls, bytes held
+    int buffered_chat = 0;
     std::uint64_t buffered_seq = 0;
     SeatBook seats;
     std::set<std::string> once_sent;  // once-a-room calls already relayed
@@ -511,8 +517,17 @@ struct RoomService::Impl {
         room_changed(*r, false);
     }
     static void drop_buffered(Room* r, const std::function<bool(const Buffered&)>& gone) {
-        for (const Buffered& b : r->buffered) if (gone(b)) r->buffered_bytes -= b.bytes.size();
+        for (const Buffered& b : r->buffered)
+            if (gone(b)) forget_buffered(r, b);
         std::erase_if(r->buffered, gone);
+    }
+    static void forget_buffered(Room* r, const Buffered& b) {
+        r->buffered_bytes -= b.bytes.size();
+        auto& [calls, bytes] = r->buffered_by[b.sender];
+        --calls;
+        bytes -= b.bytes.size();
+        if (calls <= 0) r->buffered_by.erase(b.sender);
+        if (b.chat) --r->buffered_chat;
     }
     void drop_view(Room* r, ViewId v) {
         r->objects.erase(v);
@@ -914,9 +929,31 @@ struct RoomService::Impl {
             }
         }
         bool buffered = target == net::Target::AllBuffered || target == net::Target::OthersBuffered;
-        if (buffered && (int(r->buffered.size()) >= opt.max_buffered_calls ||
-                         r->buffered_bytes + n > opt.max_buffered_bytes))
-            return refuse(c, kLimit, "the room holds as many buffered calls as it may");
+        const bool chat = rule && rule->effect == CallEffect::StampsAuthor;
+        if (buffered) {
+            // Each player holds a share of the room's budget, so one cannot use up the others'.
+            const int share_calls = std::max(1, opt.max_buffered_calls / std::max(1, r->max_players));
+            const std::size_t share_bytes = opt.max_buffered_bytes / std::size_t(std::max(1, r->max_players));
+            auto fits = [&] {
+                const auto held = r->buffered_by.find(c->actor);
+                const bool over_share = held != r->buffered_by.end() &&
+                                        (held->second.first >= share_calls || held->second.second + n > share_bytes);
+                return !over_share && int(r->buffered.size()) < opt.max_buffered_calls &&
+                       r->buffered_bytes + n <= opt.max_buffered_bytes;
+            };
+            // Chat makes way for itself: a sender's oldest line goes (late joiners read the last
+            // lines), so chat never crowds the match's own history out nor is refused for room.
+            while (chat && (r->buffered_chat >= kBufferedChatLines || !fits())) {
+                auto oldest = std::find_if(r->buffered.begin(), r->buffered.end(), [&](const Buffered& b) {
+                    return b.chat && (r->buffered_chat >= kBufferedChatLines || b.sender == c->actor);
+                });
+                if (oldest == r->buffered.end()) break;
+                forget_buffered(r, *oldest);
+                r->buffered.erase(oldest);
+            }
+            // Not a strike: a long match may fill an honest player's share.
+            if (!fits()) return refuse(c, kLimit, "the room holds as many buffered calls as it may", false, "buffer full");
+        }
         if (rule) {
             if (rule->once_a_room) r->once_sent.insert(once_key(*rule, c->actor));
             switch (rule->effect) {
@@ -951,8 +988,12 @@ struct RoomService::Impl {
             case net::Target::Player: send_bytes(one, data, n, true, rules::kReliableChannel); break;
         }
         if (buffered) {
-            r->buffered.push_back(Buffered{c->actor, v, std::vector<std::uint8_t>(data, data + n), ++r->buffered_seq});
+            r->buffered.push_back(Buffered{c->actor, v, std::vector<std::uint8_t>(data, data + n), ++r->buffered_seq, chat});
             r->buffered_bytes += n;
+            auto& [calls, bytes] = r->buffered_by[c->actor];
+            ++calls;
+            bytes += n;
+            if (chat) ++r->buffered_chat;
         }
     }
     void on_stream(Conn* c, w::Stream* m, const std::uint8_t* data, std::size_t n) {

@@ -191,17 +191,48 @@ TEST(RoomDefence, BufferedHistoryIsBoundedInBytesToo) {
     o.max_buffered_bytes = 2000;
     Room2 r(o);
     std::string line(300, 'x');
-    for (int i = 0; i < 12; ++i) ASSERT_TRUE(r.a.client.call(1, "RPC_chat", Target::OthersBuffered, {line}).is_ok());
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(r.a.client.call(1, "RPC_nota", Target::OthersBuffered, {line}).is_ok());
     ASSERT_TRUE(settle({&r.a}, [&] { return has(r.a, EventKind::Refused); }));
     EXPECT_NE(r.a.of(EventKind::Refused)[0]->reason.find("buffered calls"), std::string::npos);
-    // What was kept is replayed whole to a newcomer, and no more than the bound.
+    // What was kept is replayed whole to a newcomer, and no more than the bound (a player's
+    // share of it: a third of the room's bytes).
     Peer late("Cid003");
     connect(late, r.shard.address());
     enter(late, "Zone1_1000");
     ASSERT_TRUE(settle({&late, &r.a}, [&] { return !late.calls().empty(); }));
     settle({&late}, [] { return false; }, 0.2);
-    EXPECT_GE(late.calls().size(), 3u);
-    EXPECT_LT(late.calls().size(), 12u);
+    EXPECT_GE(late.calls().size(), 1u);
+    EXPECT_LE(late.calls().size() * line.size(), 2000u / 3);
+}
+
+// One member filling the history (chat or any buffered call) leaves the others' calls their
+// place: a late joiner still hears the honest player's score, and the chat's last lines.
+TEST(RoomDefence, OneMemberCannotUseUpTheRoomsHistory) {
+    rooms::ServiceOptions o = Shard::defaults();
+    o.max_buffered_bytes = 48 * 1024;
+    Room2 r(o);
+    const std::string line(400, 'x');
+    // Twice the chat kept, then more than the whole room's history holds.
+    for (int i = 0; i < 260; ++i) {
+        if (i < 60) (void)r.a.client.call(1, "RPC_chat", Target::OthersBuffered, {"[Ana]-" + line + std::to_string(i)});
+        else (void)r.a.client.call(1, "RPC_nota", Target::AllBuffered, {line});
+        if (i % 25 == 24) settle({&r.a, &r.b}, [] { return false; }, 0.5);  // within the rate allowance
+    }
+    settle({&r.a, &r.b}, [] { return false; }, 0.5);
+    EXPECT_FALSE(r.a.of(EventKind::Refused).empty()) << "the flood passed its share";
+    ASSERT_TRUE(r.b.client.call(1, "RPC_puntos", Target::AllBuffered, {std::string("Bob002"), std::int32_t(150)}).is_ok());
+    settle({&r.a, &r.b}, [] { return false; }, 0.5);
+    EXPECT_TRUE(r.b.of(EventKind::Refused).empty()) << "the honest call was refused";
+    Peer late("Cid003");
+    connect(late, r.shard.address());
+    enter(late, "Zone1_1000");
+    settle({&late, &r.a, &r.b}, [] { return false; }, 1.0);
+    auto calls = late.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RPC_puntos:150"), calls.end()) << "the honest score is in the history";
+    std::size_t chat = 0;
+    for (auto& c : calls) chat += c.rfind("RPC_chat", 0) == 0;
+    EXPECT_EQ(chat, 30u) << "the last chat lines, not a match of them";
+    EXPECT_FALSE(has(r.a, EventKind::Disconnected)) << "a full history is no strike";
 }
 
 TEST(RoomDefence, AClientThatFallsSilentIsReportedLeft) {

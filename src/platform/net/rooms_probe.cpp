@@ -46,7 +46,12 @@ void set_local_rooms_host(LocalRoomsHost host) {
 
 core::Result<std::string> local_rooms_address() {
     std::lock_guard<std::mutex> lock(g_host_mutex);
-    if (!g_found.empty()) return g_found;
+    // The service this game started ends a minute after its last player: one kept from
+    // earlier is asked first, and found or started again when it no longer answers.
+    if (!g_found.empty()) {
+        if (!g_host || rooms_answer(g_found, kRecheckProbeMs)) return g_found;
+        g_found.clear();
+    }
     if (!g_host) return std::string(kDefaultRoomsAddress);
     auto r = g_host();
     if (r) g_found = r.value();

@@ -19,8 +19,11 @@ bool rooms_answer(const std::string& address, int ms = kDefaultProbeMs);
 // Finds or starts the loopback service and gives its address; installed by the program.
 using LocalRoomsHost = std::function<core::Result<std::string>()>;
 void set_local_rooms_host(LocalRoomsHost host);
-// The address of the loopback service: asks the installed host once per process and keeps a
-// success; with no host installed, the default address as it is.
+// How long a kept address is given to answer before the host is asked again.
+inline constexpr int kRecheckProbeMs = 250;
+// The address of the loopback service: asks the installed host and keeps a success while it
+// answers (a kept one that no longer answers sends the question to the host again); with no
+// host installed, the default address as it is.
 core::Result<std::string> local_rooms_address();
 
 }  // namespace aranea::net

@@ -146,7 +146,8 @@ std::string GameSet::net_trail(int k) const {
     std::string out;
     for (auto& e : events(log(k))) {
         const std::string ev = e.value("event", "");
-        if (ev == "net" || ev == "room" || ev == "player" || ev == "end" || ev == "master") out += e.dump() + "\n";
+        if (ev == "net" || ev == "room" || ev == "player" || ev == "end" || ev == "master" || ev == "refused" || ev == "pickup")
+            out += e.dump() + "\n";
     }
     return out;
 }

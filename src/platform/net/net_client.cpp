@@ -131,6 +131,9 @@ struct NetClient::Impl {
     double last_sent = 0, last_ping = 0;
     double rtt_smooth = -1;
     std::map<std::pair<ViewId, int>, std::uint32_t> last_seq;
+    void forget_records_of(int actor) {
+        std::erase_if(last_seq, [actor](const auto& kv) { return kv.first.second == actor; });
+    }
 
     ~Impl() { halt(); }
 
@@ -420,9 +423,15 @@ struct NetClient::Impl {
                 if (!p) return;
                 ev.kind = EventKind::PlayerEntered;
                 ev.player = Player{p->actor(), rules::str(p->nickname())};
+                // A player back in his seat on a new link numbers his records from the start again.
+                forget_records_of(p->actor());
                 break;
             }
-            case w::Body::PlayerLeft: ev.kind = EventKind::PlayerLeft; ev.actor = m->body_as_PlayerLeft()->actor(); break;
+            case w::Body::PlayerLeft:
+                ev.kind = EventKind::PlayerLeft;
+                ev.actor = m->body_as_PlayerLeft()->actor();
+                forget_records_of(ev.actor);
+                break;
             case w::Body::MasterSwitched: ev.kind = EventKind::MasterSwitched; ev.actor = m->body_as_MasterSwitched()->actor(); break;
             case w::Body::ObjectCreated: {
                 auto* o = m->body_as_ObjectCreated()->object();

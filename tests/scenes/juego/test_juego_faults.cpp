@@ -68,7 +68,7 @@ protected:
             }
         }
         EXPECT_FALSE(winners[0].empty()) << "somebody won";
-        EXPECT_EQ(winners[1], winners[0]) << "one winner for everybody";
+        EXPECT_EQ(winners[1], winners[0]) << "one winner for everybody:\n" << games_->net_trail(0) << "--\n" << games_->net_trail(1);
         EXPECT_EQ(winners[2], winners[0]) << "one winner for everybody";
     }
     struct Cut {
@@ -133,11 +133,9 @@ TEST_F(Processes, APlayerCutOffForTenSecondsReturnsToHisSeatWithHisScoreAndAllNa
     cut_and_return({5, 10, 81});
 }
 
-// Off for now: cut off this long, the game plays on by itself, its bot reaches the trophy
-// (zone 1 is won in about 42 s) and it ends the match with its own win, which the room never
-// heard; back on the link it names itself winner while the others name another. On again once a
-// game that cannot hear its room holds its match (or its goal waits for the room's word).
-TEST_F(Processes, DISABLED_APlayerCutOffForFortySecondsReturnsToHisSeatWithHisScoreAndAllNameOneWinner) {
+// Cut off this long, the game plays on by itself and its bot may reach the trophy (zone 1 is
+// won in about 42 s): that goal waits for the room, so all still name one winner.
+TEST_F(Processes, APlayerCutOffForFortySecondsReturnsToHisSeatWithHisScoreAndAllNameOneWinner) {
     cut_and_return({1, 40, 91});
 }
 

@@ -127,12 +127,12 @@ std::vector<std::uint8_t> RawPeer::call(int view, const std::string& method, std
     auto m = f.CreateString(method);
     return done(f, w::Body::Call, w::CreateCall(f, view, m, target, to, args, 0));
 }
-std::vector<std::uint8_t> RawPeer::stream(int view, std::uint32_t seq) {
+std::vector<std::uint8_t> RawPeer::stream(int view, std::uint32_t seq, int sender) {
     flatbuffers::FlatBufferBuilder f;
     f.ForceDefaults(true);
     std::vector<std::uint8_t> data(40, 7);
     auto d = f.CreateVector(data);
-    return done(f, w::Body::Stream, w::CreateStream(f, view, seq, 0.0, d, 0));
+    return done(f, w::Body::Stream, w::CreateStream(f, view, seq, 0.0, d, sender));
 }
 std::vector<std::uint8_t> RawPeer::destroy(int view) {
     flatbuffers::FlatBufferBuilder f;

@@ -33,7 +33,7 @@ public:
     static std::vector<std::uint8_t> join(const std::string& room);
     static std::vector<std::uint8_t> call(int view, const std::string& method, std::uint8_t target,
                                           int target_actor = 0, int arg = 0);
-    static std::vector<std::uint8_t> stream(int view, std::uint32_t seq);
+    static std::vector<std::uint8_t> stream(int view, std::uint32_t seq, int sender = 0);
     static std::vector<std::uint8_t> destroy(int view);
     static std::vector<std::uint8_t> instantiate(int view, const std::string& templ, bool room_object);
     static std::vector<std::uint8_t> resume(const std::string& room, const std::string& token);

@@ -188,6 +188,43 @@ TEST(RoomSeats, AClientBackOnTheSameLinkCatchesUpWithoutASecondEntry) {
     EXPECT_NE(a.client.object(quiet), nullptr) << "its own soldier waited with its seat";
 }
 
+// A player back in his seat on a new link numbers his soldier's records from the start again:
+// the others take them, not only those past the number his old link reached (seen frozen on
+// the others' screens after a long cut).
+TEST(RoomSeats, RecordsOfAPlayerBackOnANewLinkAreTakenFromTheStart) {
+    Shard shard(shard_options(300, 30));
+    Peer b("Bob002");
+    connect(b, shard.address());
+    std::string token;
+    net::ViewId soldier = 0;
+    auto records = [&] { return b.of(EventKind::StreamReceived).size(); };
+    {
+        RawPeer raw(shard.address());
+        ASSERT_TRUE(raw.enter("Ana007", "Zone5_1000"));
+        token = raw.token();
+        soldier = raw.actor() * 1000 + 1;
+        raw.send(RawPeer::instantiate(soldier, "Jugador1", false));
+        enter(b, "Zone5_1000");
+        ASSERT_TRUE(settle({&b}, [&] {
+            raw.pump(1);
+            return b.client.object(soldier) != nullptr;
+        }));
+        raw.send(RawPeer::stream(soldier, 500, raw.actor()), false, 1);
+        ASSERT_TRUE(settle({&b}, [&] {
+            raw.pump(1);
+            return records() == 1;
+        })) << "the first link's record";
+    }  // the old link vanishes without a word
+    ASSERT_TRUE(settle({&b}, [&] { return has(b, EventKind::PlayerLeft); }));
+    Peer back("Someone009");
+    connect(back, shard.address());
+    ASSERT_TRUE(back.client.resume("Zone5_1000", token).is_ok());
+    ASSERT_TRUE(settle({&back, &b}, [&] { return back.client.in_room() && has(b, EventKind::PlayerEntered); }));
+    back.client.set_stream_writer(soldier, [](net::StreamWriter& w) { w.write(2.0f); });
+    EXPECT_TRUE(settle({&back, &b}, [&] { return records() >= 3; }, 3))
+        << "the new link's records were dropped as older than the old link's";
+}
+
 TEST(RoomSeats, AfterTheHoldTheSeatIsFreedAndItsTokenOpensNothing) {
     Shard shard(shard_options(500, 1.0));
     Peer b("Bob002");

@@ -90,9 +90,11 @@ std::string WebSite::style_address() {
 }
 
 std::shared_ptr<WebSite::Snapshot> WebSite::current(RankingStore& store) {
-    // One rebuild at a time; requests that arrive meanwhile wait for it rather than repeat it.
+    // The stamp is asked before the lock: on a shared database it is a round trip, and every
+    // page would queue behind it. One rebuild at a time; requests that arrive meanwhile wait for
+    // it rather than repeat it.
+    const std::optional<uint64_t> now = store.change_stamp();
     std::lock_guard lock(snapshot_mutex_);
-    std::optional<uint64_t> now = store.change_stamp();
     if (snapshot_ && now && stamp_ == now) return snapshot_;
     std::optional<uint64_t> stamp;
     auto entries = store.entries_with_stamp(stamp);

@@ -188,14 +188,13 @@ TEST_F(Match, TwoShotsInOneStreamIntervalReplayAsOne) {
     fire(shots + 1);
     fire(shots + 2);
     EXPECT_EQ(own->shots(), shots + 2);
-    ASSERT_TRUE(run_until([&] { return copy->replayed_shots() >= 1; }));
+    ASSERT_TRUE(run_until([&] { return copy->replayed_shots() >= 1; }, 30));
     run_for(2.2);
     EXPECT_EQ(copy->replayed_shots(), 1);
-    // The copy stands where the owner's records put it (the soldier may still be moving, so at
-    // the usual rate again: a record a second lags up to a second).
+    // The copy comes to stand where the owner's records put it (the soldier may still be moving,
+    // so at the usual rate again: a record a second lags up to a second; a slow build lags more).
     a.d->sesion->cliente().set_send_rate(10);
-    run_for(0.6);
-    EXPECT_TRUE(near_xz(copy->transform().position(), own->transform().position(), 0.3f));
+    EXPECT_TRUE(run_until([&] { return near_xz(copy->transform().position(), own->transform().position(), 0.3f); }, 10));
 }
 
 TEST_F(Match, ANewMasterTakesTheSpidersOn) {

@@ -168,8 +168,9 @@ void Nueva_Arana::registrar_mensajes() {
 
 void Nueva_Arana::reclamar(int actor, const std::string& what, std::function<glm::vec3()> where, float reach,
                            std::function<void()> accept) {
-    Reclamo r{actor, what, std::move(where), reach, std::move(accept), world().time().time() +
-                                                                          multiplayer::ReclamoTunables::claim_wait};
+    const double wait = multiplayer::ReclamoTunables::claim_wait;
+    Reclamo r{actor, what, std::move(where), reach, std::move(accept), world().time().time() + wait,
+              reloj_red() + wait};
     if (visto_cerca(actor, r.where(), reach)) r.accept();
     else pendientes_.push_back(std::move(r));
 }
@@ -178,13 +179,18 @@ void Nueva_Arana::revisar_reclamos() {
     if (pendientes_.empty()) return;
     // The sender's soldier, as streamed here, may still be on its way to where it claims to be.
     const double now = world().time().time();
+    const double link_now = reloj_red();
     auto due = std::move(pendientes_);
     pendientes_.clear();
     for (auto& r : due) {
         if (visto_cerca(r.actor, r.where(), r.reach)) r.accept();
-        else if (now >= r.until) rechazar(r.what, r.actor);
+        else if (now >= r.until && link_now >= r.link_until) rechazar(r.what, r.actor);
         else pendientes_.push_back(std::move(r));
     }
+}
+
+double Nueva_Arana::reloj_red() const {
+    return sesion ? sesion->cliente().server_time() : 0.0;
 }
 
 core::Object* Nueva_Arana::soldado_de(int actor) const {
@@ -1065,10 +1071,7 @@ void Nueva_Arana::meta_al_volver() {
         return;
     }
     if (trofeo)
-        if (auto* f = trofeo->get<world::FinJuego1>()) {
-            f->sw = f->terminar = false;
-            f->tiempo = 0;
-        }
+        if (auto* f = trofeo->get<world::FinJuego1>()) f->rearmar();
 }
 
 void Nueva_Arana::RPC_juegoterminado(const std::string& cnombre) {

@@ -223,6 +223,7 @@ private:
     core::Object* soldier_copy(int k) const;
     // The soldier of a player of the room as this device shows it (null when none is shown).
     core::Object* soldado_de(int actor) const;
+    double reloj_red() const;  // seconds on the room's clock as seen here; 0 without a session
     // True when actor's soldier, as seen here, is within reach of where (plus the stream slack).
     bool visto_cerca(int actor, const glm::vec3& where, float reach) const;
     core::Object* puerta_candado(int k) const;  // padlocked door 1 or 2 of the zone
@@ -237,7 +238,8 @@ private:
         std::function<glm::vec3()> where;
         float reach;
         std::function<void()> accept;
-        double until;
+        double until;       // game seconds
+        double link_until;  // the link's seconds: a fast-stepped game must not outrun the network
     };
     std::vector<Reclamo> pendientes_;
     void reclamar(int actor, const std::string& what, std::function<glm::vec3()> where, float reach,

@@ -60,4 +60,9 @@ void FinJuego1::update() {
     }
 }
 
+void FinJuego1::rearmar() {
+    sw = terminar = false;
+    tiempo = 0;
+}
+
 }  // namespace aranea::world

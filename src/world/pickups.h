@@ -38,6 +38,7 @@ public:
     void awake() override;
     void update() override;
     void on_trigger_enter(core::Object& other) override;
+    void rearmar();  // a goal that did not count: the chest can be reached again
 };
 
 }  // namespace aranea::world

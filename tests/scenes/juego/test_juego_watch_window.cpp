@@ -62,7 +62,9 @@ TEST_F(WatchWindow, LostScreenAndWatchViewAtThreeShapes) {
         EXPECT_TRUE(on_screen(watch, s.w, s.h) && on_screen(cont, s.w, s.h));
         EXPECT_FALSE(overlaps(watch, cont)) << "Watch beside Continue, not over it";
         for (int k = 1; k <= 3; ++k) EXPECT_FALSE(overlaps(watch, rect_of(b, "bande" + std::to_string(k))));
-        if (keep) EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/lost_" + size + ".png"));
+        if (keep) {
+            EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/lost_" + size + ".png"));
+        }
         const float lost = middle_brightness(b, s.w, s.h);
 
         b.d->Mirar();
@@ -73,7 +75,9 @@ TEST_F(WatchWindow, LostScreenAndWatchViewAtThreeShapes) {
         EXPECT_TRUE(on_screen(back, s.w, s.h) && on_screen(band, s.w, s.h) && on_screen(next, s.w, s.h));
         EXPECT_FALSE(overlaps(back, band) || overlaps(next, band) || overlaps(back, next));
         EXPECT_NE(middle_brightness(b, s.w, s.h), lost) << "the match world, not the lost screen, is drawn";
-        if (keep) EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_" + size + ".png"));
+        if (keep) {
+            EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_" + size + ".png"));
+        }
         remove(c);
         remove(b);
         remove(a);

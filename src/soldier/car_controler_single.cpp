@@ -107,12 +107,10 @@ void CarControlerSingle::escribir(net::StreamWriter& w) {
     w.write(horizontalRot);
     w.write(horizontal);
     w.write(vertical);
-    w.write(std::int32_t(disparo));
-    w.write(std::int32_t(granada));
+    w.write(disparo);
+    w.write(granada);
     w.write(swReaccion);
     w.write(Target_granada);
-    granada = 0;
-    disparo = 0;
 }
 
 void CarControlerSingle::leer(net::StreamReader& r, double send_time) {
@@ -139,8 +137,11 @@ void CarControlerSingle::leer(net::StreamReader& r, double send_time) {
     horizontalRot = hr;
     horizontal = h;
     vertical = v;
-    if (shot == 1) disparorecibido = 1;
-    if (thrown == 1) granadarecibida = 1;
+    // Two presses between records replay as one, as a record rate's worth of shots always did.
+    if (shot != disparos_vistos) disparorecibido = 1;
+    if (thrown != granadas_vistas) granadarecibida = 1;
+    disparos_vistos = shot;
+    granadas_vistas = thrown;
     swReaccion = reaction;
     Target_granada1 = target;
     if (swReaccion) tiempopanelsangre = 0;
@@ -174,7 +175,7 @@ void CarControlerSingle::owner_step(float dt) {
         disparo1 = 0;
     }
     if (lanzar == 1 && horizontal == 0 && vertical == 0 && !swmira) {
-        granada = 1;
+        ++granada;
         start_sequence(Lanza_Granada());
     }
     lanzar = 0;

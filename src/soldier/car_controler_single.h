@@ -2,6 +2,7 @@
 // touch controls and sends its state each stream interval; every other copy plays that back,
 // moving smoothly between records and replaying shots, throws and the bite reaction.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "multiplayer/sesion_red.h"
@@ -26,10 +27,13 @@ public:
     bool propio = false;  // this device owns the copy
 
     // Requests and the stream record.
-    int disparo = 0;       // 1: a shot was fired since the last write
+    // Shots and throws so far. Every record carries the counts, not a one-off flag, so a
+    // record lost, or overtaken by the next one before the copy reads it, loses no shot.
+    std::int32_t disparo = 0, granada = 0;
     int disparo1 = 0;      // 1: fire at the next physics step
     int lanzar = 0;        // 1: throw at the next physics step
     int disparorecibido = 0, granadarecibida = 0;
+    std::int32_t disparos_vistos = 0, granadas_vistas = 0;  // the counts the copy last read
     bool swReaccion = false;
     float tiempopanelsangre = 0;
     float horizontalRot = 0;
@@ -44,7 +48,7 @@ public:
     int juego = 1;
 
     // SoldierLink.
-    void eldisparo() override { disparo = 1; disparo1 = 1; }
+    void eldisparo() override { ++disparo; disparo1 = 1; }
     // The landing point is fixed at the press.
     void Granada() override;
     void pararsoldado() override;

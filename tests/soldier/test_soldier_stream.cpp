@@ -50,7 +50,7 @@ protected:
     soldier::CarControlerSingle* copy_ = nullptr;
 };
 
-TEST_F(SoldierStream, FieldsTravelInOrderAndTheOwnersFlagsClearAfterWriting) {
+TEST_F(SoldierStream, FieldsTravelInOrderAndAShotOrThrowIsReadOnce) {
     owner_->horizontal = 0.5f;
     owner_->vertical = -0.25f;
     owner_->horizontalRot = 0.3f;
@@ -68,11 +68,12 @@ TEST_F(SoldierStream, FieldsTravelInOrderAndTheOwnersFlagsClearAfterWriting) {
     EXPECT_EQ(copy_->granadarecibida, 1);
     EXPECT_TRUE(copy_->swReaccion);
     EXPECT_EQ(copy_->Target_granada1, glm::vec3(7, 0, 9));
-    EXPECT_EQ(owner_->disparo, 0);
-    EXPECT_EQ(owner_->granada, 0);
-    // The next record carries no shot, no throw, and a reaction that ended ends here at once.
+    // The next record carries no new shot, no new throw, and a reaction that ended ends here at once.
+    copy_->disparorecibido = copy_->granadarecibida = 0;
     owner_->swReaccion = false;
     relay(10.1);
+    EXPECT_EQ(copy_->disparorecibido, 0);
+    EXPECT_EQ(copy_->granadarecibida, 0);
     EXPECT_FALSE(copy_->swReaccion);
     EXPECT_EQ(copy_->Target_granada1, glm::vec3(7, 0, 9)) << "the landing point is in every record";
     EXPECT_DOUBLE_EQ(copy_->lastPacketTime, 10.0);
@@ -111,6 +112,17 @@ TEST_F(SoldierStream, CopyIsDrawnBackWithinOneIntervalAndReplaysEachEventOnce) {
     relay(2.3);
     for (int i = 0; i < 10; ++i) world_.tick(kStep);
     EXPECT_EQ(copy_->replayed_shots(), 1) << "a record without a shot replays none";
+}
+
+// Records are latest-wins: one bundled behind the next, or lost on the way, is never read.
+TEST_F(SoldierStream, AShotWhoseRecordIsNeverReadIsReplayedFromTheNext) {
+    relay(4.0);
+    owner_->eldisparo();
+    net::StreamWriter overtaken;
+    owner_->escribir(overtaken);
+    relay(4.1);
+    for (int i = 0; i < 10; ++i) world_.tick(kStep);
+    EXPECT_EQ(copy_->replayed_shots(), 1);
 }
 
 TEST_F(SoldierStream, AMalformedRecordMovesNothing) {

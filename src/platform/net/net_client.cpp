@@ -96,7 +96,7 @@ struct NetClient::Impl {
     int actor = 0, master = 0;
     std::string seat_token;  // of the last seat taken; kept past a drop for the return
     std::map<ViewId, NetObject> objects;
-    struct Writer { StreamWriteFn fn; double next = 0; std::uint32_t seq = 0; };
+    struct Writer { StreamWriteFn fn; double next = 0, last = -1e9; std::uint32_t seq = 0; };
     std::map<ViewId, Writer> writers;
     double send_rate = 10.0;
     int next_view = 1;
@@ -674,12 +674,18 @@ struct NetClient::Impl {
             if (period > 0 && anchor > 0) {
                 double k = std::ceil((t + off + kTickLead - anchor) / period);
                 double slot = anchor + k * period - kTickLead - off;
-                for (auto& [v, wr] : writers) wr.next = slot;
+                // A record sent just before the sync would share the shard's tick with one at
+                // the slot, and only the later of the two is read: that slot is skipped.
+                for (auto& [v, wr] : writers) {
+                    wr.next = slot;
+                    while (wr.next - wr.last < 0.5 * interval) wr.next += period;
+                }
             }
         }
         for (auto& [v, wr] : writers) {
             if (!wr.fn || !mine(v) || t < wr.next) continue;
             wr.next = (t - wr.next > interval) ? t + interval : wr.next + interval;
+            wr.last = t;
             StreamWriter sw;
             wr.fn(sw);
             if (sw.bytes().size() > rules::kMaxStreamRecord) continue;  // the shard would refuse it

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "lean_crowd.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_system.h"
@@ -115,12 +116,22 @@ CrowdScene spread_scene(int count) {
 
 // Mean count of other agents within reach (4.8 m, the avoidance's query range for these
 // agents), as the crowd stands after the run.
-double mean_neighbours(const std::vector<nav::NavAgent*>& agents) {
+double mean_neighbours(const std::vector<glm::vec3>& at) {
     size_t n = 0;
-    for (auto* a : agents)
-        for (auto* b : agents)
-            if (a != b && glm::distance(a->transform().position(), b->transform().position()) < 4.8f) ++n;
-    return agents.empty() ? 0.0 : double(n) / double(agents.size());
+    for (size_t i = 0; i < at.size(); ++i)
+        for (size_t j = 0; j < at.size(); ++j)
+            if (i != j && glm::distance(at[i], at[j]) < 4.8f) ++n;
+    return at.empty() ? 0.0 : double(n) / double(at.size());
+}
+
+// arrivals: goals reached per agent and minute of game time, so a loop that jams shows.
+void count_costs(benchmark::State& state, const std::vector<glm::vec3>& at, size_t arrivals) {
+    const double minutes = double(state.iterations()) / 3600.0;
+    state.counters["arrivals"] = at.empty() || minutes <= 0 ? 0.0 : double(arrivals) / minutes / double(at.size());
+    state.counters["agents"] = double(at.size());
+    state.counters["neighbours"] = mean_neighbours(at);
+    state.counters["per_agent"] = benchmark::Counter(double(state.iterations()) * double(at.size()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void run_crowd(benchmark::State& state, const CrowdScene& scene) {
@@ -144,17 +155,49 @@ void run_crowd(benchmark::State& state, const CrowdScene& scene) {
         return g[size_t(rnd.range(0, int(g.size())))];
     };
     for (size_t i = 0; i < agents.size(); ++i) agents[i]->set_destination(pick(i));
+    size_t arrivals = 0;
     for (auto _ : state) {
         sys->step(1.0f / 60.0f);
         for (size_t i = 0; i < agents.size(); ++i)
-            if (!agents[i]->path_pending() && agents[i]->remaining_distance() < 0.5f)
+            if (!agents[i]->path_pending() && agents[i]->remaining_distance() < 0.5f) {
                 agents[i]->set_destination(pick(i));
+                ++arrivals;
+            }
     }
-    state.counters["agents"] = double(agents.size());
+    std::vector<glm::vec3> at;
+    for (auto* a : agents) at.push_back(a->transform().position());
+    count_costs(state, at, arrivals);
     state.counters["placed"] = double(sys->placed_agents());
-    state.counters["neighbours"] = mean_neighbours(agents);
-    state.counters["per_agent"] = benchmark::Counter(double(state.iterations()) * double(agents.size()),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The same walks on the bench's own lean crowd loop, agents as NavAgent's defaults.
+void run_lean(benchmark::State& state, const CrowdScene& scene) {
+    nav::LeanCrowd crowd;
+    if (!scene.mesh || !crowd.init(*scene.mesh)) {
+        state.SkipWithError("no mesh");
+        return;
+    }
+    const nav::NavAgent defaults;
+    for (const glm::vec3& p : scene.starts)
+        if (crowd.add(p, defaults.radius, defaults.speed, defaults.acceleration) < 0) state.SkipWithError("off the mesh");
+    core::Random rnd(7);
+    auto pick = [&](int i) {
+        const auto& g = scene.goals[size_t(i)];
+        return g[size_t(rnd.range(0, int(g.size())))];
+    };
+    for (int i = 0; i < crowd.size(); ++i) crowd.request(i, pick(i));
+    size_t arrivals = 0;
+    for (auto _ : state) {
+        crowd.update(1.0f / 60.0f);
+        for (int i = 0; i < crowd.size(); ++i)
+            if (crowd.remaining_distance(i) < 0.5f) {
+                crowd.request(i, pick(i));
+                ++arrivals;
+            }
+    }
+    std::vector<glm::vec3> at;
+    for (int i = 0; i < crowd.size(); ++i) at.push_back(crowd.position(i));
+    count_costs(state, at, arrivals);
 }
 
 void BM_CrowdUpdate(benchmark::State& state) { run_crowd(state, packed_scene(int(state.range(0)))); }
@@ -162,6 +205,12 @@ BENCHMARK(BM_CrowdUpdate)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecon
 
 void BM_CrowdUpdateSpread(benchmark::State& state) { run_crowd(state, spread_scene(int(state.range(0)))); }
 BENCHMARK(BM_CrowdUpdateSpread)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+void BM_LeanCrowdUpdate(benchmark::State& state) { run_lean(state, packed_scene(int(state.range(0)))); }
+BENCHMARK(BM_LeanCrowdUpdate)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+void BM_LeanCrowdUpdateSpread(benchmark::State& state) { run_lean(state, spread_scene(int(state.range(0)))); }
+BENCHMARK(BM_LeanCrowdUpdateSpread)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

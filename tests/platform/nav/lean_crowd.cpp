@@ -40,7 +40,7 @@ struct LeanCrowd::Query {
     }
     dtNavMeshQuery* query = nullptr;
     dtObstacleAvoidanceQuery* avoid = nullptr;
-    dtObstacleAvoidanceParams params{};
+    dtObstacleAvoidanceParams params{}, busy{}, crowded{};
     dtQueryFilter filter;
     dtPolyRef path[max_path];
 };
@@ -77,6 +77,10 @@ bool LeanCrowd::init(const NavMesh& mesh) {
     if (!query_->avoid || !query_->avoid->init(settings_.max_neighbours, max_segments)) return false;
     // The same avoidance pattern NavSystem gives the library's crowd.
     query_->params = {0.5f, 2.0f, 0.75f, 0.75f, 2.5f, settings_.horizon, 33, 5, 2, 1};
+    query_->busy = query_->params;
+    query_->busy.adaptiveRings = 1;  // 6 samples
+    query_->crowded = query_->busy;
+    query_->crowded.adaptiveDivs = 3;  // 4 samples
     query_->filter.setIncludeFlags(walk_flag);
     query_->filter.setExcludeFlags(closed_flag);
     agents_ = std::make_unique<Agent[]>(size_t(settings_.max_agents));
@@ -238,7 +242,13 @@ void LeanCrowd::steer(int i, float dt) {
             if (dtTriArea2D(&a.pos.x, seg, seg + 3) < 0.0f) continue;
             oa->addSegment(seg, seg + 3);
         }
-        oa->sampleVelocityAdaptive(&a.pos.x, a.radius, a.speed, &a.vel.x, &a.dvel.x, &want.x, &query_->params, nullptr);
+        // Fewer samples the more circles each one is tested against, so a crowded agent costs
+        // about what a lone one does.
+        const int n = oa->getObstacleCircleCount();
+        const dtObstacleAvoidanceParams* p = &query_->params;
+        if (n >= settings_.crowded_threats) p = &query_->crowded;
+        else if (n >= settings_.busy_threats) p = &query_->busy;
+        oa->sampleVelocityAdaptive(&a.pos.x, a.radius, a.speed, &a.vel.x, &a.dvel.x, &want.x, p, nullptr);
     }
     glm::vec3 dv = want - a.vel;
     const float len = glm::length(dv), most = a.acceleration * dt;

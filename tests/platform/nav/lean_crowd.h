@@ -18,6 +18,10 @@ struct LeanCrowdSettings {
     float query_range = 4.8f;      // m, how far an agent looks for neighbours and walls
     int max_neighbours = 6;        // nearest neighbours kept
     float horizon = 2.5f;          // s, a neighbour that would meet sooner is steered round
+    // Threat counts from which avoidance samples 6 and then 4 velocities instead of 11
+    // (a count past max_neighbours: never).
+    int busy_threats = 3;
+    int crowded_threats = 5;
     // m, corners are found again once the agent has moved this far (0: whenever it moved).
     // Refreshing less often saved nothing measurable and left agents circling corners.
     float corner_refresh = 0.0f;

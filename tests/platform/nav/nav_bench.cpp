@@ -134,13 +134,13 @@ void count_costs(benchmark::State& state, const std::vector<glm::vec3>& at, size
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void run_crowd(benchmark::State& state, const CrowdScene& scene) {
+void run_crowd(benchmark::State& state, const CrowdScene& scene, nav::NavCrowdSettings settings = {}) {
     if (!scene.mesh) {
         state.SkipWithError("no mesh");
         return;
     }
     core::World world(7);
-    auto* sys = world.add_system<nav::NavSystem>();
+    auto* sys = world.add_system<nav::NavSystem>(settings);
     sys->set_mesh(scene.mesh);
     std::vector<nav::NavAgent*> agents;
     for (size_t i = 0; i < scene.starts.size(); ++i) {
@@ -202,6 +202,15 @@ void run_lean(benchmark::State& state, const CrowdScene& scene) {
 
 void BM_CrowdUpdate(benchmark::State& state) { run_crowd(state, packed_scene(int(state.range(0)))); }
 BENCHMARK(BM_CrowdUpdate)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+// The packed series with every agent sampling the full avoidance pattern however many
+// neighbours it has, as the crowd did before: the saving of fewer samples in a pack.
+void BM_CrowdUpdateFullPattern(benchmark::State& state) {
+    nav::NavCrowdSettings full;
+    full.busy_neighbours = full.crowded_neighbours = 7;
+    run_crowd(state, packed_scene(int(state.range(0))), full);
+}
+BENCHMARK(BM_CrowdUpdateFullPattern)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 void BM_CrowdUpdateSpread(benchmark::State& state) { run_crowd(state, spread_scene(int(state.range(0)))); }
 BENCHMARK(BM_CrowdUpdateSpread)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);

@@ -61,6 +61,7 @@ private:
     int slot_ = -1;  // crowd index when placed
     bool has_destination_ = false;
     float pushed_[6] = {};  // speed, acceleration, radius, height, avoidance, separation last given to the crowd
+    unsigned char avoid_pattern_ = 0;  // the crowd's avoidance pattern in use (0 full, 1 busy, 2 crowded)
     glm::vec3 destination_{0.0f};
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* where = "nav";
 
-dtCrowdAgentParams params_of(const NavAgent& a, float max_radius) {
+dtCrowdAgentParams params_of(const NavAgent& a, float max_radius, unsigned char avoid_pattern) {
     dtCrowdAgentParams p{};
     p.radius = std::clamp(a.radius, 0.05f, max_radius);
     p.height = std::max(a.height, 0.1f);
@@ -25,7 +25,7 @@ dtCrowdAgentParams params_of(const NavAgent& a, float max_radius) {
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
     if (a.avoid_others) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     if (a.avoid_others && a.separation > 0) p.updateFlags |= DT_CROWD_SEPARATION;
-    p.obstacleAvoidanceType = 0;
+    p.obstacleAvoidanceType = avoid_pattern;
     p.queryFilterType = 0;
     p.separationWeight = std::max(a.separation, 0.0f);
     return p;
@@ -63,6 +63,12 @@ void NavSystem::rebuild_crowd() {
     oa.adaptiveRings = 2;
     oa.adaptiveDepth = (unsigned char)std::clamp(settings_.avoidance_passes, 1, 3);
     c->crowd->setObstacleAvoidanceParams(0, &oa);
+    dtObstacleAvoidanceParams busy = oa;
+    busy.adaptiveRings = 1;
+    c->crowd->setObstacleAvoidanceParams(1, &busy);
+    dtObstacleAvoidanceParams crowded = busy;
+    crowded.adaptiveDivs = 3;
+    c->crowd->setObstacleAvoidanceParams(2, &crowded);
     c->crowd->getEditableFilter(0)->setIncludeFlags(walk_flag);
     c->crowd->getEditableFilter(0)->setExcludeFlags(closed_flag);
     crowd_ = std::move(c);
@@ -119,7 +125,8 @@ bool NavSystem::place(NavAgent& a, bool warn_off_mesh) {
         if (warn_off_mesh) core::log_warning(where, a.object().name() + ": agent is not near the navigation mesh");
         return false;
     }
-    dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius);
+    a.avoid_pattern_ = 0;
+    dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius, 0);
     int idx = crowd_->crowd->addAgent(&on.x, &p);
     if (idx < 0) {
         core::log_warning(where, a.object().name() + ": crowd is full");
@@ -139,8 +146,12 @@ void NavSystem::detach(NavAgent& a) {
 void NavSystem::sync_params(NavAgent& a) {
     if (a.slot_ < 0 || !crowd_) return;
     const float now[6] = {a.speed, a.acceleration, a.radius, a.height, a.avoid_others ? 1.0f : 0.0f, a.separation};
-    if (std::equal(std::begin(now), std::end(now), std::begin(a.pushed_))) return;
-    dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius);
+    const dtCrowdAgent* ca = crowd_->crowd->getAgent(a.slot_);
+    const int seen = ca ? ca->nneis : 0;
+    const unsigned char pattern = seen >= settings_.crowded_neighbours ? 2 : seen >= settings_.busy_neighbours ? 1 : 0;
+    if (pattern == a.avoid_pattern_ && std::equal(std::begin(now), std::end(now), std::begin(a.pushed_))) return;
+    a.avoid_pattern_ = pattern;
+    dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius, pattern);
     crowd_->crowd->updateAgentParameters(a.slot_, &p);
     std::copy(std::begin(now), std::end(now), std::begin(a.pushed_));
 }

@@ -19,6 +19,11 @@ struct NavCrowdSettings {
     // (count). Every pass tests each sample against every neighbour, so in a packed crowd the
     // second pass costs as much as the first for little gain.
     int avoidance_passes = 1;
+    // Neighbour counts (last frame's) from which an agent's avoidance samples 6 and then 4
+    // velocities instead of 11, so that an agent amid a pack costs about what a lone one does
+    // (count; above 6, the most the crowd keeps: never).
+    int busy_neighbours = 3;
+    int crowded_neighbours = 5;
 };
 
 class NavSystem : public core::System {

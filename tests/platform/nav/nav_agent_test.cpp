@@ -235,6 +235,62 @@ INSTANTIATE_TEST_SUITE_P(
                       Meeting{"Crossing", 4.0f, 0.45f, {-30, 0, -6}, {-18, 0, 6}, {-30, 0, 6}, {-18, 0, -6}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Agents amid a pack sample fewer velocities; two packs meeting head-on must still pass
+// through each other as they do when every agent samples the full pattern.
+struct PackSampling {
+    const char* name;
+    int busy, crowded;  // NavCrowdSettings neighbour counts
+};
+
+class NavPackMeetingTest : public ::testing::TestWithParam<PackSampling> {};
+
+TEST_P(NavPackMeetingTest, TwoPacksMeetingHeadOnPassAndArrive) {
+    NavCrowdSettings settings;
+    settings.busy_neighbours = GetParam().busy;
+    settings.crowded_neighbours = GetParam().crowded;
+    core::World world;
+    NavSystem* nav = world.add_system<NavSystem>(settings);
+    nav->set_mesh(test::test_mesh());
+    std::vector<NavAgent*> agents;
+    std::vector<glm::vec3> goals;
+    for (float z : {-1.5f, -0.5f, 0.5f, 1.5f})
+        for (float x : {-30.0f, -18.0f}) {
+            core::Object* o = world.create("Spider1");
+            o->transform().set_position({x, 0, z});
+            agents.push_back(o->add<NavAgent>());
+            goals.push_back({x < -20 ? -18.0f : -30.0f, 0, z});
+        }
+    world.tick(frame);
+    for (size_t i = 0; i < agents.size(); ++i) ASSERT_TRUE(agents[i]->set_destination(goals[i]));
+    float closest = 1e9f;
+    int most_seen = 0;
+    for (int t = 0; t < 900; ++t) {
+        world.tick(frame);
+        for (size_t i = 0; i < agents.size(); ++i)
+            for (size_t j = i + 1; j < agents.size(); ++j)
+                closest = std::min(closest, glm::distance(agents[i]->transform().position(),
+                                                          agents[j]->transform().position()));
+        for (size_t i = 0; i < agents.size(); ++i) {
+            int seen = 0;
+            for (size_t j = 0; j < agents.size(); ++j)
+                seen += j != i && glm::distance(agents[i]->transform().position(), agents[j]->transform().position()) < 4.8f;
+            most_seen = std::max(most_seen, seen);
+        }
+    }
+    // Five others within the avoidance's reach (4.8 m): the crowded pattern was in use.
+    EXPECT_GE(most_seen, 5);
+    // Touching (2 radii) is what the collision push alone keeps; avoidance keeps a gap.
+    EXPECT_GT(closest, 2.0f * agents[0]->radius + 0.05f);
+    for (size_t i = 0; i < agents.size(); ++i)
+        EXPECT_LT(glm::distance(agents[i]->transform().position(), goals[i]), 1.0f) << "agent " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sampling, NavPackMeetingTest,
+                         ::testing::Values(PackSampling{"FullPatternForAll", 7, 7},
+                                           PackSampling{"FewerSamplesInAPack", NavCrowdSettings{}.busy_neighbours,
+                                                        NavCrowdSettings{}.crowded_neighbours}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NavAgentWaiting, AnAgentParkedOffTheMeshWaitsQuietlyAndWarnsOnlyWhenEnabledThere) {
     std::vector<std::string> warnings;
     auto old_sink = core::set_log_sink([&](core::LogLevel level, std::string_view, std::string_view m) {

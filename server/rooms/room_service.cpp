@@ -911,6 +911,7 @@ struct RoomService::Impl {
             facts.target = target;
             facts.args = &args;
             facts.already_sent = r->once_sent.count(once_key(*rule, c->actor)) > 0;
+            facts.seated = [r](const std::string& nick) { return r->seats.nickname_taken(nick); };
             std::string no = judge_call(*rule, facts);
             // Not a strike: an honest call may cross a hand-over or another device's padlock break.
             if (!no.empty()) return refuse(c, kAuthority, std::string(rule->method) + ": " + no, false, "call " + no);

@@ -217,6 +217,7 @@ struct RoomService::Impl {
     static std::uint64_t address_key(const ENetAddress& a) { return std::uint64_t(a.host) << 16 | a.port; }
     void link_opened(const ENetAddress& a) { ++links_from[address_key(a)]; }
     void link_closed(const ENetAddress& a) {
+        admission->closed(a.host, a.port);
         auto it = links_from.find(address_key(a));
         if (it != links_from.end() && --it->second > 0) return;
         if (it != links_from.end()) links_from.erase(it);
@@ -1147,6 +1148,7 @@ struct RoomService::Impl {
             case ENET_EVENT_TYPE_DISCONNECT: {
                 auto it = conns.find(e.peer);
                 if (it == conns.end()) {  // turned away as full, or never greeted
+                    admission->closed(e.peer->address.host, e.peer->address.port);
                     if (!links_from.count(address_key(e.peer->address)) &&
                         !admission->half_open_at(e.peer->address.host, e.peer->address.port))
                         datagram_batch::forget(hosts[0]->socket, e.peer->address.host, e.peer->address.port);

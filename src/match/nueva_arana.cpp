@@ -143,11 +143,13 @@ void Nueva_Arana::registrar_mensajes() {
         const std::string who = nick_de(c.sender);
         if (!who.empty()) RPC_puntos(who, multiplayer::arg_int(c.args, 1));
     });
-    // A goal is a claim to the master; his verdict alone ends the match, replayed or live.
+    // A goal is a claim to the master; his verdict alone ends the match, replayed or live
+    // (this device's own verdict comes from dar_veredicto, as master).
     sesion->registrar("RPC_meta", [this](const Llamada& c) { juzgar_meta(c.sender); });
     sesion->registrar("RPC_juegoterminado", [this](const Llamada& c) {
         const std::string winner = multiplayer::arg_string(c.args, 0);
-        if (winner.empty() || !sesion->de_master(c.sender, c.method)) return rechazar("goal verdict", c.sender);
+        const bool judge = c.sender == sesion->actor_local() || sesion->de_master(c.sender, c.method);
+        if (winner.empty() || !judge) return rechazar("goal verdict", c.sender);
         RPC_juegoterminado(winner);
     });
     // A player speaks only of his own death.

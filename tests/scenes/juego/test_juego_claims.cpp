@@ -203,6 +203,31 @@ TEST_F(Claims, AForgedGoalLeavesTheRoomPlayingAndJoinableAndAnHonestOneEndsItFor
     EXPECT_EQ(listed(lu, room)->state, net::RoomState::Ended);
 }
 
+// Bob and Cid reach the chest in the same frame: the master confirms one, once, and every
+// device names that one winner.
+TEST_F(Claims, TwoGoalsAtOnceEndInOneWinnerOnEveryDevice) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(plays(a, 1));
+    Device& b = device("Bob", 12);
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
+    Device& c = device("Cid", 13);
+    ASSERT_TRUE(plays(c, 1, a.d->habitacion));
+    ASSERT_TRUE(run_until([&] { return a.find("Jugador2") && a.find("Jugador3"); }));
+    for (Device* dv : {&b, &c})
+        dv->find("Player")->transform().set_position(dv->d->trofeo->transform().position() + glm::vec3(1.0f, 1.0f, 0));
+    b.d->EndPartida();
+    c.d->EndPartida();
+    ASSERT_TRUE(run_until([&] { return a.d->ended() >= 1 && b.d->ended() >= 1 && c.d->ended() >= 1; }));
+    const std::string winner = a.d->xnombre;
+    EXPECT_TRUE(winner == "Bob012" || winner == "Cid013") << winner;
+    EXPECT_EQ(b.d->xnombre, winner);
+    EXPECT_EQ(c.d->xnombre, winner);
+    EXPECT_EQ((b.d->sw == 2) + (c.d->sw == 2), 1) << "one of the two won";
+    EXPECT_EQ(a.d->sw, 1);
+    run_for(1.0);
+    for (Device* dv : {&a, &b, &c}) EXPECT_EQ(dv->d->ended(), 1) << dv->nick << ": no second verdict";
+}
+
 // A spider biting Bob's soldier bites on Bob's device only: Ana's health stays full, while Bob
 // (the case's control) loses some.
 TEST_F(Claims, ASpiderBitingAnotherPlayersSoldierLeavesThisSoldierUnhurt) {

@@ -19,7 +19,7 @@ struct AdmissionLimits {
     double handshake_s = 2;                 // a handshake not finished by then is dropped
     std::size_t max_message_bytes = 4096;   // announced size of one message
     std::size_t incomplete_bytes = 8 << 20; // announced bytes of all incomplete messages
-    int incomplete_per_link = 16;           // incomplete messages at once from one link
+    int incomplete_per_link = 16;           // messages in pieces at once from one link
     double incomplete_s = 5;                // an incomplete message's claim lapses after this
 };
 

@@ -1179,6 +1179,7 @@ struct RoomService::Impl {
         lim.handshake_s = opt.handshake_ms / 1000.0;
         lim.max_message_bytes = opt.max_message_bytes;
         lim.incomplete_bytes = opt.max_incomplete_bytes;
+        lim.incomplete_per_link = opt.max_incomplete_per_link;
         admission = std::make_unique<Admission>(lim);
         std::string host;
         int port = 0;

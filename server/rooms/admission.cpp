@@ -77,11 +77,17 @@ bool Admission::admit(std::uint32_t ip, std::uint16_t port, std::uint8_t* d, std
                 std::size_t total = be32(c + offsetof(ENetProtocolSendFragment, totalLength));
                 std::uint16_t start = be16(c + offsetof(ENetProtocolSendFragment, startSequenceNumber));
                 std::uint64_t key = address_key(ip, port) * 0x9E3779B97F4A7C15ull ^ (std::uint64_t(c[1]) << 16 | start);
+                const std::uint64_t from = address_key(ip, port);
                 if (total > lim_.max_message_bytes) {
                     ++count_.oversized;
                     keep = false;
                     mark = reliable;  // an unreliable one is simply never heard
-                } else if (!fragment(key, total, now)) {
+                } else if (!linked_.count(from)) {
+                    // No link yet (a stranger, or the datagram that finishes the handshake): the
+                    // piece is cut, nothing is set aside, and a reliable one comes again.
+                    ++count_.unlinked;
+                    keep = false;
+                } else if (!fragment(from, key, total, now)) {
                     return false;  // over the budget: unanswered, the sender tries again later
                 }
                 break;
@@ -124,7 +130,13 @@ bool Admission::connect(std::uint32_t ip, std::uint16_t port, std::uint32_t conn
     return true;
 }
 
+void Admission::closed(std::uint32_t ip, std::uint16_t port) {
+    auto it = linked_.find(address_key(ip, port));
+    if (it != linked_.end() && --it->second <= 0) linked_.erase(it);
+}
+
 void Admission::connected(std::uint32_t ip, std::uint16_t port) {
+    ++linked_[address_key(ip, port)];
     // Few handshakes are open at once, so a walk costs little.
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->second.ip == ip && it->second.port == port) {
@@ -161,17 +173,19 @@ int Admission::half_open_from(std::uint32_t ip) const {
     return it == per_ip_.end() ? 0 : it->second;
 }
 
-bool Admission::fragment(std::uint64_t key, std::size_t total, double now) {
+bool Admission::fragment(std::uint64_t from, std::uint64_t key, std::size_t total, double now) {
     if (total > lim_.max_message_bytes) {
         ++count_.oversized;
         return false;
     }
     if (claims_.count(key)) return true;
-    if (claimed_ + total > lim_.incomplete_bytes) {
+    auto held = claims_from_.find(from);
+    if (claimed_ + total > lim_.incomplete_bytes || (held != claims_from_.end() && held->second >= lim_.incomplete_per_link)) {
         ++count_.over_budget;
         return false;
     }
-    claims_.emplace(key, Claim{now, total});
+    ++claims_from_[from];
+    claims_.emplace(key, Claim{now, total, from});
     claim_order_.emplace_back(now, key);
     claimed_ += total;
     return true;
@@ -184,6 +198,8 @@ void Admission::lapse(double now) {
         auto it = claims_.find(key);
         if (it == claims_.end()) continue;
         claimed_ -= it->second.bytes;
+        auto held = claims_from_.find(it->second.from);
+        if (held != claims_from_.end() && --held->second <= 0) claims_from_.erase(held);
         claims_.erase(it);
     }
 }

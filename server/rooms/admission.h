@@ -1,7 +1,8 @@
 // What reaches the transport library at all. Handshakes not yet finished are limited per
 // source address and in all, and end after a deadline; a message announcing more than the
-// shard takes is refused at its first fragment, before the library sets memory aside for it,
-// and the memory all incomplete messages may claim is bounded.
+// shard takes is refused at its first fragment, before the library sets memory aside for it;
+// only a finished link may start a message in pieces, and the memory incomplete messages may
+// claim is bounded per link and in all.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +19,14 @@ struct AdmissionLimits {
     double handshake_s = 2;                 // a handshake not finished by then is dropped
     std::size_t max_message_bytes = 4096;   // announced size of one message
     std::size_t incomplete_bytes = 8 << 20; // announced bytes of all incomplete messages
+    int incomplete_per_link = 16;           // messages in pieces at once from one link
     double incomplete_s = 5;                // an incomplete message's claim lapses after this
 };
 
 struct AdmissionCounters {
     std::uint64_t handshakes = 0, handshakes_refused = 0, handshakes_expired = 0;
     std::uint64_t oversized = 0, over_budget = 0, malformed = 0;
+    std::uint64_t unlinked = 0;  // message pieces from an address with no finished handshake
 };
 
 class Admission {
@@ -38,8 +41,10 @@ public:
     // give the sender its reason. The datagram only shrinks; *n is its new length.
     bool admit(std::uint32_t ip, std::uint16_t port, std::uint8_t* d, std::size_t* n, double now);
     static constexpr std::uint8_t kRefusedMark = 0xA5;
-    // The handshake from ip:port finished: its place is free again.
+    // The handshake from ip:port finished: its place is free again, and it is a link.
     void connected(std::uint32_t ip, std::uint16_t port);
+    // The link from ip:port ended (one call for each `connected`).
+    void closed(std::uint32_t ip, std::uint16_t port);
     // Handshakes past the deadline, each once, for the shard to drop.
     void expire(double now, std::vector<std::pair<std::uint32_t, std::uint16_t>>* out);
     int half_open() const { return int(pending_.size()); }
@@ -50,9 +55,9 @@ public:
 
 private:
     struct Pending { double since; std::uint32_t ip; std::uint16_t port; std::uint32_t connect_id; };
-    struct Claim { double since; std::size_t bytes; };
+    struct Claim { double since; std::size_t bytes; std::uint64_t from; };
     bool connect(std::uint32_t ip, std::uint16_t port, std::uint32_t connect_id, double now);
-    bool fragment(std::uint64_t key, std::size_t total, double now);
+    bool fragment(std::uint64_t from, std::uint64_t key, std::size_t total, double now);
     void lapse(double now);
 
     AdmissionLimits lim_;
@@ -63,6 +68,8 @@ private:
     std::unordered_map<std::uint64_t, Claim> claims_;      // by address, channel and first sequence
     std::deque<std::pair<double, std::uint64_t>> claim_order_;
     std::size_t claimed_ = 0;
+    std::unordered_map<std::uint64_t, int> linked_;       // finished handshakes by address
+    std::unordered_map<std::uint64_t, int> claims_from_;  // incomplete messages by address
 };
 
 }  // namespace aranea::rooms

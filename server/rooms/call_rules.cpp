@@ -9,24 +9,27 @@ namespace {
 
 using E = CallEffect;
 using S = CallSender;
+using T = CallTo;
 
-// The calls the game sends; argument positions as the game packs them.
+// The calls the game sends; argument positions as the game packs them. A goal is a claim to
+// the master, whose device judges it; only his verdict, once a room, ends the match.
 constexpr CallRule kRules[] = {
-    // method                     from          once   nick player one    effect
-    {"RPC_trofeo",                S::Master,    true,  -1,  -1,   false, E::StartsMatch},
-    {"RPC_tiempo",                S::Master,    true,  -1,  -1,   false, E::None},
-    {"RPC_candado1",              S::AnyMember, true,  -1,  -1,   false, E::None},
-    {"RPC_candado2",              S::AnyMember, true,  -1,  -1,   false, E::None},
-    {"RPC_puntos",                S::AnyMember, false, 0,   -1,   false, E::None},
-    {"RPC_juegoterminado",        S::AnyMember, false, 0,   -1,   false, E::EndsMatch},
-    {"RPC_ReceivePing",           S::AnyMember, false, -1,  0,    false, E::None},
-    {"RPC_RequestMasterClient",   S::AnyMember, false, -1,  0,    false, E::None},
-    {"RPC_MasterClientGranted",   S::Master,    false, -1,  -1,   true,  E::GrantsMaster},
-    {"RPC_chat",                  S::AnyMember, false, -1,  -1,   false, E::StampsAuthor},
-    {"RPC_jugador_d",             S::ViewOwner, false, -1,  -1,   false, E::None},
-    {"RPC_Arana_d",               S::ViewOwner, false, -1,  -1,   false, E::None},
-    {"RPC_color",                 S::ViewOwner, false, -1,  -1,   false, E::None},
-    {"RPC_tiros",                 S::AnyMember, false, -1,  -1,   false, E::None},
+    // method                     from          once   nick player seat to              effect
+    {"RPC_trofeo",                S::Master,    true,  -1,  -1,   -1,  T::Any,       E::StartsMatch},
+    {"RPC_tiempo",                S::Master,    true,  -1,  -1,   -1,  T::Any,       E::None},
+    {"RPC_candado1",              S::AnyMember, true,  -1,  -1,   -1,  T::Any,       E::None},
+    {"RPC_candado2",              S::AnyMember, true,  -1,  -1,   -1,  T::Any,       E::None},
+    {"RPC_puntos",                S::AnyMember, false, 0,   -1,   -1,  T::Any,       E::None},
+    {"RPC_meta",                  S::AnyMember, false, 0,   -1,   -1,  T::Master,    E::None},
+    {"RPC_juegoterminado",        S::Master,    true,  -1,  -1,   0,   T::AllKept,   E::EndsMatch},
+    {"RPC_ReceivePing",           S::AnyMember, false, -1,  0,    -1,  T::Any,       E::None},
+    {"RPC_RequestMasterClient",   S::AnyMember, false, -1,  0,    -1,  T::Any,       E::None},
+    {"RPC_MasterClientGranted",   S::Master,    false, -1,  -1,   -1,  T::OnePlayer, E::GrantsMaster},
+    {"RPC_chat",                  S::AnyMember, false, -1,  -1,   -1,  T::Any,       E::StampsAuthor},
+    {"RPC_jugador_d",             S::ViewOwner, false, -1,  -1,   -1,  T::Any,       E::None},
+    {"RPC_Arana_d",               S::ViewOwner, false, -1,  -1,   -1,  T::Any,       E::None},
+    {"RPC_color",                 S::ViewOwner, false, -1,  -1,   -1,  T::Any,       E::None},
+    {"RPC_tiros",                 S::AnyMember, false, -1,  -1,   -1,  T::Any,       E::None},
 };
 
 template <class T>
@@ -65,7 +68,18 @@ std::string judge_call(const CallRule& rule, const CallFacts& f) {
             break;
     }
     if (rule.once_a_room && f.already_sent) return "once a room";
-    if (rule.to_one_player && f.target != net::Target::Player) return "one player only";
+    switch (rule.to) {
+        case T::Any: break;
+        case T::OnePlayer:
+            if (f.target != net::Target::Player) return "one player only";
+            break;
+        case T::Master:
+            if (f.target != net::Target::MasterClient) return "the master only";
+            break;
+        case T::AllKept:
+            if (f.target != net::Target::AllBuffered) return "everyone, kept";
+            break;
+    }
     if (rule.nickname_arg >= 0) {
         const std::string* named = arg_at<std::string>(f.args, rule.nickname_arg);
         if (!named || !f.nickname || *named != *f.nickname) return "must name its sender";
@@ -73,6 +87,10 @@ std::string judge_call(const CallRule& rule, const CallFacts& f) {
     if (rule.player_arg >= 0) {
         const net::PlayerRef* p = arg_at<net::PlayerRef>(f.args, rule.player_arg);
         if (!p || p->actor != f.sender) return "must name its sender";
+    }
+    if (rule.seated_arg >= 0) {
+        const std::string* named = arg_at<std::string>(f.args, rule.seated_arg);
+        if (!named || !f.seated || !f.seated(*named)) return "must name a player of the room";
     }
     return {};
 }

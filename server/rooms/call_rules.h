@@ -1,6 +1,7 @@
 // Who may send which of the match's calls, how often, and what it must name: one table, read
 // by the shard before it relays a call. Calls the table does not name pass as they are.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,13 +19,22 @@ enum class CallSender {
 // What an accepted call does to the room beyond being relayed.
 enum class CallEffect { None, StartsMatch, EndsMatch, GrantsMaster, StampsAuthor };
 
+// Whom the call must go to.
+enum class CallTo {
+    Any,
+    OnePlayer,
+    Master,   // the master alone, and not kept for later joiners
+    AllKept,  // everyone, and kept in the room's history
+};
+
 struct CallRule {
     const char* method;
     CallSender from;
     bool once_a_room;             // later ones are dropped
     int nickname_arg;             // index of a string that must be the sender's nickname; -1 none
     int player_arg;               // index of a player that must be the sender; -1 none
-    bool to_one_player;           // must target one player
+    int seated_arg;               // index of a string that must name a seat of the room; -1 none
+    CallTo to;
     CallEffect effect;
 };
 
@@ -40,6 +50,8 @@ struct CallFacts {
     net::Target target = net::Target::All;
     const std::vector<net::Arg>* args = nullptr;
     bool already_sent = false;  // a once-a-room call that the room has already had
+    // True when a nickname holds a seat of the room, present or held for its return.
+    std::function<bool(const std::string&)> seated;
 };
 
 // Empty when the call may pass; otherwise the refusal's reason, a short fixed phrase.

@@ -112,7 +112,6 @@ struct Buffered {
     ViewId view = 0;
     std::vector<std::uint8_t> bytes;
     std::uint64_t seq = 0;  // order of buffering in the room
-    bool chat = false;      // a chat line: only the latest few are kept for late joiners
 };
 
 // Late joiners read the last lines of the chat, not a whole match of it.
@@ -128,9 +127,11 @@ struct Room {
     int master = 0;
     std::map<ViewId, Obj> objects;
     std::deque<Buffered> buffered;
+    // Chat lines apart from the match's calls, so making way for a line looks at the few
+    // lines kept, never the whole history; the two merge by sequence when replayed.
+    std::deque<Buffered> chat_lines;
     std::size_t buffered_bytes = 0;
     std::map<int, std::pair<int, std::size_t>> buffered_by;  // sender -> calls, bytes held
-    int buffered_chat = 0;
     std::uint64_t buffered_seq = 0;
     SeatBook seats;
     std::set<std::string> once_sent;  // once-a-room calls already relayed
@@ -217,6 +218,7 @@ struct RoomService::Impl {
     static std::uint64_t address_key(const ENetAddress& a) { return std::uint64_t(a.host) << 16 | a.port; }
     void link_opened(const ENetAddress& a) { ++links_from[address_key(a)]; }
     void link_closed(const ENetAddress& a) {
+        admission->closed(a.host, a.port);
         auto it = links_from.find(address_key(a));
         if (it != links_from.end() && --it->second > 0) return;
         if (it != links_from.end()) links_from.erase(it);
@@ -508,8 +510,12 @@ struct RoomService::Impl {
                                                      fbb.CreateString(token), resumed_actor != 0));
         send(c);
         // The buffered history follows the room state, in sending order, on the same ordered channel.
-        for (const Buffered& b : r->buffered)
+        auto call = r->buffered.begin(), line = r->chat_lines.begin();
+        while (call != r->buffered.end() || line != r->chat_lines.end()) {
+            const bool from_chat = call == r->buffered.end() || (line != r->chat_lines.end() && line->seq < call->seq);
+            const Buffered& b = from_chat ? *line++ : *call++;
             if (b.seq > had_seq) send_bytes(c, b.bytes.data(), b.bytes.size(), true, rules::kReliableChannel);
+        }
         fbb.Clear();
         finish(fbb, w::Body::PlayerEntered,
                w::CreatePlayerEntered(fbb, w::CreatePlayerEntry(fbb, c->actor, fbb.CreateString(c->nickname))));
@@ -517,9 +523,11 @@ struct RoomService::Impl {
         room_changed(*r, false);
     }
     static void drop_buffered(Room* r, const std::function<bool(const Buffered&)>& gone) {
-        for (const Buffered& b : r->buffered)
-            if (gone(b)) forget_buffered(r, b);
-        std::erase_if(r->buffered, gone);
+        for (auto* kept : {&r->buffered, &r->chat_lines}) {
+            for (const Buffered& b : *kept)
+                if (gone(b)) forget_buffered(r, b);
+            std::erase_if(*kept, gone);
+        }
     }
     static void forget_buffered(Room* r, const Buffered& b) {
         r->buffered_bytes -= b.bytes.size();
@@ -527,7 +535,6 @@ struct RoomService::Impl {
         --calls;
         bytes -= b.bytes.size();
         if (calls <= 0) r->buffered_by.erase(b.sender);
-        if (b.chat) --r->buffered_chat;
     }
     void drop_view(Room* r, ViewId v) {
         r->objects.erase(v);
@@ -911,6 +918,7 @@ struct RoomService::Impl {
             facts.target = target;
             facts.args = &args;
             facts.already_sent = r->once_sent.count(once_key(*rule, c->actor)) > 0;
+            facts.seated = [r](const std::string& nick) { return r->seats.nickname_taken(nick); };
             std::string no = judge_call(*rule, facts);
             // Not a strike: an honest call may cross a hand-over or another device's padlock break.
             if (!no.empty()) return refuse(c, kAuthority, std::string(rule->method) + ": " + no, false, "call " + no);
@@ -938,18 +946,18 @@ struct RoomService::Impl {
                 const auto held = r->buffered_by.find(c->actor);
                 const bool over_share = held != r->buffered_by.end() &&
                                         (held->second.first >= share_calls || held->second.second + n > share_bytes);
-                return !over_share && int(r->buffered.size()) < opt.max_buffered_calls &&
+                return !over_share && int(r->buffered.size() + r->chat_lines.size()) < opt.max_buffered_calls &&
                        r->buffered_bytes + n <= opt.max_buffered_bytes;
             };
             // Chat makes way for itself: a sender's oldest line goes (late joiners read the last
             // lines), so chat never crowds the match's own history out nor is refused for room.
-            while (chat && (r->buffered_chat >= kBufferedChatLines || !fits())) {
-                auto oldest = std::find_if(r->buffered.begin(), r->buffered.end(), [&](const Buffered& b) {
-                    return b.chat && (r->buffered_chat >= kBufferedChatLines || b.sender == c->actor);
-                });
-                if (oldest == r->buffered.end()) break;
+            while (chat && (int(r->chat_lines.size()) >= kBufferedChatLines || !fits())) {
+                const bool full = int(r->chat_lines.size()) >= kBufferedChatLines;
+                auto oldest = std::find_if(r->chat_lines.begin(), r->chat_lines.end(),
+                                           [&](const Buffered& b) { return full || b.sender == c->actor; });
+                if (oldest == r->chat_lines.end()) break;
                 forget_buffered(r, *oldest);
-                r->buffered.erase(oldest);
+                r->chat_lines.erase(oldest);
             }
             // Not a strike: a long match may fill an honest player's share.
             if (!fits()) return refuse(c, kLimit, "the room holds as many buffered calls as it may", false, "buffer full");
@@ -988,12 +996,12 @@ struct RoomService::Impl {
             case net::Target::Player: send_bytes(one, data, n, true, rules::kReliableChannel); break;
         }
         if (buffered) {
-            r->buffered.push_back(Buffered{c->actor, v, std::vector<std::uint8_t>(data, data + n), ++r->buffered_seq, chat});
+            (chat ? r->chat_lines : r->buffered)
+                .push_back(Buffered{c->actor, v, std::vector<std::uint8_t>(data, data + n), ++r->buffered_seq});
             r->buffered_bytes += n;
             auto& [calls, bytes] = r->buffered_by[c->actor];
             ++calls;
             bytes += n;
-            if (chat) ++r->buffered_chat;
         }
     }
     void on_stream(Conn* c, w::Stream* m, const std::uint8_t* data, std::size_t n) {
@@ -1146,6 +1154,7 @@ struct RoomService::Impl {
             case ENET_EVENT_TYPE_DISCONNECT: {
                 auto it = conns.find(e.peer);
                 if (it == conns.end()) {  // turned away as full, or never greeted
+                    admission->closed(e.peer->address.host, e.peer->address.port);
                     if (!links_from.count(address_key(e.peer->address)) &&
                         !admission->half_open_at(e.peer->address.host, e.peer->address.port))
                         datagram_batch::forget(hosts[0]->socket, e.peer->address.host, e.peer->address.port);
@@ -1170,6 +1179,7 @@ struct RoomService::Impl {
         lim.handshake_s = opt.handshake_ms / 1000.0;
         lim.max_message_bytes = opt.max_message_bytes;
         lim.incomplete_bytes = opt.max_incomplete_bytes;
+        lim.incomplete_per_link = opt.max_incomplete_per_link;
         admission = std::make_unique<Admission>(lim);
         std::string host;
         int port = 0;

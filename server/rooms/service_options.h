@@ -39,6 +39,7 @@ struct ServiceOptions {
     int handshake_ms = 2000;                 // a handshake not finished by then is dropped
     std::size_t max_waiting_bytes = 64 * 1024;      // per connection: messages incomplete or not yet read
     std::size_t max_incomplete_bytes = 8 << 20;     // all connections: announced size of incomplete messages
+    int max_incomplete_per_link = 16;        // per connection: messages in pieces at once
     int max_lobby_queue = 1000;              // room-name claims waiting for Redis at once
 };
 

@@ -143,12 +143,14 @@ void Nueva_Arana::registrar_mensajes() {
         const std::string who = nick_de(c.sender);
         if (!who.empty()) RPC_puntos(who, multiplayer::arg_int(c.args, 1));
     });
+    // A goal is a claim to the master; his verdict alone ends the match, replayed or live
+    // (this device's own verdict comes from dar_veredicto, as master).
+    sesion->registrar("RPC_meta", [this](const Llamada& c) { juzgar_meta(c.sender); });
     sesion->registrar("RPC_juegoterminado", [this](const Llamada& c) {
-        const std::string who = nick_de(c.sender);
-        if (who.empty()) return;
-        if (c.historial) RPC_juegoterminado(who);
-        else reclamar(c.sender, "goal", [this] { return trofeo ? trofeo->transform().position() : glm::vec3(1e9f); },
-                      multiplayer::ReclamoTunables::trophy_reach, [this, who] { RPC_juegoterminado(who); });
+        const std::string winner = multiplayer::arg_string(c.args, 0);
+        const bool judge = c.sender == sesion->actor_local() || sesion->de_master(c.sender, c.method);
+        if (winner.empty() || !judge) return rechazar("goal verdict", c.sender);
+        RPC_juegoterminado(winner);
     });
     // A player speaks only of his own death.
     sesion->registrar("RPC_eliminado", [this](const Llamada& c) { RPC_eliminado(c.sender); });
@@ -176,6 +178,7 @@ void Nueva_Arana::reclamar(int actor, const std::string& what, std::function<glm
 }
 
 void Nueva_Arana::revisar_reclamos() {
+    esperar_veredicto();
     if (pendientes_.empty()) return;
     // The sender's soldier, as streamed here, may still be on its way to where it claims to be.
     const double now = world().time().time();
@@ -1047,15 +1050,71 @@ void Nueva_Arana::ayuda() {
 // ---- end ---------------------------------------------------------------------------------------------
 
 void Nueva_Arana::EndPartida() {
-    if (sw == 2 && !xnombre.empty()) return;  // the goal counts once per device
-    if (sesion && !sesion->en_sala()) {
+    // Decided, out of the match, or the claim waits for its verdict.
+    if (!xnombre.empty() || sw != 0 || meta_.activa) return;
+    if (!sesion) {
+        sw = 2;
+        RPC_juegoterminado(NicknameJugar);
+        return;
+    }
+    if (!sesion->en_sala()) {
         // Cut off from the room, a goal here is a win no one else hears of: it waits for the seat.
         meta_pendiente_ = true;
         return;
     }
-    sw = 2;
-    if (sesion) (void)sesion->llamar("RPC_juegoterminado", net::Target::AllBuffered, {NicknameJugar, std::int32_t(2)});
-    else RPC_juegoterminado(NicknameJugar);
+    reclamar_meta();
+}
+
+bool Nueva_Arana::en_cofre() const {
+    return player && trofeo &&
+           multiplayer::Reclamos::al_alcance(player->transform().position(), trofeo->transform().position(),
+                                             multiplayer::ReclamoTunables::trophy_reach);
+}
+
+void Nueva_Arana::reclamar_meta() {
+    // The judge sees his own soldier at the chest: his goal is his verdict.
+    if (sesion->es_master()) return dar_veredicto(NicknameJugar);
+    const double wait = multiplayer::ReclamoTunables::verdict_wait;
+    meta_ = {true, sesion->actor_master(), world().time().time() + wait, reloj_red() + wait};
+    (void)sesion->llamar("RPC_meta", net::Target::MasterClient, {NicknameJugar});
+}
+
+void Nueva_Arana::esperar_veredicto() {
+    if (!meta_.activa || !sesion) return;
+    if (!sesion->en_sala()) {
+        // The claim may be lost with the link: asked again from the seat, if still at the chest.
+        meta_.activa = false;
+        meta_pendiente_ = true;
+        return;
+    }
+    const bool new_judge = sesion->actor_master() != meta_.master;
+    const bool late = world().time().time() >= meta_.until && reloj_red() >= meta_.link_until;
+    if (!new_judge && !late) return;
+    meta_.activa = false;
+    // A master gone with the claim, or a refusal (said by silence): asked again while the
+    // soldier still stands there, else the chest waits to be reached again.
+    if (en_cofre()) return reclamar_meta();
+    if (trofeo)
+        if (auto* f = trofeo->get<world::FinJuego1>()) f->rearmar();
+}
+
+void Nueva_Arana::juzgar_meta(int actor) {
+    // Only the judge of the moment hears claims; one that reaches a former master is asked
+    // again of the new one by its claimer.
+    if (!sesion || !sesion->es_master() || veredicto_dado_ || !xnombre.empty()) return;
+    const std::string who = nick_de(actor);
+    if (who.empty()) return;
+    for (const Reclamo& r : pendientes_)
+        if (r.actor == actor && r.what == "goal") return;  // already being judged
+    reclamar(actor, "goal", [this] { return trofeo ? trofeo->transform().position() : glm::vec3(1e9f); },
+             multiplayer::ReclamoTunables::trophy_reach, [this, who] { dar_veredicto(who); });
+}
+
+void Nueva_Arana::dar_veredicto(const std::string& winner) {
+    // The first claim confirmed wins; one judged meanwhile finds the match decided.
+    if (veredicto_dado_ || !xnombre.empty() || !sesion->es_master()) return;
+    veredicto_dado_ = true;
+    (void)sesion->llamar("RPC_juegoterminado", net::Target::AllBuffered, {winner, std::int32_t(2)});
 }
 
 void Nueva_Arana::meta_al_volver() {
@@ -1064,9 +1123,7 @@ void Nueva_Arana::meta_al_volver() {
     if (sw != 0) return;
     // Still at the chest, the goal goes to the room now and is judged as any; moved off it, the
     // chest is there to be reached again.
-    if (player && trofeo &&
-        multiplayer::Reclamos::al_alcance(player->transform().position(), trofeo->transform().position(),
-                                          multiplayer::ReclamoTunables::trophy_reach)) {
+    if (en_cofre()) {
         EndPartida();
         return;
     }
@@ -1077,6 +1134,7 @@ void Nueva_Arana::meta_al_volver() {
 void Nueva_Arana::RPC_juegoterminado(const std::string& cnombre) {
     if (cnombre.empty()) return;
     xnombre = cnombre;
+    meta_.activa = meta_pendiente_ = false;
     if (trofeo) trofeo->transform().set_position(posinicialtrofeo);
     if (cnombre != NicknameJugar) FinEliminado();
     else PartidaGanada();

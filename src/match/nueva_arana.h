@@ -280,6 +280,21 @@ private:
     bool caido_ = false;  // this player's soldier died while the room played on
     bool meta_pendiente_ = false;  // the chest reached while cut off from the room
     void meta_al_volver();         // back in the seat: the held goal sent, or the chest re-armed
+    // The goal is the master's to judge: a member's reaching the chest is a claim to him, and
+    // only his verdict, kept in the room's history, ends the match on every device.
+    struct MetaReclamada {
+        bool activa = false;
+        int master = 0;          // the judge it went to
+        double until = 0;        // game seconds
+        double link_until = 0;   // the link's seconds
+    };
+    MetaReclamada meta_;             // this device's claim, waiting for the verdict
+    bool veredicto_dado_ = false;    // as master: the verdict went out (one a room)
+    bool en_cofre() const;           // the own soldier stands at the chest
+    void reclamar_meta();            // the claim to the master, or the verdict when this is he
+    void esperar_veredicto();        // a new master asked again, or the chest re-armed after the wait
+    void juzgar_meta(int actor);     // as master: a member's claim checked as any claim
+    void dar_veredicto(const std::string& winner);
     void paso_mirar();
     // The camera back on the own eye and the spiders halted as the lost screen leaves them.
     void terminar_mirar();

@@ -17,6 +17,9 @@ struct ReclamoTunables {
     // Seconds a claim waits for the sender's soldier to show up where it claims, on a slow or
     // busy link, before it is refused.
     static constexpr double claim_wait = 2.0;
+    // Seconds a device's own goal waits for the master's verdict (his wait plus a round trip
+    // on a slow link) before the chest is there to be reached again.
+    static constexpr double verdict_wait = claim_wait + 2.0;
 };
 
 class Reclamos {

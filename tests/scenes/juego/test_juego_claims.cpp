@@ -1,5 +1,5 @@
 // What a device believes of the others: a hostile client driving the client library forges
-// a goal, a master's trophy and weather, spiders, padlocks and another's chat line, and the
+// a goal (claimed to the master, or as his verdict), a master's trophy and weather, spiders, padlocks and another's chat line, and the
 // honest devices change nothing; honest claims count everywhere, also when the claimer's
 // soldier reaches the others' screens only after the claim does; a
 // spider biting another player's soldier does not wound this device's.
@@ -84,6 +84,8 @@ TEST_F(Claims, AHostileClientsForgeriesChangeNothingOnHonestDevices) {
     const Forgery forged[] = {
         {"RPC_juegoterminado", net::Target::AllBuffered, Args{std::string("Mal001"), std::int32_t(2)}},
         {"RPC_juegoterminado", net::Target::AllBuffered, Args{std::string("Ana001"), std::int32_t(2)}},
+        {"RPC_meta", net::Target::MasterClient, Args{std::string("Mal001")}},
+        {"RPC_meta", net::Target::AllBuffered, Args{std::string("Mal001")}},
         {"RPC_trofeo", net::Target::AllBuffered, Args{std::int32_t((was[0].trophy + 3) % 8)}},
         {"RPC_tiempo", net::Target::AllBuffered, Args{std::int32_t((was[0].weather + 3) % 8)}},
         {"RPC_candado1", net::Target::AllBuffered, Args{std::int32_t(1)}},
@@ -119,8 +121,9 @@ TEST_F(Claims, AHostileClientsForgeriesChangeNothingOnHonestDevices) {
         EXPECT_TRUE(padlock_broken(dv, 1));
         EXPECT_FALSE(padlock_broken(dv, 2));
         EXPECT_EQ(spiders_shown(dv), 6) << "no spider but the master's";
-        // What the service lets through: a goal in its own name, a padlock, two objects.
-        EXPECT_GE(dv.d->refused_claims() - was[i].refused, 4);
+        // What the service lets through: two padlocks and two objects; the master also
+        // judges the goal claimed in its own name.
+        EXPECT_GE(dv.d->refused_claims() - was[i].refused, dv.d->sesion->es_master() ? 5 : 4);
     }
     EXPECT_EQ(a.d->trophy_messages(), 1) << "the forged slot was never applied";
     ASSERT_EQ(b.chat()->messagesPlayer.size(), 1u);
@@ -135,6 +138,94 @@ TEST_F(Claims, AHostileClientsForgeriesChangeNothingOnHonestDevices) {
     EXPECT_EQ(b.d->sw, 1);
     EXPECT_EQ(a.d->sw, 2);
 
+}
+
+const net::RoomInfo* listed(const test::Peer& p, const std::string& room) {
+    const net::RoomInfo* last = nullptr;
+    for (auto* e : p.of(net::EventKind::RoomListUpdate))
+        for (auto& r : e->rooms)
+            if (r.name == room) last = &r;
+    return last;
+}
+
+// A goal claimed from afar changes nothing: the room stays listed as playing, a newcomer joins
+// it and plays on. Then the newcomer's honest goal, judged by the master, ends it on every
+// device with him the one winner.
+TEST_F(Claims, AForgedGoalLeavesTheRoomPlayingAndJoinableAndAnHonestOneEndsItForAll) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(plays(a, 1));
+    const std::string room = a.d->habitacion;
+    test::Peer mal("Mal001"), lu("Lu002");
+    test::connect(mal, shard_.address());
+    test::connect(lu, shard_.address());
+    ASSERT_TRUE(lu.client.join_lobby().is_ok());
+    test::enter(mal, room);
+    const glm::vec3 at = multiplayer::punto_salida(1, 0) + glm::vec3(-15, 0, -50);
+    ASSERT_TRUE(mal.client.instantiate("Jugador2", at, glm::quat(1, 0, 0, 0), net::Ownership::Player).is_ok());
+    ASSERT_TRUE(run_until([&] { mal.pump(); return a.find("Jugador2") != nullptr; }));
+    ASSERT_GT(glm::distance(at, a.d->trofeo->transform().position()), 10.0f) << "the case needs a far trophy";
+
+    const int scene = multiplayer::SesionRed::kVistaEscena;
+    const int refused = a.d->refused_claims();
+    ASSERT_TRUE(mal.client.call(scene, "RPC_meta", net::Target::MasterClient, {std::string("Mal001")}));
+    ASSERT_TRUE(mal.client.call(scene, "RPC_juegoterminado", net::Target::AllBuffered, {std::string("Mal001"), std::int32_t(2)}));
+    auto pump_all = [&] { mal.pump(); lu.pump(); };
+    ASSERT_TRUE(run_until([&] { pump_all(); return a.d->refused_claims() > refused; }, 10)) << "the master judged the claim";
+    run_until([&] { pump_all(); return false; }, 0.5);
+    EXPECT_EQ(a.d->sw, 0);
+    EXPECT_TRUE(a.d->xnombre.empty());
+    ASSERT_NE(listed(lu, room), nullptr);
+    EXPECT_EQ(listed(lu, room)->state, net::RoomState::Playing);
+    EXPECT_FALSE(listed(lu, room)->removed);
+
+    Device& c = device("Cid");
+    ASSERT_TRUE(plays(c, 1, room)) << "the room takes a newcomer";
+    run_until([&] { pump_all(); return false; }, 1.0);
+    EXPECT_EQ(c.d->sw, 0) << "the newcomer plays on";
+    EXPECT_TRUE(c.d->xnombre.empty());
+    EXPECT_EQ(c.d->ended(), 0);
+
+    // Cid, not the master, reaches the chest: his claim wins only once Ana's device confirms it.
+    c.find("Player")->transform().set_position(c.d->trofeo->transform().position() + glm::vec3(1.0f, 1.0f, 0));
+    c.d->EndPartida();
+    EXPECT_EQ(c.d->sw, 0) << "no win before the verdict";
+    ASSERT_TRUE(run_until([&] { pump_all(); return a.d->ended() >= 1 && c.d->ended() >= 1; }));
+    EXPECT_EQ(a.d->xnombre, "Cid001");
+    EXPECT_EQ(c.d->xnombre, "Cid001");
+    EXPECT_EQ(a.d->sw, 1);
+    EXPECT_EQ(c.d->sw, 2);
+    std::vector<std::string> verdicts;
+    for (auto* e : mal.of(net::EventKind::CallReceived))
+        if (e->method == "RPC_juegoterminado" && e->sender != mal.client.local_actor())  // not its own echo
+            verdicts.push_back(std::get<std::string>(e->args.at(0)));
+    EXPECT_EQ(verdicts, std::vector<std::string>{"Cid001"}) << "one verdict, for everyone in the room";
+    ASSERT_TRUE(run_until([&] { pump_all(); return listed(lu, room) && listed(lu, room)->removed; }, 5));
+    EXPECT_EQ(listed(lu, room)->state, net::RoomState::Ended);
+}
+
+// Bob and Cid reach the chest in the same frame: the master confirms one, once, and every
+// device names that one winner.
+TEST_F(Claims, TwoGoalsAtOnceEndInOneWinnerOnEveryDevice) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(plays(a, 1));
+    Device& b = device("Bob", 12);
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
+    Device& c = device("Cid", 13);
+    ASSERT_TRUE(plays(c, 1, a.d->habitacion));
+    ASSERT_TRUE(run_until([&] { return a.find("Jugador2") && a.find("Jugador3"); }));
+    for (Device* dv : {&b, &c})
+        dv->find("Player")->transform().set_position(dv->d->trofeo->transform().position() + glm::vec3(1.0f, 1.0f, 0));
+    b.d->EndPartida();
+    c.d->EndPartida();
+    ASSERT_TRUE(run_until([&] { return a.d->ended() >= 1 && b.d->ended() >= 1 && c.d->ended() >= 1; }));
+    const std::string winner = a.d->xnombre;
+    EXPECT_TRUE(winner == "Bob012" || winner == "Cid013") << winner;
+    EXPECT_EQ(b.d->xnombre, winner);
+    EXPECT_EQ(c.d->xnombre, winner);
+    EXPECT_EQ((b.d->sw == 2) + (c.d->sw == 2), 1) << "one of the two won";
+    EXPECT_EQ(a.d->sw, 1);
+    run_for(1.0);
+    for (Device* dv : {&a, &b, &c}) EXPECT_EQ(dv->d->ended(), 1) << dv->nick << ": no second verdict";
 }
 
 // A spider biting Bob's soldier bites on Bob's device only: Ana's health stays full, while Bob

@@ -246,6 +246,36 @@ TEST_F(Rejoin, AGoalReachedWhileCutOffWaitsForTheSeat) {
     }
 }
 
+// The master's link dies just as Cid claims the goal: the claim is lost with it, the shard names
+// Bob master, Cid asks him again, and Bob's verdict names Cid on both devices left.
+TEST_F(Rejoin, AClaimWhoseMasterIsCutOffIsJudgedByTheNextMaster) {
+    Relay relay(shard_.address());
+    core::Config::current().set("rooms_url", relay.address());
+    Device& a = device("Ana");
+    ASSERT_TRUE(plays(a, 1));
+    core::Config::current().set("rooms_url", shard_.address());
+    Device& b = device("Bob", 12);
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
+    Device& c = device("Cid", 13);
+    ASSERT_TRUE(plays(c, 1, a.d->habitacion));
+    ASSERT_TRUE(run_until([&] { return a.d->jugadores.size() == 3 && b.find("Jugador3") && a.find("Jugador3"); }));
+    ASSERT_TRUE(a.d->sesion->es_master());
+
+    relay.cut(true);
+    c.find("Player")->transform().set_position(c.d->trofeo->transform().position() + glm::vec3(1.0f, 1.0f, 0));
+    c.d->EndPartida();
+    ASSERT_TRUE(run_until([&] {
+        c.find("Player")->transform().set_position(c.d->trofeo->transform().position() + glm::vec3(1.0f, 1.0f, 0));
+        return b.d->ended() >= 1 && c.d->ended() >= 1;
+    }, 15)) << "the next master judged the claim";
+    EXPECT_TRUE(b.d->sesion->es_master());
+    EXPECT_EQ(b.d->xnombre, "Cid013");
+    EXPECT_EQ(c.d->xnombre, "Cid013");
+    EXPECT_EQ(b.d->sw, 1);
+    EXPECT_EQ(c.d->sw, 2);
+    EXPECT_EQ(a.d->ended(), 0) << "the cut-off master heard the claim never, and judged nothing";
+}
+
 TEST_F(Rejoin, AWatchedTeammateWhoseLinkDropsLeavesTheViewAndIsWatchedAgainWhenBack) {
     Relay relay(shard_.address());
     a_ = &device("Ana");

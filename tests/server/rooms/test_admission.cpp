@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "platform/net/room_fixture.h"
@@ -104,6 +105,7 @@ TEST(Admission, AMessageAnnouncedTooLongIsNeverGatheredAndIncompleteOnesHaveABud
     lim.incomplete_bytes = 8000;
     lim.incomplete_s = 5;
     Admission a(lim);
+    a.connected(7, 7000);  // a finished link: its messages may come in pieces
     auto pass = [&](std::vector<std::uint8_t> d, double t, std::vector<std::uint8_t>* out = nullptr) {
         std::size_t n = d.size();
         bool ok = a.admit(7, 7000, d.data(), &n, t);
@@ -128,6 +130,70 @@ TEST(Admission, AMessageAnnouncedTooLongIsNeverGatheredAndIncompleteOnesHaveABud
     EXPECT_TRUE(pass(fragment(2000, 40, 0, 1000), 6)) << "claims lapse and the sender's resend gets in";
     EXPECT_EQ(a.counters().oversized, 1u);
     EXPECT_EQ(a.counters().over_budget, 1u);
+}
+
+// Memory for a message in pieces is set aside for a finished link only, and for a few
+// messages of each link.
+TEST(Admission, OnlyALinkMaySetMemoryAsideForMessagesInPiecesAndEachForAFew) {
+    AdmissionLimits lim;
+    lim.incomplete_bytes = 1 << 20;
+    lim.incomplete_per_link = 2;
+    Admission a(lim);
+    // Kept: the piece went on to the library; cut: the datagram went on without it.
+    enum Outcome { Kept, Cut, Refused };
+    auto send = [&](std::uint32_t ip, std::uint16_t start) {
+        auto d = fragment(3000, start, 0, 1000);
+        std::size_t n = d.size();
+        if (!a.admit(ip, 7000, d.data(), &n, 0.0)) return Refused;
+        return n == d.size() ? Kept : Cut;
+    };
+    struct Step { const char* what; std::function<void()> before; std::uint32_t ip; std::uint16_t start; Outcome out; std::size_t held; };
+    const Step steps[] = {
+        {"a stranger's piece", [] {}, 9, 10, Cut, 0},
+        {"its next piece", [] {}, 9, 11, Cut, 0},
+        {"a link's first message", [&] { a.connected(9, 7000); }, 9, 12, Kept, 3000},
+        {"its second", [] {}, 9, 13, Kept, 6000},
+        {"a third at once is over its share", [] {}, 9, 14, Refused, 6000},
+        {"another link has its own share", [&] { a.connected(8, 7000); }, 8, 15, Kept, 9000},
+        {"a link that ended is a stranger again", [&] { a.closed(8, 7000); }, 8, 16, Cut, 9000},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.before();
+        EXPECT_EQ(send(st.ip, st.start), st.out);
+        EXPECT_EQ(a.incomplete_bytes(), st.held);
+    }
+    EXPECT_EQ(a.counters().unlinked, 3u);
+    EXPECT_EQ(a.counters().over_budget, 1u);
+}
+
+// Pieces of messages from a socket with no handshake, as many as would fill the shard's whole
+// budget, leave a player's message in pieces to arrive at once.
+TEST(Admission, PiecesFromAStrangerLeaveAPlayersLongMessageToArrive) {
+    rooms::ServiceOptions o = Shard::defaults();
+    o.max_incomplete_bytes = 16000;
+    Shard shard(o);
+    RawPeer a(shard.address()), b(shard.address());
+    ASSERT_TRUE(a.enter("Ana007", "Zone1_1000"));
+    ASSERT_TRUE(b.enter("Bob002", "Zone1_1000"));
+    const std::string address = shard.address();
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(std::uint16_t(std::stoi(address.substr(address.rfind(':') + 1))));
+    for (std::uint16_t i = 0; i < 200; ++i) {
+        auto d = fragment(3000, std::uint16_t(100 + i * 4), 0, 1000);
+        ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    ::close(fd);
+    std::vector<std::uint8_t> longer = RawPeer::call(1, "RPC_x", std::uint8_t(Target::All));
+    longer.resize(3000, 0);  // over one datagram, under the shard's limit
+    a.send(longer);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);  // the claims' lapse is 5 s
+    while (b.of(w::Body::Call).empty() && std::chrono::steady_clock::now() < until) { a.pump(5); b.pump(5); }
+    EXPECT_EQ(b.of(w::Body::Call).size(), 1u) << "the player's message waited for the stranger's claims to lapse";
 }
 
 TEST(Admission, AHandshakeFloodFromOneSocketLeavesOtherAddressesToJoin) {

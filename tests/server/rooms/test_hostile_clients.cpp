@@ -232,6 +232,15 @@ TEST(RoomDefence, OneMemberCannotUseUpTheRoomsHistory) {
     std::size_t chat = 0;
     for (auto& c : calls) chat += c.rfind("RPC_chat", 0) == 0;
     EXPECT_EQ(chat, 30u) << "the last chat lines, not a match of them";
+    // Replayed in the order sent: the lines kept, oldest first, before the score sent after them.
+    std::vector<std::size_t> at_chat;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].rfind("RPC_chat", 0) == 0) at_chat.push_back(i);
+    const auto score = std::find(calls.begin(), calls.end(), "RPC_puntos:150");
+    ASSERT_FALSE(at_chat.empty());
+    EXPECT_LT(at_chat.back(), std::size_t(score - calls.begin()));
+    EXPECT_TRUE(calls[at_chat.front()].ends_with(line + "30"));
+    EXPECT_TRUE(calls[at_chat.back()].ends_with(line + "59"));
     EXPECT_FALSE(has(r.a, EventKind::Disconnected)) << "a full history is no strike";
 }
 

@@ -37,6 +37,13 @@ std::vector<int> senders_of(const Peer& p, const std::string& method) {
     return out;
 }
 
+const net::RoomInfo* last_report(const Peer& p, const std::string& name) {
+    const net::RoomInfo* last = nullptr;
+    for (auto* e : p.of(EventKind::RoomListUpdate))
+        for (auto& r : e->rooms) if (r.name == name) last = &r;
+    return last;
+}
+
 TEST(RoomLiveness, ASilentMasterIsGoneForTheRoomAtOnceAndAnIdleClientIsNot) {
     constexpr int kSilenceMs = 800;
     Shard shard(shard_options(kSilenceMs, 30));
@@ -360,6 +367,93 @@ TEST(RoomAuthority, MatchCallsPassOnlyFromTheSendersAllowedToSendThem) {
     EXPECT_EQ(a.client.object(*spider)->owner, C);
 }
 
+// A goal is a claim to the master alone, never kept; only the master's verdict, naming a
+// player of the room and kept for all, ends the room, and only once.
+TEST(RoomAuthority, AGoalIsAClaimToTheMasterAndOnlyHisVerdictEndsTheRoom) {
+    Shard shard;
+    Peer a("Ana007"), b("Bob002"), c("Cid003"), lobby("Lu004"), late("Late005");
+    for (Peer* p : {&a, &b, &c, &lobby, &late}) connect(*p, shard.address());
+    ASSERT_TRUE(lobby.client.join_lobby().is_ok());
+    net::RoomOptions four;
+    four.max_players = 4;  // a seat left for the joiner
+    for (Peer* p : {&a, &b, &c}) enter(*p, "Zone4_1000", four);
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return a.client.players().size() == 3 && c.client.players().size() == 3; }));
+    ASSERT_TRUE(a.client.is_master());
+    ASSERT_TRUE(a.client.call(kDirector, "RPC_trofeo", Target::AllBuffered, {std::int32_t(2)}).is_ok());
+    auto state = [&] {
+        const net::RoomInfo* r = last_report(lobby, "Zone4_1000");
+        return r ? r->state : net::RoomState::Waiting;
+    };
+    ASSERT_TRUE(settle({&a, &b, &c, &lobby}, [&] { return state() == net::RoomState::Playing; }));
+    const int A = a.client.local_actor(), B = b.client.local_actor();
+    Peer* peers[] = {nullptr, &a, &b, &c};  // by actor
+
+    struct Case {
+        const char* what;
+        int sender;
+        const char* method;
+        Target target;
+        std::vector<Arg> args;
+        bool passes;
+        std::vector<int> heard_by;  // actors the call reaches when it passes
+    };
+    const std::string ana = "Ana007", bob = "Bob002";
+    const Case cases[] = {
+        {"claim in another's name", B, "RPC_meta", Target::MasterClient, {ana}, false, {}},
+        {"claim told to all", B, "RPC_meta", Target::AllBuffered, {bob}, false, {}},
+        {"claim to the master", B, "RPC_meta", Target::MasterClient, {bob}, true, {A}},
+        {"verdict from a non-master", B, "RPC_juegoterminado", Target::AllBuffered, {bob, std::int32_t(2)}, false, {}},
+        {"verdict naming no player", A, "RPC_juegoterminado", Target::AllBuffered, {std::string("Zed009"), std::int32_t(2)}, false, {}},
+        {"verdict not kept", A, "RPC_juegoterminado", Target::All, {bob, std::int32_t(2)}, false, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Peer& sender = *peers[k.sender];
+        std::vector<std::size_t> heard;
+        for (int x = 1; x <= 3; ++x) heard.push_back(senders_of(*peers[x], k.method).size());
+        const std::size_t refused = sender.of(EventKind::Refused).size();
+        ASSERT_TRUE(sender.client.call(kDirector, k.method, k.target, k.args).is_ok());
+        if (k.passes)
+            ASSERT_TRUE(settle({&a, &b, &c}, [&] { return senders_of(*peers[k.heard_by[0]], k.method).size() > heard[0]; }));
+        else
+            ASSERT_TRUE(settle({&a, &b, &c}, [&] { return sender.of(EventKind::Refused).size() > refused; }));
+        settle({&a, &b, &c, &lobby}, [] { return false; }, 0.2);
+        for (int x = 1; x <= 3; ++x) {
+            if (x == k.sender) continue;  // the library hands a sender his own call to all
+            const bool hears = std::count(k.heard_by.begin(), k.heard_by.end(), x) > 0;
+            EXPECT_EQ(senders_of(*peers[x], k.method).size(), heard[std::size_t(x - 1)] + (hears ? 1 : 0)) << "actor " << x;
+        }
+        EXPECT_EQ(state(), net::RoomState::Playing) << "the room plays on";
+    }
+
+    // A joiner now replays the room's history: the trophy, and no claim nor verdict.
+    enter(late, "Zone4_1000");
+    settle({&a, &b, &c, &late}, [] { return false; }, 0.3);
+    EXPECT_EQ(senders_of(late, "RPC_trofeo"), std::vector<int>{A});
+    EXPECT_TRUE(senders_of(late, "RPC_meta").empty());
+    EXPECT_TRUE(senders_of(late, "RPC_juegoterminado").empty());
+    ASSERT_TRUE(late.client.leave_room().is_ok());
+    ASSERT_TRUE(settle({&late}, [&] { return has(late, EventKind::LeftRoom); }));
+
+    // The master's verdict ends it for all; a second one is refused.
+    ASSERT_TRUE(a.client.call(kDirector, "RPC_juegoterminado", Target::AllBuffered, {bob, std::int32_t(2)}).is_ok());
+    ASSERT_TRUE(settle({&a, &b, &c, &lobby}, [&] {
+        return !senders_of(b, "RPC_juegoterminado").empty() && !senders_of(c, "RPC_juegoterminado").empty() &&
+               state() == net::RoomState::Ended;
+    }));
+    const std::size_t refused = a.of(EventKind::Refused).size();
+    ASSERT_TRUE(a.client.call(kDirector, "RPC_juegoterminado", Target::AllBuffered, {ana, std::int32_t(2)}).is_ok());
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return a.of(EventKind::Refused).size() > refused; })) << "once a room";
+    settle({&a, &b, &c}, [] { return false; }, 0.2);
+    EXPECT_EQ(senders_of(c, "RPC_juegoterminado"), std::vector<int>{A});
+    for (auto* e : c.of(EventKind::CallReceived))
+        if (e->method == "RPC_juegoterminado") EXPECT_EQ(std::get<std::string>(e->args.at(0)), bob) << "the winner named";
+    late.forget();
+    ASSERT_TRUE(late.client.join_or_create("Zone4_1000").is_ok());
+    ASSERT_TRUE(settle({&late}, [&] { return has(late, EventKind::JoinFailed); }));
+    EXPECT_EQ(late.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::Ended);
+}
+
 TEST(RoomAuthority, ANicknameIsOneSeatOfTheRoom) {
     Shard shard;
     Peer a("Ana007"), twin("Ana007"), other("Bob002");
@@ -371,13 +465,6 @@ TEST(RoomAuthority, ANicknameIsOneSeatOfTheRoom) {
     EXPECT_FALSE(twin.client.in_room());
     enter(other, "Zone1_2000");
     enter(twin, "Zone1_2001");  // the same nickname is fine in another room
-}
-
-const net::RoomInfo* last_report(const Peer& p, const std::string& name) {
-    const net::RoomInfo* last = nullptr;
-    for (auto* e : p.of(EventKind::RoomListUpdate))
-        for (auto& r : e->rooms) if (r.name == name) last = &r;
-    return last;
 }
 
 TEST(RoomState, TheLobbySeesARoomWaitPlayAndEndAndAnEndedRoomTakesNoOne) {

@@ -72,16 +72,6 @@ Nueva_Arana* find_nueva_arana(core::World& world) {
     return o ? o->get<Nueva_Arana>() : nullptr;
 }
 
-std::string direccion_salas() {
-    const std::string configured = core::Config::current().get("rooms_url");
-    if (!configured.empty()) return configured;
-    auto r = net::local_rooms_address();
-    if (!r) {
-        core::log_warning("rooms", "no room service: " + r.why());
-        return net::kDefaultRoomsAddress;
-    }
-    return r.value();
-}
 
 Nueva_Arana::Nueva_Arana() { pun2nivel = 5000; }
 
@@ -278,7 +268,34 @@ void Nueva_Arana::OnClickConnectToMaster() {
         start_sequence(yaconectado());
         return;
     }
-    if (core::Status s = sesion->conectar(direccion_salas(), NicknameJugar); !s) {
+    // A second tap while the address is still being found waits on the same look-up.
+    if (conexion_seq_) stop_sequence(conexion_seq_);
+    conexion_seq_ = start_sequence(conectar_al_saber());
+}
+
+std::optional<core::Result<std::string>> Nueva_Arana::direccion_lista() {
+    const std::string configured = core::Config::current().get("rooms_url");
+    if (!configured.empty()) {
+        busqueda_.reset();
+        return core::Result<std::string>(configured);
+    }
+    if (!busqueda_) busqueda_ = std::make_shared<net::RoomsAddressLookup>();
+    auto r = busqueda_->result();
+    if (r) busqueda_.reset();
+    return r;
+}
+
+core::Sequence Nueva_Arana::conectar_al_saber() {
+    std::optional<core::Result<std::string>> where;
+    while (!(where = direccion_lista())) co_await core::next_frame();
+    conexion_seq_ = 0;
+    if (!sesion) co_return;
+    if (!*where) {
+        core::log_warning("rooms", "no room service: " + where->why());
+        error_panel();
+        co_return;
+    }
+    if (core::Status s = sesion->conectar(where->value(), NicknameJugar); !s) {
         core::log_warning("rooms", "connect: " + s.why());
         error_panel();
     }
@@ -532,7 +549,15 @@ core::Sequence Nueva_Arana::volver_tras(float wait) {
         al_conectar();
         co_return;
     }
-    if (core::Status s = sesion->conectar(direccion_salas(), NicknameJugar); !s) volver_mas_tarde();
+    std::optional<core::Result<std::string>> where;
+    while (!(where = direccion_lista())) co_await core::next_frame();
+    if (!volviendo_ || !sesion) co_return;
+    if (!*where) {
+        core::log_warning("rooms", "no room service: " + where->why());
+        volver_mas_tarde();
+        co_return;
+    }
+    if (core::Status s = sesion->conectar(where->value(), NicknameJugar); !s) volver_mas_tarde();
 }
 
 void Nueva_Arana::sin_asiento(bool room_ended) {

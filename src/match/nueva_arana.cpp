@@ -30,6 +30,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/texture.h"
 #include "platform/ui/scroll_rect.h"
+#include "platform/ui/text.h"
 #include "multiplayer/reclamos.h"
 #include "multiplayer/archivo_asiento.h"
 #include "world/pickups.h"
@@ -40,6 +41,7 @@ namespace {
 
 constexpr render::Color kGreen{0.2f, 0.9f, 0.3f, 1.0f};
 constexpr render::Color kRed{0.95f, 0.2f, 0.2f, 1.0f};
+constexpr render::Color kCaido{0.5f, 0.5f, 0.52f, 1.0f};  // a fallen player's name
 
 bool siinternet() { return frame::CheckInternet::HayInternet && frame::CheckInternet::HayInternet->siinternet; }
 
@@ -741,6 +743,7 @@ void Nueva_Arana::al_crear_objeto(const net::NetObject& o) {
     core::Object* made = fabricar(o, own);
     if (!made) return;
     objetos_[o.view] = made;
+    if (!own && o.ownership == net::Ownership::Player && caidos_.count(o.creator)) abatir(*made);
     if (own) {
         player = made;
         ju_dentrofuera[0] = 1;
@@ -826,6 +829,12 @@ void Nueva_Arana::visualizarMarcador(int d) {
     for (const auto& [nick, points] : jugadores.entries()) {
         if (k >= 3) break;
         set_text(mnombre_player[k], multiplayer::nombre_visible(nick));
+        // A fallen player keeps his row and points, in a muted ink.
+        if (mnombre_player[k])
+            if (auto* t = mnombre_player[k]->get<ui::Text>()) {
+                if (!tinta_nombre_[k]) tinta_nombre_[k] = t->color;
+                t->color = caido_nick(nick) ? kCaido : *tinta_nombre_[k];
+            }
         set_sprite(mbande_player[k], banderines, multiplayer::bandera_de(nick));
         set_text(mpuntos_player[k], std::to_string(points));
         if (d == 0) set_shown(marca_player[k], true);
@@ -1188,6 +1197,21 @@ void Nueva_Arana::actualizarfin() {
 void Nueva_Arana::RPC_eliminado(int actor) {
     if (!sesion || actor == 0 || actor == sesion->actor_local()) return;
     caidos_.insert(actor);
+    if (core::Object* s = soldado_de(actor)) abatir(*s);
+    if (en_partida) visualizarMarcador(1);
+}
+
+void Nueva_Arana::abatir(core::Object& copy) {
+    // Heard before this device was placed, the death is the room's past: the body already lies.
+    if (SoldierLink* s = soldier_of(&copy)) s->caer(!comenzando);
+}
+
+bool Nueva_Arana::caido_nick(const std::string& nick) const {
+    if (nick == NicknameJugar) return caido_;
+    if (!sesion) return false;
+    for (const auto& p : sesion->jugadores())
+        if (p.nickname == nick) return caidos_.count(p.actor) > 0;
+    return false;
 }
 
 std::vector<int> Nueva_Arana::vivos() const {

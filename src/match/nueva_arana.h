@@ -282,6 +282,9 @@ private:
     uint64_t end_seq_ = 0;
     // Watch view.
     std::set<int> caidos_;  // actors whose soldier died in this room
+    void abatir(core::Object& copy);  // a fallen player's copy falls (lies at once if heard before placing)
+    bool caido_nick(const std::string& nick) const;  // the scoreboard's player died in this room
+    std::array<std::optional<render::Color>, 3> tinta_nombre_{};  // the rows' own ink
     multiplayer::Vigilancia vigilancia_;
     bool mirando_ = false;
     bool caido_ = false;  // this player's soldier died while the room played on

@@ -16,8 +16,8 @@ struct MirarTunables {
     static constexpr float look_height = 1.3f;  // units over his feet the view aims at
     static constexpr float follow_rate = 5.0f;  // 1/s, how fast the camera closes on its spot
     static constexpr float wall_margin = 0.3f;  // units kept in front of a wall in between
-    static constexpr float pitch_share = 0.8f;  // of his pitch the camera swings about his head
-    static constexpr float aim_ahead = 2.0f;    // units along his look the aim moves off his head
+    static constexpr float pitch_share = 0.5f;  // of his pitch the camera swings about his head
+    static constexpr float aim_ahead = 1.0f;    // units along his look the aim moves off his head (he stays in sight)
 };
 
 class CamaraMirar : public core::ComponentOf<CamaraMirar> {

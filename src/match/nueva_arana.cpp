@@ -74,7 +74,6 @@ Nueva_Arana* find_nueva_arana(core::World& world) {
     return o ? o->get<Nueva_Arana>() : nullptr;
 }
 
-
 Nueva_Arana::Nueva_Arana() { pun2nivel = 5000; }
 
 // ---- opening -----------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
+#include "platform/net/rooms_address_lookup.h"
 #include "platform/net/rooms_probe.h"
 #include "platform/render/camera.h"
 #include "platform/render/texture.h"

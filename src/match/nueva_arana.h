@@ -214,8 +214,8 @@ private:
     // service's once its look-up off the game thread has ended; std::nullopt until then.
     std::optional<core::Result<std::string>> direccion_lista();
     core::Sequence conectar_al_saber();  // connects once the address is known
-    std::shared_ptr<net::RoomsAddressLookup> busqueda_;
-    uint64_t conexion_seq_ = 0;
+    std::shared_ptr<net::RoomsAddressLookup> busqueda_;  // the look-up under way, if any
+    uint64_t conexion_seq_ = 0;  // the sequence waiting on it to connect
     core::Sequence Antes();
     core::Sequence Comenzando();
     core::Sequence New_playerGame();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/rooms_host.h"
+#include "platform/net/rooms_address_lookup.h"
 #include "platform/net/rooms_probe.h"
 #include "support/game_processes.h"
 

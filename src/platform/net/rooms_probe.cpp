@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 
 namespace aranea::net {
 
@@ -66,24 +65,6 @@ core::Result<std::string> local_rooms_address() {
     auto r = h.host();
     if (r) h.found = r.value();
     return r;
-}
-
-struct RoomsAddressLookup::State {
-    mutable std::mutex mutex;
-    std::optional<core::Result<std::string>> answer;
-};
-
-RoomsAddressLookup::RoomsAddressLookup() : state_(std::make_shared<State>()) {
-    std::thread([state = state_] {
-        auto r = local_rooms_address();
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->answer = std::move(r);
-    }).detach();
-}
-
-std::optional<core::Result<std::string>> RoomsAddressLookup::result() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->answer;
 }
 
 }  // namespace aranea::net

@@ -2,8 +2,6 @@
 // service lives when no address is configured.
 #pragma once
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/core/status.h"
@@ -27,19 +25,5 @@ inline constexpr int kRecheckProbeMs = 250;
 // answers (a kept one that no longer answers sends the question to the host again); with no
 // host installed, the default address as it is.
 core::Result<std::string> local_rooms_address();
-
-// local_rooms_address() on a thread of its own, so no frame waits on a probe or on a service
-// being started. Dropped before it ends, the thread finishes alone; what it found is kept for
-// the next ask all the same.
-class RoomsAddressLookup {
-public:
-    RoomsAddressLookup();  // starts it
-    // The answer once the look-up ended; std::nullopt ("not yet") while it runs.
-    std::optional<core::Result<std::string>> result() const;
-
-private:
-    struct State;
-    std::shared_ptr<State> state_;
-};
 
 }  // namespace aranea::net

@@ -135,6 +135,7 @@ int run(const Options& o) {
             const int scene_before = world.scenes().active_scene_id();
             auto t0 = clock::now();
             world.tick(float(step));
+            RoomsHost::flush_events();
             auto t1 = clock::now();
             if (o.bench)
                 bench.add_frame(std::chrono::duration<double>(t1 - t0).count(), world.time().time() - game_before,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,11 @@
 
 namespace aranea::app {
 namespace {
+
+// Service starts found off the game thread, for the event log (never destroyed: the look-up
+// thread may outlive the frame loop).
+std::mutex& g_noted_mutex = *new std::mutex;
+std::vector<std::string>& g_noted = *new std::vector<std::string>;
 
 std::string beside_this_program(const std::string& name) {
     std::error_code ec;
@@ -105,10 +111,20 @@ void RoomsHost::install(RoomsHostSettings s) {
         if (!r) return core::Status::fail(r.why());
         if (r->pid) {
             core::log_info("rooms", "started the room service at " + r->address + " (pid " + std::to_string(r->pid) + ")");
-            core::EventLog::write("rooms_host", "{\"address\":\"" + r->address + "\",\"pid\":" + std::to_string(r->pid) + "}");
+            std::lock_guard<std::mutex> lock(g_noted_mutex);
+            g_noted.push_back("{\"address\":\"" + r->address + "\",\"pid\":" + std::to_string(r->pid) + "}");
         }
         return r->address;
     });
+}
+
+void RoomsHost::flush_events() {
+    std::vector<std::string> noted;
+    {
+        std::lock_guard<std::mutex> lock(g_noted_mutex);
+        noted.swap(g_noted);
+    }
+    for (const auto& fields : noted) core::EventLog::write("rooms_host", fields);
 }
 
 }  // namespace aranea::app

@@ -33,6 +33,9 @@ public:
     static core::Result<RoomsHostFound> find_or_start(const RoomsHostSettings& s);
     // Makes the game's loopback look-up go through find_or_start with these settings.
     static void install(RoomsHostSettings s);
+    // Writes the service starts noted since the last call into the event log; the look-up runs
+    // off the game thread, so the frame loop calls this where the log's clock may be read.
+    static void flush_events();
 };
 
 }  // namespace aranea::app

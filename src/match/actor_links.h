@@ -14,6 +14,11 @@ public:
     virtual void Granada() = 0;       // a grenade throw at the next physics step
     virtual void Telescopi() = 0;     // toggles the telescopic sight
     virtual void pararsoldado() = 0;  // the soldier stops for good (end of match)
+    // Degrees the soldier looks above (+) or below (-) level.
+    virtual float cabeceo() const { return 0; }
+    // Another player's soldier whose player died: it falls (lies at once when `ya`), lies
+    // still a few seconds and goes; nothing hunts it meanwhile.
+    virtual void caer(bool ya) { (void)ya; }
 };
 
 class SpiderLink {

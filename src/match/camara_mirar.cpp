@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "match/actor_links.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
@@ -25,17 +26,30 @@ bool within(const core::Object* o, const core::Object& root) {
 
 }  // namespace
 
-glm::vec3 CamaraMirar::punto(const core::Object& soldier) {
-    return soldier.transform().position() - facing(soldier) * MirarTunables::behind +
-           glm::vec3(0, MirarTunables::above, 0);
+float CamaraMirar::cabeceo_de(const core::Object& soldier) {
+    const SoldierLink* s = soldier_of(const_cast<core::Object*>(&soldier));
+    return s ? s->cabeceo() : 0.0f;
 }
 
-glm::vec3 CamaraMirar::mira(const core::Object& soldier) {
-    return soldier.transform().position() + glm::vec3(0, MirarTunables::look_height, 0);
+glm::vec3 CamaraMirar::punto(const core::Object& soldier, float pitch) {
+    // Level, the spot is behind and over his head; it swings about his head against his look.
+    const glm::vec3 f = facing(soldier), up(0, 1, 0);
+    const float a = glm::radians(pitch * MirarTunables::pitch_share);
+    const glm::vec3 along = std::cos(a) * f + std::sin(a) * up, over = std::cos(a) * up - std::sin(a) * f;
+    const glm::vec3 head = soldier.transform().position() + up * MirarTunables::look_height;
+    return head - along * MirarTunables::behind + over * (MirarTunables::above - MirarTunables::look_height);
+}
+
+glm::vec3 CamaraMirar::mira(const core::Object& soldier, float pitch) {
+    const glm::vec3 f = facing(soldier), up(0, 1, 0);
+    const float a = glm::radians(pitch);
+    const glm::vec3 look = std::cos(a) * f + std::sin(a) * up;
+    return soldier.transform().position() + up * MirarTunables::look_height + (look - f) * MirarTunables::aim_ahead;
 }
 
 glm::vec3 CamaraMirar::punto_libre(const core::Object& soldier) const {
-    const glm::vec3 head = mira(soldier), want = punto(soldier);
+    const glm::vec3 head = soldier.transform().position() + glm::vec3(0, MirarTunables::look_height, 0);
+    const glm::vec3 want = punto(soldier, cabeceo_);
     auto* phys = physics::PhysicsWorld::of(world());
     const glm::vec3 d = want - head;
     const float len = glm::length(d);
@@ -64,8 +78,9 @@ void CamaraMirar::mirar_hacia(const glm::vec3& target) {
 void CamaraMirar::seguir(core::Object* soldier) {
     objetivo_ = soldier;
     if (!soldier) return;
+    cabeceo_ = cabeceo_de(*soldier);
     transform().set_position(punto_libre(*soldier));
-    mirar_hacia(mira(*soldier));
+    mirar_hacia(mira(*soldier, cabeceo_));
 }
 
 void CamaraMirar::late_update() {
@@ -77,9 +92,10 @@ void CamaraMirar::late_update() {
     // Real time: the room goes on while this device's own play is paused.
     const float dt = world().time().unscaled_delta();
     const float k = 1.0f - std::exp(-MirarTunables::follow_rate * std::max(0.0f, dt));
+    cabeceo_ += (cabeceo_de(*s) - cabeceo_) * k;
     const glm::vec3 p = transform().position();
     transform().set_position(p + (punto_libre(*s) - p) * k);
-    mirar_hacia(mira(*s));
+    mirar_hacia(mira(*s, cabeceo_));
 }
 
 }  // namespace aranea::match

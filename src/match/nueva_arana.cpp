@@ -26,10 +26,12 @@
 #include "platform/core/log.h"
 #include "platform/core/preferences.h"
 #include "platform/core/world.h"
+#include "platform/net/rooms_address_lookup.h"
 #include "platform/net/rooms_probe.h"
 #include "platform/render/camera.h"
 #include "platform/render/texture.h"
 #include "platform/ui/scroll_rect.h"
+#include "platform/ui/text.h"
 #include "multiplayer/reclamos.h"
 #include "multiplayer/archivo_asiento.h"
 #include "world/pickups.h"
@@ -40,6 +42,7 @@ namespace {
 
 constexpr render::Color kGreen{0.2f, 0.9f, 0.3f, 1.0f};
 constexpr render::Color kRed{0.95f, 0.2f, 0.2f, 1.0f};
+constexpr render::Color kCaido{0.5f, 0.5f, 0.52f, 1.0f};  // a fallen player's name
 
 bool siinternet() { return frame::CheckInternet::HayInternet && frame::CheckInternet::HayInternet->siinternet; }
 
@@ -70,17 +73,6 @@ Phrases phrases(const std::string& language) {
 Nueva_Arana* find_nueva_arana(core::World& world) {
     core::Object* o = world.find("nueva_arana");
     return o ? o->get<Nueva_Arana>() : nullptr;
-}
-
-std::string direccion_salas() {
-    const std::string configured = core::Config::current().get("rooms_url");
-    if (!configured.empty()) return configured;
-    auto r = net::local_rooms_address();
-    if (!r) {
-        core::log_warning("rooms", "no room service: " + r.why());
-        return net::kDefaultRoomsAddress;
-    }
-    return r.value();
 }
 
 Nueva_Arana::Nueva_Arana() { pun2nivel = 5000; }
@@ -281,7 +273,34 @@ void Nueva_Arana::OnClickConnectToMaster() {
         start_sequence(yaconectado());
         return;
     }
-    if (core::Status s = sesion->conectar(direccion_salas(), NicknameJugar); !s) {
+    // A second tap while the address is still being found waits on the same look-up.
+    if (conexion_seq_) stop_sequence(conexion_seq_);
+    conexion_seq_ = start_sequence(conectar_al_saber());
+}
+
+std::optional<core::Result<std::string>> Nueva_Arana::direccion_lista() {
+    const std::string configured = core::Config::current().get("rooms_url");
+    if (!configured.empty()) {
+        busqueda_.reset();
+        return core::Result<std::string>(configured);
+    }
+    if (!busqueda_) busqueda_ = std::make_shared<net::RoomsAddressLookup>();
+    auto r = busqueda_->result();
+    if (r) busqueda_.reset();
+    return r;
+}
+
+core::Sequence Nueva_Arana::conectar_al_saber() {
+    std::optional<core::Result<std::string>> where;
+    while (!(where = direccion_lista())) co_await core::next_frame();
+    conexion_seq_ = 0;
+    if (!sesion) co_return;
+    if (!*where) {
+        core::log_warning("rooms", "no room service: " + where->why());
+        error_panel();
+        co_return;
+    }
+    if (core::Status s = sesion->conectar(where->value(), NicknameJugar); !s) {
         core::log_warning("rooms", "connect: " + s.why());
         error_panel();
     }
@@ -535,7 +554,15 @@ core::Sequence Nueva_Arana::volver_tras(float wait) {
         al_conectar();
         co_return;
     }
-    if (core::Status s = sesion->conectar(direccion_salas(), NicknameJugar); !s) volver_mas_tarde();
+    std::optional<core::Result<std::string>> where;
+    while (!(where = direccion_lista())) co_await core::next_frame();
+    if (!volviendo_ || !sesion) co_return;
+    if (!*where) {
+        core::log_warning("rooms", "no room service: " + where->why());
+        volver_mas_tarde();
+        co_return;
+    }
+    if (core::Status s = sesion->conectar(where->value(), NicknameJugar); !s) volver_mas_tarde();
 }
 
 void Nueva_Arana::sin_asiento(bool room_ended) {
@@ -719,6 +746,7 @@ void Nueva_Arana::al_crear_objeto(const net::NetObject& o) {
     core::Object* made = fabricar(o, own);
     if (!made) return;
     objetos_[o.view] = made;
+    if (!own && o.ownership == net::Ownership::Player && caidos_.count(o.creator)) abatir(*made);
     if (own) {
         player = made;
         ju_dentrofuera[0] = 1;
@@ -804,6 +832,12 @@ void Nueva_Arana::visualizarMarcador(int d) {
     for (const auto& [nick, points] : jugadores.entries()) {
         if (k >= 3) break;
         set_text(mnombre_player[k], multiplayer::nombre_visible(nick));
+        // A fallen player keeps his row and points, in a muted ink.
+        if (mnombre_player[k])
+            if (auto* t = mnombre_player[k]->get<ui::Text>()) {
+                if (!tinta_nombre_[k]) tinta_nombre_[k] = t->color;
+                t->color = caido_nick(nick) ? kCaido : *tinta_nombre_[k];
+            }
         set_sprite(mbande_player[k], banderines, multiplayer::bandera_de(nick));
         set_text(mpuntos_player[k], std::to_string(points));
         if (d == 0) set_shown(marca_player[k], true);
@@ -1221,6 +1255,21 @@ void Nueva_Arana::actualizarfin() {
 void Nueva_Arana::RPC_eliminado(int actor) {
     if (!sesion || actor == 0 || actor == sesion->actor_local()) return;
     caidos_.insert(actor);
+    if (core::Object* s = soldado_de(actor)) abatir(*s);
+    if (en_partida) visualizarMarcador(1);
+}
+
+void Nueva_Arana::abatir(core::Object& copy) {
+    // Heard before this device was placed, the death is the room's past: the body already lies.
+    if (SoldierLink* s = soldier_of(&copy)) s->caer(!comenzando);
+}
+
+bool Nueva_Arana::caido_nick(const std::string& nick) const {
+    if (nick == NicknameJugar) return caido_;
+    if (!sesion) return false;
+    for (const auto& p : sesion->jugadores())
+        if (p.nickname == nick) return caidos_.count(p.actor) > 0;
+    return false;
 }
 
 std::vector<int> Nueva_Arana::vivos() const {

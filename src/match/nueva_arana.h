@@ -22,6 +22,7 @@
 #include "multiplayer/vigilancia.h"
 
 namespace aranea::render { class Sprite; }
+namespace aranea::net { class RoomsAddressLookup; }
 
 namespace aranea::match {
 
@@ -209,6 +210,12 @@ public:
 private:
     core::Sequence yaconectado();
     core::Sequence esperar_internet();  // until the background connectivity check answers
+    // The room service's address without waiting: "rooms_url" when set, else the loopback
+    // service's once its look-up off the game thread has ended; std::nullopt until then.
+    std::optional<core::Result<std::string>> direccion_lista();
+    core::Sequence conectar_al_saber();  // connects once the address is known
+    std::shared_ptr<net::RoomsAddressLookup> busqueda_;  // the look-up under way, if any
+    uint64_t conexion_seq_ = 0;  // the sequence waiting on it to connect
     core::Sequence Antes();
     core::Sequence Comenzando();
     core::Sequence New_playerGame();
@@ -275,6 +282,9 @@ private:
     uint64_t end_seq_ = 0;
     // Watch view.
     std::set<int> caidos_;  // actors whose soldier died in this room
+    void abatir(core::Object& copy);  // a fallen player's copy falls (lies at once if heard before placing)
+    bool caido_nick(const std::string& nick) const;  // the scoreboard's player died in this room
+    std::array<std::optional<render::Color>, 3> tinta_nombre_{};  // the rows' own ink
     multiplayer::Vigilancia vigilancia_;
     bool mirando_ = false;
     bool caido_ = false;  // this player's soldier died while the room played on
@@ -307,8 +317,5 @@ private:
 
 // The director of the scene, or nullptr.
 Nueva_Arana* find_nueva_arana(core::World& world);
-// The room service address this process plays on: "rooms_url" when set, else the embedded
-// loopback service the program found or started (asked once, on first use).
-std::string direccion_salas();
 
 }  // namespace aranea::match

@@ -210,6 +210,15 @@ anim::Clip soldier_body_clip(const std::string& name) {
     } else if (name == "granada") {
         c.length = 1.0f;
         c.rotation_euler("Torso", {{0, {0, 0, 0}}, {0.3f, {8, 25, 0}}, {0.6f, {-10, -20, 0}}, {1.0f, {0, 0, 0}}});
+    } else if (name == "caer") {
+        // Knees give, then the body goes over backwards and lies on its back; held at the end.
+        c.wrap = anim::WrapMode::clamp;
+        c.length = 0.9f;
+        c.rotation_euler("", {{0, {0, 180, 0}}, {0.25f, {-10, 180, 0}}, {0.75f, {-84, 180, 0}}, {0.9f, {-88, 180, 0}}});
+        c.position("", {{0, {0, 0, 0}}, {0.25f, {0, -0.2f, 0}}, {0.75f, {0, -0.8f, 0}}, {0.9f, {0, -0.84f, 0}}});
+        c.rotation_euler("PiernaI", {{0, {0, 0, 0}}, {0.25f, {35, 0, 0}}, {0.9f, {8, 0, -6}}});
+        c.rotation_euler("PiernaD", {{0, {0, 0, 0}}, {0.25f, {30, 0, 0}}, {0.9f, {4, 0, 6}}});
+        c.rotation_euler("Torso/Cabeza", {{0, {0, 0, 0}}, {0.9f, {-15, 25, 0}}});
     }
     return c;
 }
@@ -258,7 +267,7 @@ SoldierBody build_soldier_body(core::World& world, core::Object* parent) {
         leg->add<render::MeshRenderer>(l.mesh(), kit::lit({1, 1, 1, 1}))->cast_shadows = true;
     }
     auto* clips = b.root->add<anim::ClipPlayer>();
-    for (const char* n : {"Idle", "andar", "andaratras", "disparar", "reaccion1", "reaccion2", "granada"})
+    for (const char* n : {"Idle", "andar", "andaratras", "disparar", "reaccion1", "reaccion2", "granada", "caer"})
         clips->add_clip(soldier_body_clip(n));
     clips->default_clip = "Idle";
     return b;

@@ -44,7 +44,7 @@ anim::Clip soldier_clip(const std::string& name);
 // The body other players see: head "Cabeza", torso, arms with the rifle, legs "PiernaI" and
 // "PiernaD", standing on y = -1 below its root (the controller's centre), facing -z like the
 // first-person view. Its ClipPlayer holds "Idle", "andar", "andaratras", "disparar",
-// "reaccion1", "reaccion2" and "granada".
+// "reaccion1", "reaccion2", "granada" and "caer" (falls and lies, held at its end).
 struct SoldierBody {
     core::Object* root = nullptr;  // "soldado_cuerpo": carries the clip player
     core::Object* Cabeza = nullptr;

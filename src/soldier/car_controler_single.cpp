@@ -111,6 +111,7 @@ void CarControlerSingle::escribir(net::StreamWriter& w) {
     w.write(granada);
     w.write(swReaccion);
     w.write(Target_granada);
+    w.write(rotation);
 }
 
 void CarControlerSingle::leer(net::StreamReader& r, double send_time) {
@@ -124,8 +125,11 @@ void CarControlerSingle::leer(net::StreamReader& r, double send_time) {
     const int thrown = r.read_int();
     const bool reaction = r.read_bool();
     const glm::vec3 target = r.read_vec3();
-    // A malformed record from a peer moves nothing.
-    if (r.failed() || !std::isfinite(loc.x) || !std::isfinite(loc.y) || !std::isfinite(loc.z)) return;
+    // The pitch came last into the record: one without it looks level.
+    const float pitch = r.at_end() ? 0.0f : r.read_float();
+    // A malformed record from a peer moves nothing; a fallen copy lies where it fell.
+    if (r.failed() || !std::isfinite(loc.x) || !std::isfinite(loc.y) || !std::isfinite(loc.z) || caido_) return;
+    truePitch = std::isfinite(pitch) ? std::clamp(pitch, -SoldierTunables::pitch_limit, SoldierTunables::pitch_limit) : 0.0f;
     trueLoc = loc;
     trueRot = glm::normalize(rot);
     trueAngularSpeed = std::isfinite(ang) ? ang : 0.0f;
@@ -149,6 +153,10 @@ void CarControlerSingle::leer(net::StreamReader& r, double send_time) {
 
 void CarControlerSingle::fixed_update() {
     const float dt = world().time().fixed_delta();
+    if (caido_) {
+        fallen_step(dt);
+        return;
+    }
     if (propio) owner_step(dt);
     else remote_step(dt);
     if (swReaccion) {
@@ -192,6 +200,8 @@ void CarControlerSingle::remote_step(float dt) {
     transform().set_position(glm::vec3(glm::dvec3(p) + (glm::dvec3(trueLoc) - glm::dvec3(p)) * f));
     const float k = std::clamp(trueAngularSpeed * dt, 0.0f, 1.0f);
     transform().set_rotation(glm::normalize(glm::lerp(transform().rotation(), trueRot, k)));
+    rotation += (truePitch - rotation) * (1.0f - std::exp(-pitch_follow * dt));
+    pose_pitch();
     anim::ClipPlayer* body = cuerpo_visto ? cuerpo_visto->get<anim::ClipPlayer>() : nullptr;
     if (granadarecibida == 1) {
         granadarecibida = 0;
@@ -231,6 +241,33 @@ void CarControlerSingle::body_clips() {
     const char* walk = vertical < 0 ? "andaratras" : "andar";
     if (!b->is_playing(walk)) b->play(walk);
     b->set_speed(walk, 1.5f);
+}
+
+void CarControlerSingle::caer(bool ya) {
+    if (propio || caido_) return;
+    caido_ = true;
+    lying_ = 0;
+    // Spiders, the master's side check and the choice of a free soldier look soldiers up by
+    // their names: under another one this copy is out of their sight at once.
+    object().set_name(object().name() + " caido");
+    // Shots, spiders' sight and doors pass through a body on the ground.
+    if (Capsula) Capsula->set_active(false);
+    horizontal = vertical = horizontalRot = 0;
+    swReaccion = false;
+    if (anim::ClipPlayer* b = cuerpo_visto ? cuerpo_visto->get<anim::ClipPlayer>() : nullptr) {
+        b->stop();
+        b->play("caer");
+        if (ya) {
+            b->set_normalized_time("caer", 1);
+            b->sample();
+        }
+    }
+}
+
+void CarControlerSingle::fallen_step(float dt) {
+    lying_ += dt;
+    effect_timers(dt);
+    if (lying_ > lie_time) object().set_active(false);
 }
 
 }  // namespace aranea::soldier

@@ -17,6 +17,8 @@ class CarControlerSingle : public core::ComponentOf<CarControlerSingle, SoldierB
 public:
     static constexpr float strike_extra = 1;    // s added to the flight once a strike is reported
     static constexpr float reaction_time = 2;   // s a bite reaction lasts
+    static constexpr float lie_time = 5;        // s a fallen copy lies before it goes
+    static constexpr float pitch_follow = 10;   // 1/s, how fast a copy's pitch closes on its records
 
     // Settings (set by the director when it makes the copy).
     core::Ref<core::Object> NuevaArana, Capsula, camara, laluz, Cabeza;
@@ -41,6 +43,7 @@ public:
     glm::vec3 trueLoc{0.0f};
     glm::quat trueRot{1, 0, 0, 0};
     float trueAngularSpeed = 0;
+    float truePitch = 0;  // degrees, as the owner last streamed it
     glm::vec3 Target_granada1{0.0f};
     double lastPacketTime = 0, currentPacketTime = 0, currentTime = 0;
     bool swgranomine = false;  // a replayed throw owns the body's clips
@@ -57,6 +60,8 @@ public:
     // Area of this soldier; the owner also tells every device, buffered.
     void A_dentrofuera(int d);
     int El_donde() const { return e_donde; }
+    void caer(bool ya) override;
+    bool caido() const { return caido_; }
 
     // The stream record (owner writes, others read).
     void escribir(net::StreamWriter& w);
@@ -87,7 +92,10 @@ private:
     void owner_step(float dt);
     void remote_step(float dt);
     void body_clips();
+    void fallen_step(float dt);
     int replayed_shots_ = 0, replayed_throws_ = 0;
+    bool caido_ = false;
+    float lying_ = 0;  // s since the fall
 };
 
 // Copy names by template: "Jugador1" -> capsule "juga1"; "" for other names.

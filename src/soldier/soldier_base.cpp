@@ -122,10 +122,13 @@ void SoldierBase::PlayerRotation(float h, float v) {
         nlerp(Quaternion_Rotate_F, Quaternion_Rotate_T, glm::clamp(step * RotSmoothness, 0.0f, 1.0f)));
     rotation = glm::clamp(rotation + v * SoldierTunables::pitch_gain, -SoldierTunables::pitch_limit,
                           SoldierTunables::pitch_limit);
-    if (cameraPivot) {
-        core::Transform& p = cameraPivot->transform();
-        p.set_local_euler_angles(glm::vec3(-rotation, p.local_euler_angles().y, 0));
-    }
+    pose_pitch();
+}
+
+void SoldierBase::pose_pitch() {
+    if (!cameraPivot) return;
+    core::Transform& p = cameraPivot->transform();
+    p.set_local_euler_angles(glm::vec3(-rotation, p.local_euler_angles().y, 0));
 }
 
 void SoldierBase::read_stick(float x, float y) {

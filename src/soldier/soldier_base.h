@@ -98,6 +98,7 @@ public:
 
     // One step of yaw and pitch from the look pad (h, v in -1..1).
     void PlayerRotation(float h, float v);
+    float cabeceo() const override { return rotation; }
     // One step of walking sway and footsteps.
     void caminar();
     // Toggles the telescopic sight.
@@ -153,6 +154,7 @@ protected:
 
     // Shared parts of the physics step.
     void read_stick(float x, float y);
+    void pose_pitch();  // the camera pivot pitched by `rotation`
     void move_step(float dt);
     void series_expiry(float dt);
     void animation_step();

@@ -16,6 +16,14 @@ namespace aranea::spiders {
 
 namespace {
 const char* const kSoldiers[] = {"Player", "Jugador1", "Jugador2", "Jugador3"};
+
+// A soldier still in the match: a fallen copy is renamed and later put away.
+bool in_play(const core::Object& s) {
+    if (!s.active_in_hierarchy()) return false;
+    for (const char* n : kSoldiers)
+        if (s.name() == n) return true;
+    return false;
+}
 }
 
 void AiSpider1::awake() {
@@ -210,6 +218,10 @@ void AiSpider1::owner_steer(float dt) {
     }
     // Without a soldier of its side to chase the spider waits; the choice is tried each step.
     core::Object* s = jugador_seguir.get();
+    if (s && !in_play(*s)) {
+        jugador_seguir = nullptr;
+        s = nullptr;
+    }
     if (!s) {
         tmp_objetivo = t_cambiar + 1;
         return;

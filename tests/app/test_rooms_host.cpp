@@ -4,10 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/rooms_host.h"
+#include "platform/net/rooms_address_lookup.h"
 #include "platform/net/rooms_probe.h"
 #include "support/game_processes.h"
 
@@ -81,6 +84,27 @@ TEST(RoomsHost, AMissingProgramIsAFailureWithItsReason) {
     auto r = aranea::app::RoomsHost::find_or_start(h.settings);
     ASSERT_FALSE(r.is_ok());
     EXPECT_NE(r.why().find("no-such-rooms"), std::string::npos) << r.why();
+}
+
+TEST(RoomsHost, InstalledItIsAskedOffTheCallersThreadWhichHearsNotYetUntilTheServiceAnswers) {
+    Host h;
+    h.settings.idle_exit_s = 1;  // ends by itself once this test has seen it
+    aranea::app::RoomsHost::install(h.settings);
+    aranea::net::RoomsAddressLookup lookup;
+    EXPECT_FALSE(lookup.result().has_value()) << "a probe and a start take longer than this";
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!lookup.result() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto r = lookup.result();
+    ASSERT_TRUE(r.has_value()) << "the look-up never ended";
+    ASSERT_TRUE(r->is_ok()) << r->why();
+    EXPECT_EQ(r->value(), h.settings.address);
+    EXPECT_TRUE(aranea::net::rooms_answer(h.settings.address, 1000));
+    aranea::net::set_local_rooms_host(nullptr);
+    auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (aranea::net::rooms_answer(h.settings.address, 200) && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(aranea::net::rooms_answer(h.settings.address, 200)) << "the idle service ended";
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ protected:
         net::StreamReader r(w.bytes());
         copy_->leer(r, t);
         ASSERT_FALSE(r.failed());
-        EXPECT_TRUE(r.at_end()) << "ten fields, no more";
+        EXPECT_TRUE(r.at_end()) << "eleven fields, no more";
     }
     core::World world_{5};
     core::Object* owner_obj_ = nullptr;

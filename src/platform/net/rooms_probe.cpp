@@ -10,9 +10,16 @@ namespace aranea::net {
 
 namespace {
 std::once_flag g_enet_once;
-std::mutex g_host_mutex;
-LocalRoomsHost g_host;
-std::string g_found;
+// Never destroyed: a look-up thread may still be running while the process exits.
+struct LocalHost {
+    std::mutex mutex;
+    LocalRoomsHost host;
+    std::string found;
+};
+LocalHost& local_host() {
+    static LocalHost* h = new LocalHost;
+    return *h;
+}
 }  // namespace
 
 bool rooms_answer(const std::string& address, int ms) {
@@ -39,22 +46,24 @@ bool rooms_answer(const std::string& address, int ms) {
 }
 
 void set_local_rooms_host(LocalRoomsHost host) {
-    std::lock_guard<std::mutex> lock(g_host_mutex);
-    g_host = std::move(host);
-    g_found.clear();
+    LocalHost& h = local_host();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.host = std::move(host);
+    h.found.clear();
 }
 
 core::Result<std::string> local_rooms_address() {
-    std::lock_guard<std::mutex> lock(g_host_mutex);
+    LocalHost& h = local_host();
+    std::lock_guard<std::mutex> lock(h.mutex);
     // The service this game started ends a minute after its last player: one kept from
     // earlier is asked first, and found or started again when it no longer answers.
-    if (!g_found.empty()) {
-        if (!g_host || rooms_answer(g_found, kRecheckProbeMs)) return g_found;
-        g_found.clear();
+    if (!h.found.empty()) {
+        if (!h.host || rooms_answer(h.found, kRecheckProbeMs)) return h.found;
+        h.found.clear();
     }
-    if (!g_host) return std::string(kDefaultRoomsAddress);
-    auto r = g_host();
-    if (r) g_found = r.value();
+    if (!h.host) return std::string(kDefaultRoomsAddress);
+    auto r = h.host();
+    if (r) h.found = r.value();
     return r;
 }
 

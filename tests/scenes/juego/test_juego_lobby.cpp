@@ -1,10 +1,13 @@
 // The lobby of the "Juego" scene against a real room shard: connection and its failure
 // panels, the zone lights, the room list and join-or-create.
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "juego_fixture.h"
 
 #include "multiplayer/lista_salas.h"
+#include "platform/net/rooms_probe.h"
 #include "platform/render/camera.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
@@ -242,6 +245,93 @@ TEST_F(Lobby, BackKeyWhileTypingAChatLineOnlyLeavesTheField) {
     EXPECT_TRUE(a.d->sesion->en_sala());
     in->inject_back();
     EXPECT_TRUE(run_until([&] { return a.d->PanelAbierto == "panelexit"; })) << "outside a field it asks as before";
+}
+
+// The game's own loopback room service, found by a host that takes as long as the test wants
+// (a service being started takes seconds): it answers only once released.
+class SlowHost {
+public:
+    explicit SlowHost(std::string address, bool fails = false) : address_(std::move(address)), fails_(fails) {
+        net::set_local_rooms_host([this]() -> core::Result<std::string> {
+            std::unique_lock<std::mutex> lock(m_);
+            ++calls_;
+            ran_on_ = std::this_thread::get_id();
+            cv_.wait_for(lock, std::chrono::seconds(20), [&] { return released_; });
+            if (fails_) return core::Status::fail("cannot start the room service");
+            return address_;
+        });
+    }
+    ~SlowHost() {
+        release();
+        net::set_local_rooms_host(nullptr);  // waits for a look-up still running
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+    int calls() {
+        std::lock_guard<std::mutex> lock(m_);
+        return calls_;
+    }
+    std::thread::id ran_on() {
+        std::lock_guard<std::mutex> lock(m_);
+        return ran_on_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::string address_;
+    bool fails_;
+    bool released_ = false;
+    int calls_ = 0;
+    std::thread::id ran_on_;
+};
+
+TEST_F(Lobby, TheLocalServiceIsFoundOffTheGameThreadAndTheConnectFollowsOnce) {
+    core::Config::current().set("rooms_url", "");
+    SlowHost host(shard_.address());
+    Device& a = device("Ana");
+    const double started = a.world->time().time();
+    ASSERT_TRUE(run_until([&] { return host.calls() == 1; }, 5));
+    run_for(0.5);
+    EXPECT_GT(a.world->time().time() - started, 0.2) << "frames go on while the service is being found";
+    EXPECT_NE(host.ran_on(), std::this_thread::get_id()) << "the look-up runs off the game thread";
+    EXPECT_EQ(a.d->PanelAbierto, "PanelConectar");
+    EXPECT_EQ(a.d->Texto->get<ui::Text>()->text, "Connecting With Multiplayer Game");
+    EXPECT_FALSE(a.d->sesion->conectado());
+    EXPECT_EQ(shard_.service().stats().connections, 0) << "no connect before the address is known";
+
+    // A second tap meanwhile waits on the same look-up.
+    a.d->OnClickConnectToMaster();
+    run_for(0.2);
+    EXPECT_EQ(host.calls(), 1);
+    host.release();
+    ASSERT_TRUE(in_lobby(a));
+    run_for(0.3);
+    EXPECT_EQ(host.calls(), 1);
+    EXPECT_EQ(shard_.service().stats().connections, 1) << "one connect, once the address came";
+}
+
+TEST_F(Lobby, WhileTheLocalServiceIsFoundBackLeavesAtOnceAndAFailureShowsItsPanel) {
+    core::Config::current().set("rooms_url", "");
+    {
+        SlowHost host(shard_.address());
+        Device& b = device("Bob");
+        ASSERT_TRUE(run_until([&] { return host.calls() == 1; }, 5));
+        b.world->system<input::InputSystem>()->inject_back();
+        EXPECT_TRUE(back_in_menu(b, 5)) << "the back key does not wait for the look-up";
+        host.release();
+        run_for(0.5);
+        EXPECT_EQ(shard_.service().stats().connections, 0) << "a scene left does not connect later";
+        remove(b);
+    }
+    SlowHost failing(shard_.address(), /*fails=*/true);
+    failing.release();
+    Device& c = device("Cid");
+    EXPECT_TRUE(run_until([&] { return c.d->PanelAbierto == "CanvasNOconection"; }, 10)) << c.d->PanelAbierto;
+    EXPECT_EQ(shard_.service().stats().connections, 0);
 }
 
 }  // namespace

@@ -119,6 +119,20 @@ protected:
         ASSERT_TRUE(plays(*b_, 1, a_->d->habitacion));
         b_->d->intentos_volver = 2;
     }
+    // Ana plays straight on the shard; Bob joins her room through a relay that can be cut.
+    void two_playing_through_relay() {
+        relay_ = std::make_unique<Relay>(shard_.address());
+        a_ = &device("Ana");
+        ASSERT_TRUE(plays(*a_, 1));
+        core::Config::current().set("rooms_url", relay_->address());
+        b_ = &device("Bob", 12);
+        ASSERT_TRUE(plays(*b_, 1, a_->d->habitacion));
+        ASSERT_TRUE(run_until([&] { return a_->d->jugadores.size() == 2; }));
+    }
+    void TearDown() override {
+        JuegoRoom::TearDown();  // the devices go before the relay they talk through
+        relay_.reset();
+    }
     // Ticks only dv (the other device's frames stand still) until done or `seconds` pass.
     bool run_only(Device& dv, const std::function<bool()>& done, double seconds) {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -131,6 +145,7 @@ protected:
     }
     Device* a_ = nullptr;
     Device* b_ = nullptr;
+    std::unique_ptr<Relay> relay_;
 };
 
 enum class Loss { SeatGone, RoomEnded, ShardGone };
@@ -181,13 +196,10 @@ TEST_F(Rejoin, RetriesThatCannotGetTheSeatBackEndOnTheRightScreen) {
 }
 
 TEST_F(Rejoin, ASeatStillHeldIsRetakenAndTheMatchGoesOn) {
-    Relay relay(shard_.address());
-    a_ = &device("Ana");
-    ASSERT_TRUE(plays(*a_, 1));
-    core::Config::current().set("rooms_url", relay.address());
-    Device& b = device("Bob", 12);
-    ASSERT_TRUE(plays(b, 1, a_->d->habitacion));
-    ASSERT_TRUE(run_until([&] { return a_->d->jugadores.size() == 2; }));
+    two_playing_through_relay();
+    if (HasFatalFailure()) return;
+    Device& b = *b_;
+    Relay& relay = *relay_;
     // Silent past the shard's limit: Ana's room lets Bob go and holds his seat; his goodbye
     // is lost on the cut link, so the seat stays held.
     relay.cut(true);
@@ -277,13 +289,10 @@ TEST_F(Rejoin, AClaimWhoseMasterIsCutOffIsJudgedByTheNextMaster) {
 }
 
 TEST_F(Rejoin, AWatchedTeammateWhoseLinkDropsLeavesTheViewAndIsWatchedAgainWhenBack) {
-    Relay relay(shard_.address());
-    a_ = &device("Ana");
-    ASSERT_TRUE(plays(*a_, 1));
-    core::Config::current().set("rooms_url", relay.address());
-    Device& b = device("Bob", 12);
-    ASSERT_TRUE(plays(b, 1, a_->d->habitacion));
-    Device& a = *a_;
+    two_playing_through_relay();
+    if (HasFatalFailure()) return;
+    Device &a = *a_, &b = *b_;
+    Relay& relay = *relay_;
     ASSERT_TRUE(run_until([&] { return a.d->vivos().size() == 1; }));
     // Ana dies while master: Bob takes the spiders; Ana watches him.
     a.d->lavida = 0;

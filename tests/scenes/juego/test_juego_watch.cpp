@@ -1,11 +1,18 @@
 // A player whose soldier died watches a teammate, on several devices against a real shard: the
-// Watch button only while someone still plays, the view following and cycling the living, the
-// fall-back when they go, the end screen when the match ends, and the stored result untouched.
+// Watch button only while someone still plays, the view following and cycling the living (and
+// where they look), the fall-back when they go, the end screen when the match ends, the stored
+// result untouched, and the fallen soldier's copy lying on the others' screens, then gone.
 #include "juego_fixture.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <glm/geometric.hpp>
 
 #include "match/camara_mirar.h"
+#include "platform/anim/clip_player.h"
+#include "platform/net/stream_record.h"
+#include "soldier/car_controler_single.h"
 #include "platform/render/camera.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
@@ -216,6 +223,180 @@ TEST_F(Watch, AloneInTheRoomThereIsNoWatch) {
     a.d->Mirar();
     EXPECT_FALSE(a.d->mirando());
     EXPECT_EQ(a.d->PanelAbierto, "canvasfin");
+}
+
+using soldier::CarControlerSingle;
+
+// The copy of another player's soldier on dv whose creator is that player (the first found).
+CarControlerSingle* copy_of(Device& dv, Device& of) {
+    const int actor = of.d->sesion->actor_local();
+    for (const auto& o : dv.d->sesion->cliente().objects())
+        if (o.creator == actor && o.ownership == net::Ownership::Player)
+            for (auto* c : dv.world->find_components<CarControlerSingle>())
+                if (!c->propio && c->vista == o.view) return c;
+    return nullptr;
+}
+
+// The body other players see lies on its back, its head near the ground.
+bool lies(const CarControlerSingle& c) {
+    const core::Object* body = c.cuerpo_visto.get();
+    const core::Object* head = c.Cabeza.get();
+    if (!body || !head) return false;
+    const glm::vec3 up = body->transform().rotation() * glm::vec3(0, 1, 0);
+    return std::abs(up.y) < 0.25f && head->transform().position().y < c.transform().position().y - 0.4f;
+}
+
+bool findable_as_soldier(Device& dv, const core::Object* o) {
+    for (const char* n : {"Player", "Jugador1", "Jugador2", "Jugador3"})
+        if (dv.find(n) == o) return true;
+    return false;
+}
+
+// The scoreboard row on dv naming `who`, or -1.
+int row_of(Device& dv, const std::string& who) {
+    for (int k = 0; k < 3; ++k)
+        if (auto* t = dv.d->mnombre_player[k] ? dv.d->mnombre_player[k]->get<ui::Text>() : nullptr)
+            if (dv.d->marca_player[k]->active_self() && t->text.find(who) != std::string::npos) return k;
+    return -1;
+}
+
+TEST_F(Watch, AFallenPlayersSoldierLiesOnEveryOtherDeviceOutOfTheSpidersWayThenGoes) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(plays(a, 1));
+    Device& b = device("Bob");
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
+    ASSERT_TRUE(run_until([&] { return copy_of(a, b) && a.find("Spider1") && a.d->vivos().size() == 1; }));
+    ASSERT_TRUE(a.d->sesion->es_master());
+    CarControlerSingle* bob = copy_of(a, b);
+    core::Ref<core::Object> bob_obj(&bob->object());
+    // Ana's spider chases Bob's copy as he dies.
+    auto* spider = a.find("Spider1")->get<spiders::AiSpider1>();
+    spider->jugador_seguir = bob_obj;
+    run_for(0.1);
+    ASSERT_EQ(spider->jugador_seguir.get(), bob_obj.get()) << "a standing soldier is chased";
+    EXPECT_FALSE(lies(*bob));
+
+    ASSERT_TRUE(dies(b));
+    ASSERT_TRUE(run_until([&] { return bob->caido(); }, 5));
+    EXPECT_FALSE(findable_as_soldier(a, bob_obj.get())) << "out of the spiders' and the side check's sight";
+    EXPECT_FALSE(bob->Capsula->active_self()) << "shots and doors pass through the body";
+    auto* clips = bob->cuerpo_visto->get<anim::ClipPlayer>();
+    EXPECT_TRUE(clips && clips->is_playing("caer"));
+    EXPECT_TRUE(a.d->vivos().empty());
+    run_for(0.1);
+    EXPECT_NE(spider->jugador_seguir.get(), bob_obj.get()) << "the chase ends with the fall";
+    // Forced to choose again each step, the spider never takes the body.
+    for (int k = 0; k < 30; ++k) {
+        spider->tmp_objetivo = spider->t_cambiar + 1;
+        run_for(kFrame);
+        ASSERT_NE(spider->jugador_seguir.get(), bob_obj.get()) << "step " << k;
+    }
+    ASSERT_TRUE(run_until([&] { return lies(*bob); }, 3)) << "he falls over within a second";
+    const glm::vec3 where = bob->transform().position();
+    b.find("Player")->transform().set_position(where + glm::vec3(8, 0, 0));
+    run_for(0.5);
+    EXPECT_LT(glm::distance(bob->transform().position(), where), 0.01f) << "a body does not follow its records";
+
+    // His row stays with his points, muted beside Ana's.
+    const int bob_row = row_of(a, "Bob"), ana_row = row_of(a, "Ana");
+    ASSERT_GE(bob_row, 0);
+    ASSERT_GE(ana_row, 0);
+    auto ink = [&](int k) { return a.d->mnombre_player[k]->get<ui::Text>()->color; };
+    EXPECT_NE(ink(bob_row).r, ink(ana_row).r);
+
+    // Cid comes later: the body is lying from the first frame he sees it.
+    Device& c = device("Cid");
+    ASSERT_TRUE(in_lobby(c));
+    ASSERT_TRUE(join(c, 1, a.d->habitacion));
+    CarControlerSingle* seen = nullptr;
+    ASSERT_TRUE(run_until([&] { return (seen = copy_of(c, b)) != nullptr; }));
+    EXPECT_TRUE(seen->caido());
+    EXPECT_TRUE(lies(*seen)) << "a late joiner never sees him stand";
+    core::Ref<core::Object> seen_obj(&seen->object());
+    ASSERT_TRUE(playing(c));
+    EXPECT_FALSE(findable_as_soldier(c, seen_obj.get()));
+    const int cid_row = row_of(c, "Bob");
+    ASSERT_GE(cid_row, 0);
+    EXPECT_EQ(c.d->mnombre_player[cid_row]->get<ui::Text>()->color.r, ink(bob_row).r);
+    EXPECT_EQ(c.d->vivos(), std::vector<int>{a.d->sesion->actor_local()});
+
+    // A few seconds later the bodies are gone on both screens; Bob stays in the room.
+    EXPECT_TRUE(run_until([&] { return !bob_obj->active_self() && !seen_obj->active_self(); },
+                          CarControlerSingle::lie_time + 5));
+    EXPECT_EQ(a.d->sesion->jugadores().size(), 3u);
+}
+
+glm::vec3 forward(const core::Object& cam) { return cam.transform().rotation() * glm::vec3(0, 0, 1); }
+
+TEST_F(Watch, TheViewFollowsWhereTheWatchedTeammateLooksUpOrDownSmoothly) {
+    Device& a = device("Ana");
+    ASSERT_TRUE(plays(a, 1));
+    Device& b = device("Bob");
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
+    ASSERT_TRUE(run_until([&] { return b.d->vivos().size() == 1; }));
+    a.find("Player")->transform().set_position({-30, 1.5f, 150});
+    ASSERT_TRUE(dies(b));
+    ASSERT_TRUE(run_until([&] { return shown(b.d->boton_mirar); }));
+    b.d->Mirar();
+    ASSERT_TRUE(run_until([&] { return watching(b, a); }));
+    const core::Object& cam = *b.d->camara_mirar;
+    const float level_look = forward(cam).y, level_height = cam.transform().position().y;
+    CarControlerSingle* ana = copy_of(b, a);
+    ASSERT_NE(ana, nullptr);
+    auto* own = a.find("Player")->get<CarControlerSingle>();
+
+    struct Case {
+        float pitch;
+        float look_change;    // sign of the change in the view's upward look
+        float height_change;  // sign of the change in the camera's height
+    };
+    for (Case k : {Case{30, 1, -1}, Case{-30, -1, 1}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(k.pitch);
+        own->rotation = k.pitch;
+        glm::vec3 last = forward(cam);
+        float biggest_turn = 0;
+        auto turn = [&] {
+            const glm::vec3 f = forward(cam);
+            biggest_turn = std::max(biggest_turn, glm::degrees(std::acos(std::clamp(glm::dot(f, last), -1.0f, 1.0f))));
+            last = f;
+        };
+        ASSERT_TRUE(run_until([&] {
+            turn();
+            return std::abs(ana->cabeceo() - k.pitch) < 0.1f && watching(b, a);
+        })) << "her copy looks at " << ana->cabeceo();
+        // Settled, as the camera closes on its spot by a share of the rest each frame.
+        run_until([&] {
+            turn();
+            return glm::distance(cam.transform().position(), match::CamaraMirar::punto(ana->object())) < 0.01f;
+        }, 3);
+        const glm::vec3 eye = ana->cameraPivot->transform().rotation() * glm::vec3(0, 0, 1);
+        EXPECT_NEAR(eye.y, std::sin(glm::radians(k.pitch)), 0.05f) << "her copy's eye looks as hers does";
+        const float look = forward(cam).y - level_look, height = cam.transform().position().y - level_height;
+        if (k.look_change != 0) {
+            EXPECT_GT(look * k.look_change, 0.2f) << "the view looks with her";
+            EXPECT_GT(height * k.height_change, 0.4f) << "from under or over her line of sight";
+            EXPECT_LT(biggest_turn, 4.0f) << "turned over many frames, never in one jump";
+        } else {
+            EXPECT_NEAR(look, 0, 0.02f);
+            EXPECT_NEAR(height, 0, 0.05f);
+        }
+    }
+
+    // A record of a game that sent no pitch still plays back, looking level.
+    own->rotation = 25;
+    ASSERT_TRUE(run_until([&] { return std::abs(ana->truePitch - 25) < 0.5f; }));
+    net::StreamWriter w;
+    w.write(glm::vec3(-31, 1.5f, 150));
+    w.write(glm::quat(1, 0, 0, 0));
+    for (int f = 0; f < 4; ++f) w.write(0.0f);
+    w.write(std::int32_t(0));
+    w.write(std::int32_t(0));
+    w.write(false);
+    w.write(glm::vec3(0.0f));
+    net::StreamReader r(w.bytes());
+    ana->leer(r, ana->currentPacketTime + 0.1);
+    EXPECT_EQ(ana->trueLoc, glm::vec3(-31, 1.5f, 150));
+    EXPECT_EQ(ana->truePitch, 0.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/ui/rect_transform.h"
+#include "soldier/car_controler_single.h"
 
 using namespace aranea;
 using namespace aranea::testing_juego;
@@ -85,6 +86,49 @@ TEST_F(WatchWindow, LostScreenAndWatchViewAtThreeShapes) {
         for (const auto& e : std::filesystem::directory_iterator(dir_))
             if (e.path().filename().string().rfind("seat", 0) == 0) std::filesystem::remove(e.path());
     }
+}
+
+// Watching Ana with Cid fallen beside her, then as she looks up and down: the picture turns
+// with her look.
+TEST_F(WatchWindow, AFallenTeammateBesideTheWatchedOneAndTheViewTurningWithHerLook) {
+    const char* keep = std::getenv("ARANEA_WATCH_SHOTS");
+    auto win = render::Window::open({"aranea watch", 1280, 720, false, false, false, false});
+    if (!win) GTEST_SKIP() << "no display: " << win.why();
+    Device& a = device("Ana");
+    ASSERT_TRUE(plays(a, 1));
+    Device& b = device("Bob", 12, true, 0, std::move(win.value()));
+    if (b.renderer->headless()) GTEST_SKIP() << "no OpenGL in this display";
+    ASSERT_TRUE(plays(b, 1, a.d->habitacion));
+    Device& c = device("Cid", 30);
+    ASSERT_TRUE(plays(c, 1, a.d->habitacion));
+    ASSERT_TRUE(run_until([&] { return b.d->vivos().size() == 2; }));
+    // Cid a few steps ahead of Ana and to her side, where Bob's view of her takes him in.
+    core::Object* ana = a.find("Player");
+    const glm::vec3 ahead = ana->transform().rotation() * glm::vec3(0, 0, -1);
+    const glm::vec3 side = glm::normalize(glm::cross(ahead, glm::vec3(0, 1, 0)));
+    c.find("Player")->transform().set_position(ana->transform().position() + ahead * 3.0f + side * 1.2f);
+    run_for(0.5);
+    c.d->lavida = 0;
+    b.d->lavida = 0;
+    ASSERT_TRUE(run_until([&] { return b.d->PanelAbierto == "canvasfin" && b.d->boton_mirar->active_in_hierarchy(); }));
+    b.d->Mirar();
+    ASSERT_TRUE(b.d->mirando());
+    EXPECT_EQ(b.d->mirado(), a.d->sesion->actor_local());
+    run_for(2.0);
+    if (keep) EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_fallen_1280x720.png"));
+    const float level = middle_brightness(b, 1280, 720);
+
+    auto* own = ana->get<soldier::CarControlerSingle>();
+    own->rotation = 35;
+    run_for(2.0);
+    if (keep) EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_up_1280x720.png"));
+    const float up = middle_brightness(b, 1280, 720);
+    own->rotation = -35;
+    run_for(2.0);
+    if (keep) EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_down_1280x720.png"));
+    const float down = middle_brightness(b, 1280, 720);
+    EXPECT_NE(up, level) << "looking up shows another picture";
+    EXPECT_NE(down, level) << "and so does looking down";
 }
 
 }  // namespace

@@ -115,17 +115,23 @@ TEST_F(WatchWindow, AFallenTeammateBesideTheWatchedOneAndTheViewTurningWithHerLo
     ASSERT_TRUE(b.d->mirando());
     EXPECT_EQ(b.d->mirado(), a.d->sesion->actor_local());
     run_for(2.0);
-    if (keep) EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_fallen_1280x720.png"));
+    if (keep) {
+        EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_fallen_1280x720.png"));
+    }
     const float level = middle_brightness(b, 1280, 720);
 
     auto* own = ana->get<soldier::CarControlerSingle>();
     own->rotation = 35;
     run_for(2.0);
-    if (keep) EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_up_1280x720.png"));
+    if (keep) {
+        EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_up_1280x720.png"));
+    }
     const float up = middle_brightness(b, 1280, 720);
     own->rotation = -35;
     run_for(2.0);
-    if (keep) EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_down_1280x720.png"));
+    if (keep) {
+        EXPECT_TRUE(b.renderer->screenshot(*b.world, std::string(keep) + "/watch_down_1280x720.png"));
+    }
     const float down = middle_brightness(b, 1280, 720);
     EXPECT_NE(up, level) << "looking up shows another picture";
     EXPECT_NE(down, level) << "and so does looking down";

@@ -447,7 +447,9 @@ TEST(RoomAuthority, AGoalIsAClaimToTheMasterAndOnlyHisVerdictEndsTheRoom) {
     settle({&a, &b, &c}, [] { return false; }, 0.2);
     EXPECT_EQ(senders_of(c, "RPC_juegoterminado"), std::vector<int>{A});
     for (auto* e : c.of(EventKind::CallReceived))
-        if (e->method == "RPC_juegoterminado") EXPECT_EQ(std::get<std::string>(e->args.at(0)), bob) << "the winner named";
+        if (e->method == "RPC_juegoterminado") {
+            EXPECT_EQ(std::get<std::string>(e->args.at(0)), bob) << "the winner named";
+        }
     late.forget();
     ASSERT_TRUE(late.client.join_or_create("Zone4_1000").is_ok());
     ASSERT_TRUE(settle({&late}, [&] { return has(late, EventKind::JoinFailed); }));

@@ -78,6 +78,7 @@ double one_kill(int run) {
 // 60 s), and whether the three then ended one match naming one winner.
 struct CutRun {
     double rejoin = -1;
+    bool room_over = false;  // the room's match had ended before the link came back
     bool one_winner = false;
 };
 
@@ -109,16 +110,25 @@ struct CutRoom {
         o.nft_loss_percent = 0;
         return o;
     }
-    // All three print one end naming one, non-empty winner.
-    bool one_winner() {
-        std::string first;
+    // All three print one end naming one, non-empty winner; else what each said goes to stderr.
+    bool one_winner(const std::string& run) {
+        bool one = true;
+        std::string first, said;
         for (int k = 0; k < 3; ++k) {
             auto out = g->finish(k, 120);
-            if (!out.printed || out.ends != 1 || out.winner.empty()) return false;
+            said += "game " + std::to_string(k) + ": " + (out.printed ? "ended" : "did not end") + ", " +
+                    std::to_string(out.ends) + " end(s), winner '" + out.winner + "', exit " + std::to_string(out.exit) + "\n";
+            if (!out.printed || out.ends != 1 || out.winner.empty()) one = false;
             if (k == 0) first = out.winner;
-            else if (out.winner != first) return false;
+            else if (out.winner != first) one = false;
         }
-        return true;
+        if (!one) trail(run + ": not one winner\n" + said);
+        return one;
+    }
+    // What the three said about their links and the room, after `why`.
+    void trail(const std::string& why) const {
+        std::fprintf(stderr, "%s", why.c_str());
+        for (int k = 0; k < 3; ++k) std::fprintf(stderr, "-- game %d\n%s", k, g->net_trail(k).c_str());
     }
 };
 
@@ -143,7 +153,10 @@ CutRun one_cut(int run, double cut_s, int link_timeout_ms) {
     }, 60, 10);
     // A room won while he was away has no seat to return to: no time for that run.
     if (back && !room_over) out.rejoin = since(healed);
-    out.one_winner = r.one_winner();
+    out.room_over = room_over;
+    const std::string name = "cut " + std::to_string(run + 1) + " of game " + std::to_string(cut);
+    if (!back) r.trail(name + ": not back in 60 s\n");
+    out.one_winner = r.one_winner(name);
     return out;
 }
 
@@ -179,6 +192,7 @@ MasterCutRun one_master_cut(int run, double cut_s) {
         return resumed(g.events_of(0)) || (saw_return(g.events_of(1)) && saw_return(g.events_of(2)));
     }, 60, 10);
     if (back) out.seat_back = since(healed);
+    if (!took || !back) r.trail("master cut " + std::to_string(run + 1) + (took ? ": not back in 60 s\n" : ": no takeover\n"));
     // One master: the survivors name the same one, and the returned master, told of him, no
     // longer names himself.
     std::string cut_name, named[2];
@@ -205,7 +219,7 @@ MasterCutRun one_master_cut(int run, double cut_s) {
         std::fprintf(stderr, "master cut %d: the survivors name %s and %s, the cut master %s, and he %s\n", run + 1,
                      named[0].c_str(), named[1].c_str(), cut_name.c_str(),
                      self_again ? "still leads by his own log" : "follows another");
-    out.one_winner = r.one_winner();
+    out.one_winner = r.one_winner("master cut " + std::to_string(run + 1));
     return out;
 }
 
@@ -241,7 +255,7 @@ int main(int argc, char** argv) {
     const double master_cut_s = argc > 6 ? std::atof(argv[6]) : 10;
     std::printf("load average at the start: %s (%u cores)\n", load_average().c_str(), std::thread::hardware_concurrency());
     std::vector<double> hand_over, rejoin, cut_hand_over, seat_back, follows;
-    int cut_split = 0, master_split = 0, master_twice = 0;
+    int cut_split = 0, master_split = 0, master_twice = 0, over = 0;
     for (int r = 0; r < kills; ++r) {
         hand_over.push_back(one_kill(r));
         std::printf("kill %d: takeover after %.2f s\n", r + 1, hand_over.back());
@@ -266,8 +280,13 @@ int main(int argc, char** argv) {
         const CutRun c = one_cut(r, cut_s, link_timeout_ms);
         rejoin.push_back(c.rejoin);
         cut_split += !c.one_winner;
-        std::printf("cut %d (%.0f s): seated again %.2f s after the link came back, %s\n", r + 1, cut_s, c.rejoin,
-                    c.one_winner ? "one winner" : "NOT one winner");
+        if (c.room_over)
+            std::printf("cut %d (%.0f s): the room had ended before the link came back, %s\n", r + 1, cut_s,
+                        c.one_winner ? "one winner" : "NOT one winner");
+        else
+            std::printf("cut %d (%.0f s): seated again %.2f s after the link came back, %s\n", r + 1, cut_s, c.rejoin,
+                        c.one_winner ? "one winner" : "NOT one winner");
+        over += c.room_over;
         std::fflush(stdout);
     }
     if (kills > 0) report("hand-over (kill -9 of the master -> takeover)", hand_over, kills);
@@ -280,7 +299,8 @@ int main(int argc, char** argv) {
     }
     if (cuts > 0 && why.empty()) {
         report("rejoin (link back -> seat back)", rejoin, cuts);
-        std::printf("player cuts without one winner: %d of %d\n", cut_split, cuts);
+        std::printf("player cuts whose room ended before the link came back: %d of %d; without one winner: %d of %d\n",
+                    over, cuts, cut_split, cuts);
     }
     std::printf("load average at the end: %s\n", load_average().c_str());
     return 0;

@@ -1,8 +1,8 @@
 #include "support/game_processes.h"
 
-#include <netinet/in.h>
+#include "support/free_port.h"
+
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,17 +32,7 @@ std::vector<nlohmann::json> of(const std::vector<nlohmann::json>& ev, const std:
     return out;
 }
 
-std::string free_address() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-}
+std::string free_address() { return "127.0.0.1:" + std::to_string(free_port(PortKind::Udp)); }
 
 bool alive(int pid) {
     if (pid <= 0 || ::kill(pid, 0) != 0) return false;

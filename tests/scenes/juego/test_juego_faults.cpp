@@ -1,6 +1,7 @@
 // Three headless autoplay games, each in a network namespace of its own, and the room service in
-// another: a player whose link is cut for a while returns to his seat with his score, and a
-// player behind a slow, lossy link plays the match out; every device names the same winner.
+// another: a player whose link is cut for a while returns to his seat with his score, a master cut
+// off hands the spiders over in seconds and comes back as a player, and a player behind a slow,
+// lossy link plays the match out; every device names the same winner.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -137,6 +138,106 @@ TEST_F(Processes, APlayerCutOffForTenSecondsReturnsToHisSeatWithHisScoreAndAllNa
 // won in about 42 s): that goal waits for the room, so all still name one winner.
 TEST_F(Processes, APlayerCutOffForFortySecondsReturnsToHisSeatWithHisScoreAndAllNameOneWinner) {
     cut_and_return({1, 40, 91});
+}
+
+// Whom game `ev` takes for the room's master by its last word on it: its own name when it was
+// seated as master, else the last one it heard named; empty when it never said.
+std::string master_seen(const std::vector<nlohmann::json>& ev, const std::string& own) {
+    std::string who;
+    for (auto& e : ev) {
+        const std::string name = e.value("event", "");
+        if (name == "room") who = e.value("master", false) ? own : std::string("(another)");
+        else if (name == "master") who = e.value("name", "");
+    }
+    return who;
+}
+
+// The name of the first player whose leaving this log noticed.
+std::string name_left(const std::vector<nlohmann::json>& ev) {
+    for (auto& p : of(ev, "player"))
+        if (p.value("action", "") == "left") return p.value("name", "");
+    return {};
+}
+
+// The master's link dies: the room hears nothing from him past its silence limit, names one of
+// the two others, whose device has the spiders moving again at once; the cut master, his link
+// back, sits in his seat again as a player under the new master, and all three end one match.
+TEST_F(Processes, AMasterCutOffForTenSecondsHandsTheSpidersOverAndReturnsToHisSeatAsAPlayer) {
+    FaultyNet::Options o;
+    o.behind_wire = {};
+    o.nft_loss_percent = 0;
+    begin(o, 111, 100);
+    if (IsSkipped() || HasFatalFailure()) return;
+    constexpr int kMaster = 0;            // the game that made the room
+    constexpr double kSilence = 3.0;      // the shard's default silence limit, s
+    constexpr double kTick = 1.0;         // and the game's side period at most, s
+    constexpr double kCut = 10.0;
+    ASSERT_TRUE(of(games_->events_of(kMaster), "room")[0].value("master", false)) << "the room's maker is its master";
+    wait_for([&] { games_->drain(); return false; }, 5);
+    ASSERT_TRUE(of(games_->events_of(1), "end").empty() && of(games_->events_of(2), "end").empty())
+        << "the match ended before the cut";
+
+    ASSERT_TRUE(net_->partition(kMaster + 1));
+    const auto cut_at = clk::now();
+    int taker = -1;
+    const bool took = wait_for([&] {
+        games_->drain();
+        for (int k = 1; k < 3; ++k)
+            if (!of(games_->events_of(k), "takeover").empty()) taker = k;
+        return taker >= 0;
+    }, 30, 20);
+    const double handed_after = since(cut_at);
+    ASSERT_TRUE(took) << "no survivor took the spiders on within 30 s of the cut:\n"
+                      << games_->net_trail(1) << "--\n" << games_->net_trail(2);
+    std::printf("hand-over after the master's cut: spiders moving %.2f s after the cut on game %d\n", handed_after,
+                taker);
+    EXPECT_LE(handed_after, kSilence + kTick) << "the spiders stood still that long after the master's link died";
+    const auto takeover = of(games_->events_of(taker), "takeover")[0];
+    EXPECT_LT(takeover.value("longest_step", 99.0), 1.0) << "a spider jumped when taken over";
+
+    const std::string cut_name = name_left(games_->events_of(taker));
+    const int other = taker == 1 ? 2 : 1;
+    ASSERT_TRUE(wait_for([&] { games_->drain(); return !of(games_->events_of(other), "master").empty(); }, 10))
+        << "game " << other << " never heard of a new master:\n" << games_->net_trail(other);
+    const std::string new_master = of(games_->events_of(other), "master").back().value("name", "");
+    EXPECT_FALSE(cut_name.empty()) << "the survivors saw the cut master leave";
+    EXPECT_NE(new_master, cut_name) << "the room kept a master it cannot hear";
+    EXPECT_EQ(master_seen(games_->events_of(taker), "(self)"), new_master) << "both survivors name one master";
+    EXPECT_EQ(name_left(games_->events_of(other)), cut_name);
+
+    wait_for([&] { games_->drain(); return false; }, kCut - since(cut_at));
+    const auto alone = of(games_->events_of(kMaster), "end");
+    EXPECT_TRUE(alone.empty()) << "the cut-off master ended its match by itself: " << alone.front().dump();
+    const bool room_over = !of(games_->events_of(1), "end").empty() && !of(games_->events_of(2), "end").empty();
+    ASSERT_TRUE(net_->heal(kMaster + 1));
+    const auto healed = clk::now();
+    if (room_over) {
+        std::printf("after the master's %.0f s cut the room had ended; he is shown its end\n", kCut);
+    } else {
+        auto seated = [&] {
+            games_->drain();
+            return resumed(games_->events_of(kMaster)) ||
+                   (saw_return(games_->events_of(1)) && saw_return(games_->events_of(2)));
+        };
+        ASSERT_TRUE(wait_for(seated, 60)) << "the cut master never returned to his seat:\n"
+                                          << games_->net_trail(kMaster);
+        std::printf("the cut master back in his seat %.2f s after the link came back\n", since(healed));
+        // The room tells him who leads now: one master for all three.
+        const auto seen_now = [&] { return master_seen(games_->events_of(kMaster), cut_name); };
+        EXPECT_TRUE(wait_for([&] { games_->drain(); return seen_now() != cut_name; }, 20))
+            << "the returning master still leads his own game 20 s after his return:\n" << games_->net_trail(kMaster);
+        const std::string seen = seen_now();
+        if (seen != "(another)") {
+            EXPECT_EQ(seen, new_master) << "the returning master follows another:\n" << games_->net_trail(kMaster);
+        }
+        for (int k = 1; k < 3; ++k)
+            EXPECT_EQ(master_seen(games_->events_of(k), "(self)"), new_master)
+                << "game " << k << " has another master after the return:\n" << games_->net_trail(k);
+    }
+    expect_one_winner();
+    // One hand-over: no second device took the spiders on, before or after the return.
+    EXPECT_TRUE(of(games_->events_of(other), "takeover").empty()) << "both survivors took the spiders on";
+    EXPECT_TRUE(of(games_->events_of(kMaster), "takeover").empty()) << "the returned master took the spiders back";
 }
 
 // 150 ms +- 50 ms each way and 5 % of packets lost both ways, for one player only.

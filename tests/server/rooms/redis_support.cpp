@@ -1,8 +1,6 @@
 #include "server/rooms/redis_support.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/free_port.h"
 
 #include <cstdlib>
 
@@ -13,19 +11,7 @@ std::string suite_redis_url() {
     return v ? v : "";
 }
 
-int free_tcp_port() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-OwnRedis::OwnRedis() : port_(free_tcp_port()) { ready_ = restart(); }
+OwnRedis::OwnRedis() : port_(free_port(PortKind::Tcp)) { ready_ = restart(); }
 
 void OwnRedis::signal(int sig) {
     if (server_) server_->signal(sig);

@@ -15,9 +15,6 @@ std::string suite_redis_url();
 #define ARANEA_NEED_REDIS() \
     if (::aranea::test::suite_redis_url().empty()) GTEST_SKIP() << "ARANEA_TEST_REDIS is not set (scripts/test starts a redis-server)"
 
-// A free TCP port on loopback, as the kernel picks one.
-int free_tcp_port();
-
 // A redis-server of the test's own that keeps nothing on disk; stopped when the object goes.
 class OwnRedis {
 public:

@@ -38,6 +38,8 @@ constexpr unsigned kMaxConnections = 60000;
 constexpr auto kWatchdogPeriod = std::chrono::milliseconds(100);
 // Refused requests of one budget are logged as one counted line per this period at most.
 constexpr int64_t kRefusalLogPeriodMs = 1000;
+// The body of a search over its budget.
+constexpr const char* kSearchRefusal = "too many searches; try again in a moment";
 
 std::mutex g_access_log_mutex;
 
@@ -605,6 +607,16 @@ MHD_Result RankingService::State::web_page(MHD_Connection* c, const std::string&
     web::WebRequest req{path, single(p, "page"), single(p, "q"), single(p, "mark"),
                         header(MHD_HTTP_HEADER_IF_NONE_MATCH), header(MHD_HTTP_HEADER_ACCEPT_ENCODING)};
     if (p.count("page") && !req.page) req.page = "";   // a page asked twice is no page
+    // A name search may render a page: each address has its budget of them, as of the writes.
+    if (web::WebSite::searches(path, req)) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        RateVerdict v = limits.take(Budget::search, client_key(info ? info->client_addr : nullptr));
+        if (!v.allowed) {
+            log_refusal(method, web::WebSite::loggable(path), Budget::search);
+            if (hold_refusal(c, kSearchRefusal, v.retry_after_s)) return MHD_YES;
+            return refuse(c, kSearchRefusal, v.retry_after_s);
+        }
+    }
     web::WebReply w = site->answer(req, *store);
     auto* hold = new std::shared_ptr<const std::string>(w.body);
     MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(

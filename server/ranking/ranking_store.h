@@ -54,6 +54,8 @@ public:
     // Where request budgets are shared with the other services on this store; null: each
     // service keeps its own in memory.
     virtual SharedBuckets* shared_buckets() { return nullptr; }
+    // Transactions uploads were written in so far (fewer than uploads when they were grouped).
+    virtual uint64_t upload_groups() const { return 0; }
     // For logs: "sqlite <path>" or "postgresql" (never a password).
     virtual std::string describe() const = 0;
 

@@ -247,11 +247,12 @@ bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
 
 std::optional<bool> SqliteStore::do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,
                                                     void (*hold)(void*), void* context) {
-    QueuedUpload q{std::move(name), upload, done, context};
-    if (auto stored = queue_->write_now(std::move(q))) return stored;
-    hold(context);
-    queue_->submit(std::move(q));
-    return std::nullopt;
+    // A group is written in microseconds: waiting for it here costs less than the connection's
+    // suspension and resumption, and needs no wake-up of another thread.
+    (void)done;
+    (void)hold;
+    (void)context;
+    return queue_->write_here(QueuedUpload{std::move(name), upload});
 }
 
 void SqliteStore::write_group(std::vector<QueuedUpload>& group) {

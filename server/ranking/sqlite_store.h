@@ -21,6 +21,7 @@ public:
     core::Result<std::vector<Entry>> entries() override;
     std::optional<uint64_t> change_stamp() override;
     std::string describe() const override { return "sqlite " + path_; }
+    uint64_t upload_groups() const override { return queue_ ? queue_->groups() : 0; }
 
 protected:
     NameOutcome do_register(const Nickname& name, const std::optional<Credential>& credential) override;

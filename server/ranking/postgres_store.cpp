@@ -390,7 +390,7 @@ bool PostgresStore::do_upload(const Nickname& name, const Upload& u) {
 }
 
 std::optional<bool> PostgresStore::do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,
-                                                      void (*hold)(void*), void* context) {
+                                                      void (*hold)(void*), void* context, bool) {
     hold(context);
     queue_->submit(QueuedUpload{std::move(name), upload, done, context});
     return std::nullopt;

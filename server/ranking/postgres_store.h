@@ -38,7 +38,7 @@ protected:
     // (one commit, one log flush). A loop thread never waits for the database: it queues.
     bool do_upload(const Nickname& name, const Upload& upload) override;
     std::optional<bool> do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,
-                                           void (*hold)(void*), void* context) override;
+                                           void (*hold)(void*), void* context, bool may_wait) override;
 
 public:
     uint64_t upload_groups() const override { return queue_ ? queue_->groups() : 0; }

@@ -54,6 +54,8 @@ public:
     explicit RateLimits(RateLimitOptions options, SharedBuckets* shared = nullptr);
     // Takes one token of budget for address (see client_key); safe from many threads.
     RateVerdict take(Budget budget, const std::string& address);
+    // False when budget has no limit (take then always allows).
+    bool limited(Budget budget) const { return options_.of(budget).limited(); }
     // Buckets held in memory (for tests of the pruning).
     size_t held() const;
 

@@ -238,7 +238,7 @@ bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
         w->answered = true;
         w->done.notify_one();
     };
-    auto now = do_upload_or_queue(name, u, told, [](void*) {}, &wait);
+    auto now = do_upload_or_queue(name, u, told, [](void*) {}, &wait, /*may_wait=*/true);
     if (now) return *now;
     std::unique_lock lock(wait.mutex);
     wait.done.wait(lock, [&] { return wait.answered; });
@@ -246,13 +246,16 @@ bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
 }
 
 std::optional<bool> SqliteStore::do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,
-                                                    void (*hold)(void*), void* context) {
-    // A group is written in microseconds: waiting for it here costs less than the connection's
-    // suspension and resumption, and needs no wake-up of another thread.
-    (void)done;
-    (void)hold;
-    (void)context;
-    return queue_->write_here(QueuedUpload{std::move(name), upload});
+                                                    void (*hold)(void*), void* context, bool may_wait) {
+    // A group is written in microseconds: a caller with nothing else to do waits for it, cheaper
+    // than its connection suspended and resumed. One serving other connections writes only
+    // when the writer is free, and else lets its connection wait for the writer thread.
+    if (may_wait) return queue_->write_here(QueuedUpload{std::move(name), upload});
+    QueuedUpload q{std::move(name), upload, done, context};
+    if (auto stored = queue_->write_if_free(std::move(q))) return stored;
+    hold(context);
+    queue_->submit(std::move(q));
+    return std::nullopt;
 }
 
 void SqliteStore::write_group(std::vector<QueuedUpload>& group) {

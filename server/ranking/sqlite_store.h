@@ -29,7 +29,7 @@ protected:
     // Both go through the writer's queue: a caller's upload shares a transaction with others.
     bool do_upload(const Nickname& name, const Upload& upload) override;
     std::optional<bool> do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,
-                                           void (*hold)(void*), void* context) override;
+                                           void (*hold)(void*), void* context, bool may_wait) override;
 
 private:
     SqliteStore() = default;

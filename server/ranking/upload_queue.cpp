@@ -23,16 +23,17 @@ UploadQueue::~UploadQueue() {
 namespace {
 
 // A caller waiting in place for its upload's group.
+enum : int { kWaiting = 0, kAnswered = 1, kLeads = 2 };
 struct HereWait {
     bool stored = false;
-    std::atomic<bool> answered{false};
+    std::atomic<int> state{kWaiting};
 };
 
 void told_here(void* context, bool stored) {
     auto* w = static_cast<HereWait*>(context);
     w->stored = stored;
     // The last touch: the waiter's frame may end as soon as it sees this.
-    w->answered.store(true, std::memory_order_release);
+    w->state.store(kAnswered, std::memory_order_release);
 }
 
 void pause() {
@@ -49,36 +50,71 @@ bool UploadQueue::write_here(QueuedUpload upload) {
     upload.context = &me;
     std::unique_lock lock(mutex_);
     queued_.push_back(std::move(upload));
-    for (;;) {
-        if (me.answered.load(std::memory_order_acquire)) return me.stored;
-        if (!writing_) {
-            // Also past its first group, when more than a group's worth waited before it.
-            write_one_group(lock);
-            continue;
-        }
+    if (writing_) {
+        // Spins on its own flag: the mutex is left to the one writing.
         lock.unlock();
-        for (int spin = 0; spin < kJoinSpins && writing_.load(std::memory_order_relaxed) &&
-                           !me.answered.load(std::memory_order_acquire);
-             ++spin)
+        int state = kWaiting;
+        for (int spin = 0; spin < kJoinSpins && (state = me.state.load(std::memory_order_acquire)) == kWaiting; ++spin)
             pause();
         lock.lock();
-        group_end_.wait(lock, [&] { return me.answered.load(std::memory_order_acquire) || !writing_; });
+        if (state == kWaiting) {
+            ++sleepers_;
+            group_end_.wait(lock, [&] { return me.state.load(std::memory_order_acquire) != kWaiting; });
+            --sleepers_;
+        }
+        if (me.state.load(std::memory_order_acquire) == kAnswered) return me.stored;
+        // Handed over: writing_ stays set for this caller.
+    } else {
+        writing_ = true;
     }
+    write_groups(lock, &me.state);
+    return me.stored;
 }
 
-void UploadQueue::write_one_group(std::unique_lock<std::mutex>& lock) {
+std::optional<bool> UploadQueue::write_if_free(QueuedUpload&& upload) {
+    std::unique_lock lock(mutex_);
+    for (int spin = 0;;) {
+        // Others waiting are the writer's group: a loop thread writing it would hold its own
+        // connections for all of it.
+        if (stopping_ || !queued_.empty()) return std::nullopt;
+        if (!writing_) break;
+        if (spin >= kJoinSpins) return std::nullopt;
+        lock.unlock();
+        while (writing_.load(std::memory_order_relaxed) && spin++ < kJoinSpins) pause();
+        lock.lock();
+    }
+    HereWait me;
+    QueuedUpload q = std::move(upload);
+    q.done = &told_here;
+    q.context = &me;
+    queued_.push_back(std::move(q));
     writing_ = true;
-    take_group(group_);
-    ++groups_;
-    lock.unlock();
-    writer_(group_);
-    for (QueuedUpload& u : group_) u.done(u.context, u.stored);
-    group_.clear();
-    lock.lock();
+    write_groups(lock, &me.state);
+    return me.stored;
+}
+
+void UploadQueue::write_groups(std::unique_lock<std::mutex>& lock, const std::atomic<int>* own) {
+    do {
+        take_group(group_);
+        ++groups_;
+        lock.unlock();
+        writer_(group_);
+        for (QueuedUpload& u : group_) u.done(u.context, u.stored);
+        group_.clear();
+        lock.lock();
+        // A caller whose upload lay beyond the first group writes on until it is written.
+    } while (own && own->load(std::memory_order_acquire) != kAnswered && !queued_.empty());
+    // The next group goes to a caller waiting in it (no thread to wake: it spins), else to the
+    // writer thread.
     writing_ = false;
-    group_end_.notify_all();
-    // Left for the writer thread: callers waiting here take it first if they can.
-    if (!queued_.empty()) wake_.notify_one();
+    for (QueuedUpload& u : queued_)
+        if (u.done == &told_here) {
+            writing_ = true;
+            static_cast<HereWait*>(u.context)->state.store(kLeads, std::memory_order_release);
+            break;
+        }
+    if (!writing_ && !queued_.empty()) wake_.notify_one();
+    if (sleepers_ > 0) group_end_.notify_all();
 }
 
 void UploadQueue::submit(QueuedUpload upload) {
@@ -86,8 +122,8 @@ void UploadQueue::submit(QueuedUpload upload) {
     {
         std::lock_guard lock(mutex_);
         queued_.push_back(std::move(upload));
-        // Whoever writes now takes it along when it ends, or wakes the writer for it.
-        wake = queued_.size() == 1 && !writing_;
+        // Whoever writes now hands it on when it ends; else the writer thread is woken for it.
+        wake = !writing_;
     }
     if (wake) wake_.notify_one();
 }
@@ -117,7 +153,8 @@ void UploadQueue::run() {
     for (;;) {
         wake_.wait(lock, [this] { return !writing_ && (stopping_ || !queued_.empty()); });
         if (queued_.empty()) return;   // stopping, and everything written
-        write_one_group(lock);
+        writing_ = true;
+        write_groups(lock, nullptr);
     }
 }
 

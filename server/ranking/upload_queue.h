@@ -49,6 +49,10 @@ public:
     // this thread, with what is queued, when no group is being written; else in the next group,
     // waiting for it here (or writing it, if this caller comes first when the current one ends).
     bool write_here(QueuedUpload upload);
+    // When nothing is queued and no group is being written (waiting a moment for one to end):
+    // writes upload alone on this thread and returns whether it is stored (its done is not
+    // called). nullopt otherwise: upload is left untouched, for submit.
+    std::optional<bool> write_if_free(QueuedUpload&& upload);
     // Queues one upload; its done runs on the writer thread after its group is written.
     void submit(QueuedUpload upload);
     // Groups written so far (each one transaction, or one per upload after a failed group).
@@ -60,17 +64,20 @@ private:
     void run();
     // Moves up to a group's worth of the queue into group; mutex_ held.
     void take_group(std::vector<QueuedUpload>& group);
-    // Writes one group taken from the queue into group_ and answers it; lock holds mutex_ on
-    // entry and return, released while writing. Sets and clears writing_.
-    void write_one_group(std::unique_lock<std::mutex>& lock);
+    // Writes a group taken from the queue into group_ and answers it (more while own, a
+    // caller's state, is not answered), then hands writing_ on. lock holds mutex_ on entry and
+    // return, released while writing; writing_ is set on entry.
+    void write_groups(std::unique_lock<std::mutex>& lock, const std::atomic<int>* own);
     Writer writer_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;       // the writer thread: uploads to write
-    std::condition_variable group_end_;  // waiting callers: a group ended
+    std::condition_variable group_end_;  // callers that sleep: their upload answered, or theirs to write
+    int sleepers_ = 0;
     std::vector<QueuedUpload> queued_;
     std::vector<QueuedUpload> group_;   // the group being written: its writer's alone (writing_)
     bool stopping_ = false;
-    std::atomic<bool> writing_{false};   // a group is being written, by the writer or a caller (mutex_ to set)
+    // A group is being written, or handed to a caller to write next (mutex_ to set).
+    std::atomic<bool> writing_{false};
     uint64_t groups_ = 0;
     std::thread thread_;
 };

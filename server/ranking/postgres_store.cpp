@@ -67,6 +67,7 @@ const char kVersion[] =
     "CREATE OR REPLACE TRIGGER ranking_players_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
     "ON ranking_players FOR EACH STATEMENT EXECUTE FUNCTION ranking_players_changed()";
 const char kVersionNow[] = "SELECT v::text FROM ranking_version WHERE id = 1";
+const char kBumpVersion[] = "UPDATE ranking_version SET v = v + 1 WHERE id = 1";
 
 const char kKeyIndex[] = "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_key ON ranking_players(name_key)";
 
@@ -397,10 +398,6 @@ std::optional<bool> PostgresStore::do_upload_or_queue(Nickname name, const Uploa
 }
 
 void PostgresStore::write_group(std::vector<QueuedUpload>& group) {
-    // One order of rows for every service's groups: two groups never wait for each other's
-    // rows crosswise. Stable, so one player's uploads keep their order (the last avatar stays).
-    std::stable_sort(group.begin(), group.end(),
-                     [](const QueuedUpload& a, const QueuedUpload& b) { return a.name.shown < b.name.shown; });
     if (commit_group(group) || group.size() == 1) return;
     // One bad upload, or a conflict, must not cost the others theirs.
     for (QueuedUpload& u : group) commit_group(std::span(&u, 1));
@@ -423,6 +420,10 @@ bool PostgresStore::commit_group(std::span<QueuedUpload> group) {
         for (QueuedUpload& v : group) v.stored = false;
         return false;
     };
+    // The version row before any player's: each row's update takes it (its trigger) while
+    // holding that row, so two services' groups would each hold a row the other waits for.
+    // Taken first, it orders every group of every service.
+    if (Res version(PQexec(c, kBumpVersion)); !version.ok()) return fail("upload version");
     for (QueuedUpload& q : group) {
         const Upload& u = q.upload;
         Res found = exec(c, kFindOwner, {q.name.shown});

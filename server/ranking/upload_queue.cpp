@@ -122,8 +122,9 @@ void UploadQueue::submit(QueuedUpload upload) {
     {
         std::lock_guard lock(mutex_);
         queued_.push_back(std::move(upload));
-        // Whoever writes now hands it on when it ends; else the writer thread is woken for it.
-        wake = !writing_;
+        // Whoever writes now hands it on when it ends, and what was queued before woke the
+        // writer already; else the writer thread is woken for it.
+        wake = queued_.size() == 1 && !writing_;
     }
     if (wake) wake_.notify_one();
 }

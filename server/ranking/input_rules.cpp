@@ -97,10 +97,10 @@ std::optional<Nickname> normalize_nickname(std::string_view name, bool with_look
     Nickname out;
     out.shown = nfc->substr(first, end - first);
     if (!is_valid_nickname(out.shown)) return std::nullopt;
+    if (!with_looks) return out;
     auto key = mapped(out.shown, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD);
     if (!key) return std::nullopt;
     out.key = std::move(*key);
-    if (!with_looks) return out;
     // Judged in compatibility form: full-width letters typed on an East Asian keyboard are letters.
     auto compat = mapped(out.shown, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT);
     if (!compat || look_alike_refusal(*compat)) return std::nullopt;

@@ -22,8 +22,8 @@ struct Nickname {
 // after trimming, holds a format, bidirectional-control, default-ignorable, private-use or
 // unassigned character (but for the selector and joiner of an emoji sequence), or is refused
 // for its looks (see look_alike_refusal).
-// Without looks, the look-alike rules are skipped and look stays empty: enough to find a stored
-// name by its exact form (an upload), at a fraction of the cost.
+// Without looks, the look-alike rules are skipped and key and look stay empty: enough to find a
+// stored name by its exact form (an upload), at a fraction of the cost.
 std::optional<Nickname> normalize_nickname(std::string_view name, bool with_looks = true);
 
 // Number of code points of valid UTF-8; nullopt when the bytes are not valid UTF-8.

@@ -34,6 +34,7 @@ void usage() {
                  "  --register-per-hour N (default 5)   --register-burst N (default 5)\n"
                  "  --rename-per-hour N (default 10)    --rename-burst N (default 5)\n"
                  "  --upload-per-second N (default 1)   --upload-burst N (default 20)\n"
+                 "  --search-per-second N (default 2)   --search-burst N (default 30)  (web page name searches)\n"
                  "  the served document:\n"
                  "  --max-rows N (default %zu rows)   --max-bytes N (default %zu bytes)\n"
                  "  --rebuild-ms N  at most one rebuild per N milliseconds (default %d)\n",
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
             (a == "--tls-cert" ? tls_cert : tls_key) = value(a.c_str());
         } else if (a == "--register-per-hour" || a == "--rename-per-hour" || a == "--upload-per-second" ||
                    a == "--register-burst" || a == "--rename-burst" || a == "--upload-burst" ||
+                   a == "--search-per-second" || a == "--search-burst" ||
                    a == "--max-rows" || a == "--max-bytes" || a == "--rebuild-ms") {
             auto v = parse_amount(value(a.c_str()));
             if (!v) {
@@ -123,6 +125,8 @@ int main(int argc, char** argv) {
             else if (a == "--register-burst") l.registration.burst = std::max(1.0, *v);
             else if (a == "--rename-burst") l.rename.burst = std::max(1.0, *v);
             else if (a == "--upload-burst") l.upload.burst = std::max(1.0, *v);
+            else if (a == "--search-per-second") l.search.per_second = *v;
+            else if (a == "--search-burst") l.search.burst = std::max(1.0, *v);
             else if (a == "--max-rows") options.document.cap.max_rows = std::max<size_t>(1, static_cast<size_t>(*v));
             else if (a == "--max-bytes") options.document.cap.max_bytes = static_cast<size_t>(*v);
             else options.document.min_interval_ms = static_cast<int>(std::min(*v, 3600000.0));

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <condition_variable>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,7 @@ const char kVersion[] =
     "CREATE OR REPLACE TRIGGER ranking_players_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
     "ON ranking_players FOR EACH STATEMENT EXECUTE FUNCTION ranking_players_changed()";
 const char kVersionNow[] = "SELECT v::text FROM ranking_version WHERE id = 1";
+const char kBumpVersion[] = "UPDATE ranking_version SET v = v + 1 WHERE id = 1";
 
 const char kKeyIndex[] = "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_key ON ranking_players(name_key)";
 
@@ -256,10 +258,13 @@ core::Result<std::unique_ptr<RankingStore>> PostgresStore::open(const std::strin
     }
     Res unlock(PQexec(c, (std::string("SELECT pg_advisory_unlock(") + kSchemaLockKey + ")").c_str()));
     if (!why.empty()) return R::fail("schema: " + why);
+    PostgresStore* raw = store.get();
+    store->queue_ = std::make_unique<UploadQueue>([raw](std::vector<QueuedUpload>& group) { raw->write_group(group); });
     return std::unique_ptr<RankingStore>(std::move(store));
 }
 
 PostgresStore::~PostgresStore() {
+    queue_.reset();   // writes what is queued while the pool still stands
     for (pg_conn* c : idle_) PQfinish(c);
 }
 
@@ -365,25 +370,85 @@ NameOutcome PostgresStore::do_rename(const Nickname& old_name, const Nickname& n
 }
 
 bool PostgresStore::do_upload(const Nickname& name, const Upload& u) {
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool answered = false;
+        bool stored = false;
+    } wait;
+    auto told = [](void* context, bool stored) {
+        auto* w = static_cast<Wait*>(context);
+        // Told under the lock: the waiter's frame may end as soon as it sees the answer.
+        std::lock_guard lock(w->mutex);
+        w->stored = stored;
+        w->answered = true;
+        w->done.notify_one();
+    };
+    queue_->submit(QueuedUpload{name, u, told, &wait});
+    std::unique_lock lock(wait.mutex);
+    wait.done.wait(lock, [&] { return wait.answered; });
+    return wait.stored;
+}
+
+std::optional<bool> PostgresStore::do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,
+                                                      void (*hold)(void*), void* context, bool) {
+    hold(context);
+    queue_->submit(QueuedUpload{std::move(name), upload, done, context});
+    return std::nullopt;
+}
+
+void PostgresStore::write_group(std::vector<QueuedUpload>& group) {
+    if (commit_group(group) || group.size() == 1) return;
+    // One bad upload, or a conflict, must not cost the others theirs.
+    for (QueuedUpload& u : group) commit_group(std::span(&u, 1));
+}
+
+bool PostgresStore::commit_group(std::span<QueuedUpload> group) {
+    for (QueuedUpload& u : group) u.stored = false;
     Lease lease(*this);
     if (!lease.get()) { core::log_warning(kWhere, lease.why()); return false; }
-    auto owner = owner_from(lease.run(kFindOwner, {name.shown}));
-    if (!owner && u.create_if_unknown) {
-        Res add = lease.run("INSERT INTO ranking_players(name, name_key, name_look) VALUES ($1, $2, $3) "
-                            "ON CONFLICT DO NOTHING",
-                            {name.shown, name.key, name.look});
-        owner = find_owner(lease.get(), name.shown);
-    }
-    if (!owner || !may_upload(owner->credential, u.secret)) return false;
-    bool bound = owner->credential.bound();
-    Res r = lease.run(zone_update(u.zone, bound).c_str(),
-                      {owner->id, std::to_string(u.avatar), std::to_string(u.points), std::to_string(u.trophies),
-                       bound ? owner->credential.digest : std::string()});
-    if (!r.ok()) {
-        core::log_warning(kWhere, "upload: " + error_of(lease.get()));
+    // The owner tests and the writes in one transaction; each update repeats its owner test, so
+    // a secret bound by another service in between is respected all the same.
+    if (Res begin = lease.run("BEGIN", {}); !begin.ok()) {
+        core::log_warning(kWhere, "upload begin: " + error_of(lease.get()));
         return false;
     }
-    return r.affected() == 1;
+    pg_conn* c = lease.get();
+    auto fail = [&](const char* what) {
+        core::log_warning(kWhere, std::string(what) + ": " + error_of(c));
+        Res end(PQexec(c, "ROLLBACK"));
+        for (QueuedUpload& v : group) v.stored = false;
+        return false;
+    };
+    // The version row before any player's: each row's update takes it (its trigger) while
+    // holding that row, so two services' groups would each hold a row the other waits for.
+    // Taken first, it orders every group of every service.
+    if (Res version(PQexec(c, kBumpVersion)); !version.ok()) return fail("upload version");
+    for (QueuedUpload& q : group) {
+        const Upload& u = q.upload;
+        Res found = exec(c, kFindOwner, {q.name.shown});
+        if (!found.ok()) return fail("upload owner");
+        auto owner = owner_from(found);
+        if (!owner && u.create_if_unknown) {
+            Res add = exec(c, "INSERT INTO ranking_players(name, name_key, name_look) VALUES ($1, $2, $3) "
+                              "ON CONFLICT DO NOTHING",
+                           {q.name.shown, q.name.key, q.name.look});
+            if (!add.ok()) return fail("upload add");
+            owner = find_owner(c, q.name.shown);
+        }
+        if (!owner || !may_upload(owner->credential, u.secret)) continue;
+        const bool bound = owner->credential.bound();
+        Res r = exec(c, zone_update(u.zone, bound).c_str(),
+                     {owner->id, std::to_string(u.avatar), std::to_string(u.points), std::to_string(u.trophies),
+                      bound ? owner->credential.digest : std::string()});
+        if (!r.ok()) return fail("upload");
+        q.stored = r.affected() == 1;
+    }
+    // Answered true only once this returns committed: a commit cut off unanswered counts as
+    // not stored (the game sends it again, and the best is kept either way).
+    Res commit(PQexec(c, "COMMIT"));
+    if (!commit.ok() || std::strcmp(PQcmdStatus(commit.r), "COMMIT") != 0) return fail("upload commit");
+    return true;
 }
 
 std::optional<RateVerdict> PostgresStore::take(Budget budget, const std::string& address, const BucketRate& rate) {

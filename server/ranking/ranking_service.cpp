@@ -38,6 +38,14 @@ constexpr unsigned kMaxConnections = 60000;
 constexpr auto kWatchdogPeriod = std::chrono::milliseconds(100);
 // Refused requests of one budget are logged as one counted line per this period at most.
 constexpr int64_t kRefusalLogPeriodMs = 1000;
+// An event-loop thread holding at most this many open connections waits for its upload's group
+// in place: it has no one else to serve meanwhile (connections).
+constexpr int kWaitInPlaceConnections = 2;
+
+// Open connections of this event-loop thread (each connection lives on the thread that took it).
+thread_local int t_open_connections = 0;
+// The body of a search over its budget.
+constexpr const char* kSearchRefusal = "too many searches; try again in a moment";
 
 std::mutex g_access_log_mutex;
 
@@ -69,8 +77,10 @@ std::string printable(const std::string& s) {
 // One open connection as the header watchdog sees it, and the upload it may wait for.
 struct Watched {
     int fd = -1;
-    bool armed = true;
-    Clock::time_point deadline;
+    // Set by the connection's thread at every request, read by the watchdog: atomics, so a
+    // request costs no lock that every loop thread shares. deadline: steady clock, nanoseconds.
+    std::atomic<bool> armed{true};
+    std::atomic<int64_t> deadline{0};
     // Set while the connection is suspended for the store's writer; stored is its answer.
     bool upload_waiting = false;
     // A refusal held back (the connection suspended) until due; answered when resumed.
@@ -126,6 +136,31 @@ struct RankingService::State {
     ~State() {
         if (prepared.plain) MHD_destroy_response(prepared.plain);
         if (prepared.gzip) MHD_destroy_response(prepared.gzip);
+        for (MHD_Response* r : fixed) if (r) MHD_destroy_response(r);
+    }
+
+    // The writes' few answers, made once and shared by every connection (no copy, no headers
+    // added per request).
+    static constexpr const char* kFixedBodies[] = {"true", "false", "1", "2", "3"};
+    MHD_Response* fixed[std::size(kFixedBodies)] = {};
+    void make_fixed() {
+        for (size_t i = 0; i < std::size(kFixedBodies); ++i) {
+            fixed[i] = MHD_create_response_from_buffer(std::strlen(kFixedBodies[i]), const_cast<char*>(kFixedBodies[i]),
+                                                       MHD_RESPMEM_PERSISTENT);
+            if (!fixed[i]) continue;
+            MHD_add_response_header(fixed[i], MHD_HTTP_HEADER_CONTENT_TYPE, kText);
+            MHD_add_response_header(fixed[i], kNoSniffHeader, "nosniff");
+        }
+    }
+    // A write's answer (200): a shared one when its body is one of the fixed ones.
+    MHD_Result answer_write(MHD_Connection* c, const char* method, const std::string& path, const std::string& body) {
+        for (size_t i = 0; i < std::size(kFixedBodies); ++i)
+            if (fixed[i] && body == kFixedBodies[i]) {
+                MHD_Result ok = MHD_queue_response(c, 200, fixed[i]);
+                log_access(method, path, 200);
+                return ok;
+            }
+        return reply(c, method, path, 200, body, kText);
     }
 
     // Uploads whose connection is suspended; stop waits for them (a suspended connection must
@@ -246,10 +281,13 @@ struct RankingService::State {
         return ok;
     }
 
-    void watch(Watched* w, bool armed, Clock::duration from_now) {
-        std::lock_guard lock(watch_mutex);
-        w->armed = armed;
-        w->deadline = Clock::now() + from_now;
+    static int64_t ticks(Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    }
+
+    static void watch(Watched* w, bool armed, Clock::duration from_now) {
+        if (armed) w->deadline.store(ticks(Clock::now() + from_now), std::memory_order_relaxed);
+        w->armed.store(armed, std::memory_order_release);
     }
 
     Clock::duration header_deadline() const { return std::chrono::milliseconds(options.header_deadline_ms); }
@@ -265,10 +303,11 @@ struct RankingService::State {
             auto now = Clock::now();
             const bool all = stopping.load();
             for (Watched* w : watched) {
-                if (w->armed && w->deadline < now) {
-                    w->armed = false;
+                bool armed = true;
+                if (w->armed.load(std::memory_order_acquire) &&
+                    w->deadline.load(std::memory_order_relaxed) < ticks(now) &&
+                    w->armed.compare_exchange_strong(armed, false))
                     ::shutdown(w->fd, SHUT_RDWR);
-                }
                 if (w->refusal_held && (all || w->refusal_due < now)) {
                     w->refusal_held = false;
                     due.push_back(w);
@@ -376,17 +415,19 @@ namespace {
 void on_connection(void* cls, MHD_Connection* c, void** socket_context, MHD_ConnectionNotificationCode code) {
     auto* st = static_cast<RankingService::State*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        ++t_open_connections;
         auto* w = new Watched();
         const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
         w->fd = info ? info->connect_fd : -1;
-        w->deadline = Clock::now() + st->header_deadline();
-        w->armed = w->fd >= 0;
+        w->deadline.store(RankingService::State::ticks(Clock::now() + st->header_deadline()));
+        w->armed.store(w->fd >= 0);
         w->connection = c;
         w->state = st;
         std::lock_guard lock(st->watch_mutex);
         st->watched.insert(w);
         *socket_context = w;
     } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        --t_open_connections;
         auto* w = static_cast<Watched*>(*socket_context);
         if (!w) return;
         {
@@ -463,7 +504,7 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
     // Resumed: the upload it waited for is written (or refused).
     if (Watched* w = watched_of(c); w && w->upload_waiting) {
         w->upload_waiting = false;
-        return st->reply(c, method, url, 200, w->upload_stored.load() ? "true" : "false", kText);
+        return st->answer_write(c, method, url, w->upload_stored.load() ? "true" : "false");
     } else if (w && w->refusal) {
         const char* refusal = w->refusal;
         w->refusal = nullptr;
@@ -504,20 +545,22 @@ std::string RankingService::State::secret_of(const Params& p) {
 template <class Answer>
 MHD_Result RankingService::State::write(MHD_Connection* c, const char* method, const std::string& path,
                                         Budget budget, const char* refusal, Answer&& answer) {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    RateVerdict v = limits.take(budget, client_key(info ? info->client_addr : nullptr));
-    if (!v.allowed) {
-        // The game keeps the upload for later. A refusal costs no log line of its own and,
-        // held back, no thread: a flood is made of them.
-        log_refusal(method, path, budget);
-        if (hold_refusal(c, refusal, v.retry_after_s)) return MHD_YES;
-        return refuse(c, refusal, v.retry_after_s);
+    if (limits.limited(budget)) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        RateVerdict v = limits.take(budget, client_key(info ? info->client_addr : nullptr));
+        if (!v.allowed) {
+            // The game keeps the upload for later. A refusal costs no log line of its own and,
+            // held back, no thread: a flood is made of them.
+            log_refusal(method, path, budget);
+            if (hold_refusal(c, refusal, v.retry_after_s)) return MHD_YES;
+            return refuse(c, refusal, v.retry_after_s);
+        }
     }
     Params p;
     MHD_get_connection_values_n(c, MHD_GET_ARGUMENT_KIND, &collect_param, &p);
     std::optional<std::string> body = answer(p);
     if (!body) return MHD_YES;   // suspended: answered when resumed
-    return reply(c, method, path, 200, *body, kText);
+    return answer_write(c, method, path, *body);
 }
 
 MHD_Result RankingService::State::upload(MHD_Connection* c, const std::string& path, const char* method) {
@@ -543,7 +586,8 @@ MHD_Result RankingService::State::upload(MHD_Connection* c, const std::string& p
         suspended.fetch_add(1);
         std::optional<bool> stored;
         if (stopping.load()) stored = store->upload(u);
-        else stored = store->upload_or_queue(u, &State::stored_upload, &State::hold_upload, w);
+        else stored = store->upload_or_queue(u, &State::stored_upload, &State::hold_upload, w,
+                                             t_open_connections <= kWaitInPlaceConnections);
         if (!stored) return std::nullopt;   // queued: the connection waits, not this loop
         suspended.fetch_sub(1);
         return *stored ? "true" : "false";
@@ -605,6 +649,16 @@ MHD_Result RankingService::State::web_page(MHD_Connection* c, const std::string&
     web::WebRequest req{path, single(p, "page"), single(p, "q"), single(p, "mark"),
                         header(MHD_HTTP_HEADER_IF_NONE_MATCH), header(MHD_HTTP_HEADER_ACCEPT_ENCODING)};
     if (p.count("page") && !req.page) req.page = "";   // a page asked twice is no page
+    // A name search may render a page: each address has its budget of them, as of the writes.
+    if (web::WebSite::searches(path, req)) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        RateVerdict v = limits.take(Budget::search, client_key(info ? info->client_addr : nullptr));
+        if (!v.allowed) {
+            log_refusal(method, web::WebSite::loggable(path), Budget::search);
+            if (hold_refusal(c, kSearchRefusal, v.retry_after_s)) return MHD_YES;
+            return refuse(c, kSearchRefusal, v.retry_after_s);
+        }
+    }
     web::WebReply w = site->answer(req, *store);
     auto* hold = new std::shared_ptr<const std::string>(w.body);
     MHD_Response* r = MHD_create_response_from_buffer_with_free_callback_cls(
@@ -680,6 +734,7 @@ core::Result<int> RankingService::start(const std::string& host, int port) {
     const int bound = bound_port(fd);
 
     auto st = std::make_unique<State>(store_.get(), options_);
+    st->make_fixed();
     st->site = std::make_unique<web::WebSite>(options_.web_art_dir.empty() ? web::default_art_dir()
                                                                             : options_.web_art_dir);
     const bool tls = !options_.tls_cert_pem.empty() && !options_.tls_key_pem.empty();

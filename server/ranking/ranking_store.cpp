@@ -46,10 +46,10 @@ bool RankingStore::upload(const Upload& u) {
 }
 
 std::optional<bool> RankingStore::upload_or_queue(const Upload& u, UploadDone done, void (*hold)(void*),
-                                                  void* context) {
+                                                  void* context, bool may_wait) {
     auto n = checked_upload(u);
     if (!n) return false;
-    return do_upload_or_queue(std::move(*n), u, done, hold, context);
+    return do_upload_or_queue(std::move(*n), u, done, hold, context, may_wait);
 }
 
 bool may_upload(const Credential& stored, const std::string& secret) {

@@ -37,9 +37,11 @@ public:
     // its secret, an unknown name (unless create_if_unknown), or a store error.
     bool upload(const Upload& upload);
     // As upload, when it can be answered at once (the store's writer is free, or the upload is
-    // invalid). While the writer commits others' uploads: calls hold(context), queues this one
-    // and returns nullopt; done(context, stored) then comes once, from the writer's thread.
-    std::optional<bool> upload_or_queue(const Upload& upload, UploadDone done, void (*hold)(void*), void* context);
+    // invalid, or may_wait: the caller has nothing else to serve and waits for the group here).
+    // While the writer commits others' uploads: calls hold(context), queues this one and
+    // returns nullopt; done(context, stored) then comes once, from the thread that wrote it.
+    std::optional<bool> upload_or_queue(const Upload& upload, UploadDone done, void (*hold)(void*), void* context,
+                                        bool may_wait = false);
     // Every entry in registration order; a failure when the store cannot be read.
     virtual core::Result<std::vector<Entry>> entries() = 0;
     // A value that differs whenever the stored data may have changed since it was read (writes of
@@ -54,6 +56,8 @@ public:
     // Where request budgets are shared with the other services on this store; null: each
     // service keeps its own in memory.
     virtual SharedBuckets* shared_buckets() { return nullptr; }
+    // Transactions uploads were written in so far (fewer than uploads when they were grouped).
+    virtual uint64_t upload_groups() const { return 0; }
     // For logs: "sqlite <path>" or "postgresql" (never a password).
     virtual std::string describe() const = 0;
 
@@ -64,7 +68,7 @@ protected:
     virtual bool do_upload(const Nickname& name, const Upload& upload) = 0;
     // The checked form of upload_or_queue; the default writes at once.
     virtual std::optional<bool> do_upload_or_queue(Nickname name, const Upload& upload, UploadDone, void (*)(void*),
-                                                   void*) {
+                                                   void*, bool /*may_wait*/) {
         return do_upload(name, upload);
     }
 };

@@ -20,6 +20,7 @@ const char* budget_name(Budget b) {
         case Budget::registration: return "register";
         case Budget::rename: return "rename";
         case Budget::upload: return "upload";
+        case Budget::search: return "search";
     }
     return "?";
 }
@@ -29,13 +30,14 @@ const BucketRate& RateLimitOptions::of(Budget b) const {
         case Budget::registration: return registration;
         case Budget::rename: return rename;
         case Budget::upload: return upload;
+        case Budget::search: return search;
     }
     return upload;
 }
 
 RateLimitOptions RateLimitOptions::unlimited() {
     RateLimitOptions o;
-    o.registration.per_second = o.rename.per_second = o.upload.per_second = 0;
+    o.registration.per_second = o.rename.per_second = o.upload.per_second = o.search.per_second = 0;
     return o;
 }
 

@@ -1,4 +1,5 @@
-// Per-address token buckets for the three writes, so one client cannot flood the ranking.
+// Per-address token buckets for the three writes and the name searches, so one client cannot
+// flood the ranking nor make it render pages as fast as it asks.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -11,8 +12,8 @@ struct sockaddr;
 
 namespace aranea::ranking_server {
 
-enum class Budget { registration = 0, rename = 1, upload = 2 };
-inline constexpr int kBudgets = 3;
+enum class Budget { registration = 0, rename = 1, upload = 2, search = 3 };
+inline constexpr int kBudgets = 4;
 const char* budget_name(Budget b);
 
 // One budget: a bucket of burst tokens refilled at per_second; per_second <= 0 means unlimited.
@@ -22,11 +23,13 @@ struct BucketRate {
     bool limited() const { return per_second > 0; }
 };
 
-// Defaults no player meets: a few names an hour, an upload a second with a burst.
+// Defaults no player meets: a few names an hour, an upload a second with a burst, a search
+// every half second with a burst (a person types and reads between two).
 struct RateLimitOptions {
     BucketRate registration{5.0 / 3600.0, 5};   // 5 an hour, 5 at once
     BucketRate rename{10.0 / 3600.0, 5};        // 10 an hour, 5 at once
     BucketRate upload{1.0, 20};                 // 1 a second, 20 at once
+    BucketRate search{2.0, 30};                 // 2 a second, 30 at once
     const BucketRate& of(Budget b) const;
     static RateLimitOptions unlimited();
 };
@@ -51,6 +54,8 @@ public:
     explicit RateLimits(RateLimitOptions options, SharedBuckets* shared = nullptr);
     // Takes one token of budget for address (see client_key); safe from many threads.
     RateVerdict take(Budget budget, const std::string& address);
+    // False when budget has no limit (take then always allows).
+    bool limited(Budget budget) const { return options_.of(budget).limited(); }
     // Buckets held in memory (for tests of the pruning).
     size_t held() const;
 

@@ -217,6 +217,7 @@ NameOutcome SqliteStore::do_rename(const Nickname& old_name, const Nickname& new
         return NameOutcome::failed;
     }
     if (db_.changes() == 0) return NameOutcome::failed;
+    owners_.erase(old_name.shown);
     ++own_writes_;
     return NameOutcome::accepted;
 }
@@ -238,7 +239,7 @@ bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
         w->answered = true;
         w->done.notify_one();
     };
-    auto now = do_upload_or_queue(name, u, told, [](void*) {}, &wait);
+    auto now = do_upload_or_queue(name, u, told, [](void*) {}, &wait, /*may_wait=*/true);
     if (now) return *now;
     std::unique_lock lock(wait.mutex);
     wait.done.wait(lock, [&] { return wait.answered; });
@@ -246,9 +247,13 @@ bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
 }
 
 std::optional<bool> SqliteStore::do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,
-                                                    void (*hold)(void*), void* context) {
+                                                    void (*hold)(void*), void* context, bool may_wait) {
+    // A group is written in microseconds: a caller with nothing else to do waits for it, cheaper
+    // than its connection suspended and resumed. One serving other connections writes only
+    // when the writer is free, and else lets its connection wait for the writer thread.
+    if (may_wait) return queue_->write_here(QueuedUpload{std::move(name), upload});
     QueuedUpload q{std::move(name), upload, done, context};
-    if (auto stored = queue_->write_now(std::move(q))) return stored;
+    if (auto stored = queue_->write_if_free(std::move(q))) return stored;
     hold(context);
     queue_->submit(std::move(q));
     return std::nullopt;
@@ -270,28 +275,49 @@ bool SqliteStore::commit_group(std::span<QueuedUpload> group) {
         core::log_warning(kWhere, "upload begin: " + db_.last_error());
         return false;
     }
+    // The file is locked for writing now: what another connection committed before shows in
+    // data_version, and nothing more can come until this commit.
+    db::Statement* version = cached("PRAGMA data_version");
+    if (!version || version->step() != db::Statement::Step::row) {
+        owners_.clear();
+        owners_version_.reset();
+    } else if (int64_t v = version->column_int(0); owners_version_ != v) {
+        owners_.clear();
+        owners_version_ = v;
+    }
+    if (version) version->reset();
+    auto undo = [&] {
+        (void)db_.rollback();
+        // Rows made in the group are gone again: so are the owners read with them.
+        owners_.clear();
+        for (QueuedUpload& v : group) v.stored = false;
+        return false;
+    };
     for (QueuedUpload& u : group) {
         Written w = upload_locked(u.name, u.upload);
-        if (w == Written::failed) {
-            (void)db_.rollback();
-            for (QueuedUpload& v : group) v.stored = false;
-            return false;
-        }
+        if (w == Written::failed) return undo();
         u.stored = w == Written::stored;
     }
     db::Statement* commit = cached("COMMIT");
     if (!commit || !commit->run()) {
         core::log_warning(kWhere, "upload commit: " + db_.last_error());
-        (void)db_.rollback();
-        for (QueuedUpload& v : group) v.stored = false;
-        return false;
+        return undo();
     }
     ++own_writes_;
     return true;
 }
 
+std::optional<SqliteStore::Owner> SqliteStore::owner_of(const std::string& name) {
+    if (auto it = owners_.find(name); it != owners_.end()) return it->second;
+    auto owner = find(name);
+    if (!owner) return owner;
+    if (owners_.size() >= kMaxKnownOwners) owners_.clear();
+    owners_.emplace(name, *owner);
+    return owner;
+}
+
 SqliteStore::Written SqliteStore::upload_locked(const Nickname& name, const Upload& u) {
-    auto owner = find(name.shown);
+    auto owner = owner_of(name.shown);
     if (!owner && u.create_if_unknown) {
         db::Statement* add = cached(
             "INSERT INTO ranking_players(name, name_key, name_look) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");

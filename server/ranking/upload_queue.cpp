@@ -7,6 +7,7 @@ namespace aranea::ranking_server {
 
 UploadQueue::UploadQueue(Writer writer) : writer_(std::move(writer)) {
     queued_.reserve(kMaxUploadGroup);
+    group_.reserve(kMaxUploadGroup);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -19,39 +20,101 @@ UploadQueue::~UploadQueue() {
     thread_.join();
 }
 
-std::optional<bool> UploadQueue::write_now(QueuedUpload&& upload) {
-    std::vector<QueuedUpload> group;
-    group.reserve(1);
-    for (int spin = 0;;) {
-        {
-            std::lock_guard lock(mutex_);
-            // Others waiting: they are the writer's group, and this one joins them (a loop
-            // thread writing a group would hold its other connections for all of it).
-            if (stopping_ || !queued_.empty()) return std::nullopt;
-            if (!writing_) {
-                writing_ = true;
-                ++groups_;
-                break;
-            }
-        }
-        if (spin >= kWriteNowSpins) return std::nullopt;
-        while (writing_.load(std::memory_order_relaxed) && spin++ < kWriteNowSpins) {
+namespace {
+
+// A caller waiting in place for its upload's group.
+enum : int { kWaiting = 0, kAnswered = 1, kLeads = 2 };
+struct HereWait {
+    bool stored = false;
+    std::atomic<int> state{kWaiting};
+};
+
+void told_here(void* context, bool stored) {
+    auto* w = static_cast<HereWait*>(context);
+    w->stored = stored;
+    // The last touch: the waiter's frame may end as soon as it sees this.
+    w->state.store(kAnswered, std::memory_order_release);
+}
+
+void pause() {
 #if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #endif
+}
+
+}  // namespace
+
+bool UploadQueue::write_here(QueuedUpload upload) {
+    HereWait me;
+    upload.done = &told_here;
+    upload.context = &me;
+    std::unique_lock lock(mutex_);
+    queued_.push_back(std::move(upload));
+    if (writing_) {
+        // Spins on its own flag: the mutex is left to the one writing.
+        lock.unlock();
+        int state = kWaiting;
+        for (int spin = 0; spin < kJoinSpins && (state = me.state.load(std::memory_order_acquire)) == kWaiting; ++spin)
+            pause();
+        lock.lock();
+        if (state == kWaiting) {
+            ++sleepers_;
+            group_end_.wait(lock, [&] { return me.state.load(std::memory_order_acquire) != kWaiting; });
+            --sleepers_;
         }
+        if (me.state.load(std::memory_order_acquire) == kAnswered) return me.stored;
+        // Handed over: writing_ stays set for this caller.
+    } else {
+        writing_ = true;
     }
-    group.push_back(std::move(upload));
-    writer_(group);
-    bool more;
-    {
-        std::lock_guard lock(mutex_);
-        writing_ = false;
-        more = !queued_.empty();
+    write_groups(lock, &me.state);
+    return me.stored;
+}
+
+std::optional<bool> UploadQueue::write_if_free(QueuedUpload&& upload) {
+    std::unique_lock lock(mutex_);
+    for (int spin = 0;;) {
+        // Others waiting are the writer's group: a loop thread writing it would hold its own
+        // connections for all of it.
+        if (stopping_ || !queued_.empty()) return std::nullopt;
+        if (!writing_) break;
+        if (spin >= kJoinSpins) return std::nullopt;
+        lock.unlock();
+        while (writing_.load(std::memory_order_relaxed) && spin++ < kJoinSpins) pause();
+        lock.lock();
     }
-    // What came meanwhile is the writer's: this thread has its own requests to serve.
-    if (more) wake_.notify_one();
-    return group.back().stored;
+    HereWait me;
+    QueuedUpload q = std::move(upload);
+    q.done = &told_here;
+    q.context = &me;
+    queued_.push_back(std::move(q));
+    writing_ = true;
+    write_groups(lock, &me.state);
+    return me.stored;
+}
+
+void UploadQueue::write_groups(std::unique_lock<std::mutex>& lock, const std::atomic<int>* own) {
+    do {
+        take_group(group_);
+        ++groups_;
+        lock.unlock();
+        writer_(group_);
+        for (QueuedUpload& u : group_) u.done(u.context, u.stored);
+        group_.clear();
+        lock.lock();
+        // A caller whose upload lay beyond the first group writes on until it is written.
+    } while (own && own->load(std::memory_order_acquire) != kAnswered && !queued_.empty());
+    // The next group goes to a caller waiting in it (no thread to wake: it spins), else to the
+    // writer thread.
+    writing_ = false;
+    for (QueuedUpload& u : queued_)
+        if (u.done == &told_here) {
+            writing_ = true;
+            static_cast<HereWait*>(u.context)->state.store(kLeads, std::memory_order_release);
+            break;
+        }
+    if (!writing_ && !queued_.empty()) wake_.notify_one();
+    if (sleepers_ > 0) group_end_.notify_all();
 }
 
 void UploadQueue::submit(QueuedUpload upload) {
@@ -59,7 +122,8 @@ void UploadQueue::submit(QueuedUpload upload) {
     {
         std::lock_guard lock(mutex_);
         queued_.push_back(std::move(upload));
-        // A writing caller hands the rest over when it ends; a writing writer finds it itself.
+        // Whoever writes now hands it on when it ends, and what was queued before woke the
+        // writer already; else the writer thread is woken for it.
         wake = queued_.size() == 1 && !writing_;
     }
     if (wake) wake_.notify_one();
@@ -68,6 +132,11 @@ void UploadQueue::submit(QueuedUpload upload) {
 uint64_t UploadQueue::groups() const {
     std::lock_guard lock(mutex_);
     return groups_;
+}
+
+size_t UploadQueue::queued_count() const {
+    std::lock_guard lock(mutex_);
+    return queued_.size();
 }
 
 void UploadQueue::take_group(std::vector<QueuedUpload>& group) {
@@ -81,21 +150,12 @@ void UploadQueue::take_group(std::vector<QueuedUpload>& group) {
 }
 
 void UploadQueue::run() {
-    std::vector<QueuedUpload> group;
-    group.reserve(kMaxUploadGroup);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return !writing_ && (stopping_ || !queued_.empty()); });
         if (queued_.empty()) return;   // stopping, and everything written
         writing_ = true;
-        take_group(group);
-        ++groups_;
-        lock.unlock();
-        writer_(group);
-        for (QueuedUpload& u : group) u.done(u.context, u.stored);
-        group.clear();
-        lock.lock();
-        writing_ = false;
+        write_groups(lock, nullptr);
     }
 }
 

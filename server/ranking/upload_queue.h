@@ -1,6 +1,8 @@
-// Uploads waiting for the store's one writer, which commits them in groups: many connections'
-// uploads share one transaction, and each is answered once the group is committed. When no
-// group is being written, the caller writes its own in place (no thread to wake).
+// Uploads waiting for the store's writer, which commits them in groups: many connections'
+// uploads share one transaction, and each is answered once the group is committed. A caller
+// with no group being written writes the queued ones with its own; one that comes while a group
+// is written joins the next and waits for it in place, cheaper than its connection suspended
+// and resumed. Uploads of suspended connections are written by a writer thread when no caller is.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -27,9 +29,9 @@ struct QueuedUpload {
     bool stored = false;   // set by the writer, read after it returns
 };
 
-// Tries a caller makes (a processor pause apart) for an in-place write to end before it queues:
-// a few uploads at once cost less waiting a moment than suspended and resumed.
-inline constexpr int kWriteNowSpins = 4000;
+// Tries a waiting caller makes (a processor pause apart) for its group before it sleeps: a
+// group is written in tens of microseconds, far less than a sleep and a wake-up.
+inline constexpr int kJoinSpins = 4000;
 
 // Largest group one transaction takes (uploads); the rest wait for the next one.
 inline constexpr size_t kMaxUploadGroup = 1024;
@@ -43,25 +45,39 @@ public:
     UploadQueue(const UploadQueue&) = delete;
     UploadQueue& operator=(const UploadQueue&) = delete;
 
-    // When nothing is queued and no group is being written (waiting a moment for one written
-    // in place): writes upload alone on this thread and returns whether it is stored (its done
-    // is not called). nullopt otherwise: upload is left untouched, for submit.
-    std::optional<bool> write_now(QueuedUpload&& upload);
+    // Writes upload in a group and returns whether it is stored (its done is not called): on
+    // this thread, with what is queued, when no group is being written; else in the next group,
+    // waiting for it here (or writing it, if this caller comes first when the current one ends).
+    bool write_here(QueuedUpload upload);
+    // When nothing is queued and no group is being written (waiting a moment for one to end):
+    // writes upload alone on this thread and returns whether it is stored (its done is not
+    // called). nullopt otherwise: upload is left untouched, for submit.
+    std::optional<bool> write_if_free(QueuedUpload&& upload);
     // Queues one upload; its done runs on the writer thread after its group is written.
     void submit(QueuedUpload upload);
     // Groups written so far (each one transaction, or one per upload after a failed group).
     uint64_t groups() const;
+    // Uploads waiting for a group now.
+    size_t queued_count() const;
 
 private:
     void run();
     // Moves up to a group's worth of the queue into group; mutex_ held.
     void take_group(std::vector<QueuedUpload>& group);
+    // Writes a group taken from the queue into group_ and answers it (more while own, a
+    // caller's state, is not answered), then hands writing_ on. lock holds mutex_ on entry and
+    // return, released while writing; writing_ is set on entry.
+    void write_groups(std::unique_lock<std::mutex>& lock, const std::atomic<int>* own);
     Writer writer_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_;       // the writer thread: uploads to write
+    std::condition_variable group_end_;  // callers that sleep: their upload answered, or theirs to write
+    int sleepers_ = 0;
     std::vector<QueuedUpload> queued_;
+    std::vector<QueuedUpload> group_;   // the group being written: its writer's alone (writing_)
     bool stopping_ = false;
-    std::atomic<bool> writing_{false};   // a group is being written, by the writer or a caller (mutex_ to set)
+    // A group is being written, or handed to a caller to write next (mutex_ to set).
+    std::atomic<bool> writing_{false};
     uint64_t groups_ = 0;
     std::thread thread_;
 };

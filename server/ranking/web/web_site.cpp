@@ -73,6 +73,12 @@ bool WebSite::handles(const std::string& path) {
            path.rfind("/web/", 0) == 0;
 }
 
+bool WebSite::searches(const std::string& path, const WebRequest& r) {
+    if (path.rfind("/web/", 0) == 0) return false;
+    if (path.rfind("/player/", 0) == 0) return true;
+    return (r.q && !r.q->empty()) || r.mark;
+}
+
 const ArtPack& WebSite::art() {
     std::call_once(art_once_, [this] {
         art_ = std::make_unique<ArtPack>(art_dir_);
@@ -131,21 +137,26 @@ WebReply WebSite::board_page(Snapshot& s, int view, const WebRequest& r) {
             w.body = shared({});
             return w;
         }
+        // A search is asked of every instance and by anyone: kept by the content it names.
+        const std::string key = search_key(board, 'q', view, 0, *r.q);
+        if (auto hit = searches_.find(key)) return reply_of(*hit, r);
+        CachedAnswer a;
         if (auto found = board.find(view, *r.q); found && board.anyone(view)) {
             const int at = int(board.place(view, *found) / kRowsPerPage) + 1;
-            WebReply w;
-            w.status = 303;
-            w.location = view_path(view) + "?page=" + std::to_string(at) + "&mark=" +
+            a.status = 303;
+            a.location = view_path(view) + "?page=" + std::to_string(at) + "&mark=" +
                          url_component(board.entries()[*found].name) + "#me";
-            w.body = shared({});
-            return w;
+            a.plain = shared({});
+        } else {
+            BoardPage p;
+            p.view = view;
+            p.query = *r.q;
+            // Where nobody scored, the page says so; naming the player missing would mislead.
+            if (board.anyone(view)) p.note = "No player named \u201C" + *r.q + "\u201D in this ranking.";
+            a = rendered(render_board(board, p, style_address()), 200, {});
         }
-        BoardPage p;
-        p.view = view;
-        p.query = *r.q;
-        // Where nobody scored, the page says so; naming the player missing would mislead.
-        if (board.anyone(view)) p.note = "No player named \u201C" + *r.q + "\u201D in this ranking.";
-        return page(render_board(board, p, style_address()), 200, r, {});
+        searches_.put(key, a);
+        return reply_of(a, r);
     }
 
     int number = 1;
@@ -164,12 +175,16 @@ WebReply WebSite::board_page(Snapshot& s, int view, const WebRequest& r) {
         if (marked) {
             etag += "-m" + hex_digest(*r.mark) + "\"";
             if (fresh(r, etag)) return not_modified(etag, kPageCaching);
+            const std::string key = search_key(board, 'm', view, number, *r.mark);
+            if (auto hit = searches_.find(key)) return reply_of(*hit, r);
             BoardPage p;
             p.view = view;
             p.page = number;
             p.marked = marked;
             p.query = board.entries()[*marked].name;
-            return page(render_board(board, p, style_address()), 200, r, etag);
+            CachedAnswer a = rendered(render_board(board, p, style_address()), 200, etag);
+            searches_.put(key, a);
+            return reply_of(a, r);
         }
     }
     etag += "\"";
@@ -201,13 +216,50 @@ WebReply WebSite::board_page(Snapshot& s, int view, const WebRequest& r) {
 
 WebReply WebSite::player_page(Snapshot& s, const std::string& name, const WebRequest& r) {
     auto found = s.board.find_exact(name);
-    if (!found)
-        return page(render_message("No such player", "Nobody named \u201C" + name + "\u201D is on the ranking.",
-                                   style_address()),
-                    404, r, {});
-    std::string etag = "\"" + s.board.tag() + "-n" + hex_digest(s.board.entries()[*found].name) + "\"";
-    if (fresh(r, etag)) return not_modified(etag, kPageCaching);
-    return page(render_player(s.board, *found, style_address()), 200, r, etag);
+    std::string etag;
+    if (found) {
+        etag = "\"" + s.board.tag() + "-n" + hex_digest(s.board.entries()[*found].name) + "\"";
+        if (fresh(r, etag)) return not_modified(etag, kPageCaching);
+    }
+    const std::string key = search_key(s.board, 'n', 0, 0, name);
+    if (auto hit = searches_.find(key)) return reply_of(*hit, r);
+    CachedAnswer a = found ? rendered(render_player(s.board, *found, style_address()), 200, etag)
+                           : rendered(render_message("No such player",
+                                                     "Nobody named \u201C" + name + "\u201D is on the ranking.",
+                                                     style_address()),
+                                      404, {});
+    searches_.put(key, a);
+    return reply_of(a, r);
+}
+
+std::string WebSite::search_key(const RankingBoard& board, char kind, int view, int page, const std::string& text) {
+    std::string key = board.tag();
+    key += '\n';
+    key += kind;
+    key += std::to_string(view) + ':' + std::to_string(page) + '\n';
+    key += text;
+    return key;
+}
+
+CachedAnswer WebSite::rendered(std::string html, int status, const std::string& etag) {
+    CachedAnswer a;
+    a.status = status;
+    a.etag = etag;
+    std::string z = gzip_bytes(html);
+    a.plain = shared(std::move(html));
+    if (!z.empty()) a.gzip = shared(std::move(z));
+    return a;
+}
+
+WebReply WebSite::reply_of(const CachedAnswer& a, const WebRequest& r) {
+    WebReply w;
+    w.status = a.status;
+    w.location = a.location;
+    w.etag = a.etag;
+    if (a.location.empty()) w.cache_control = kPageCaching;
+    w.gzipped = a.gzip && wants_gzip(r);
+    w.body = w.gzipped ? a.gzip : a.plain;
+    return w;
 }
 
 WebReply WebSite::static_file(const std::string& name, const WebRequest& r) {

@@ -13,6 +13,7 @@
 #include "server/ranking/ranking_store.h"
 #include "server/ranking/web/art_pack.h"
 #include "server/ranking/web/ranking_board.h"
+#include "server/ranking/web/search_cache.h"
 
 namespace aranea::ranking_server::web {
 
@@ -52,9 +53,14 @@ public:
     static bool handles(const std::string& path);
     // path as the access log may keep it: a permalink's nickname left out.
     static std::string loggable(const std::string& path);
+    // True for the requests that look a name up (a board's ?q=, a marked page, a permalink):
+    // the ones a client pays for from its search budget.
+    static bool searches(const std::string& path, const WebRequest& request);
     // The answer to a GET (or HEAD) of one of those paths; reads the store only when its
-    // change stamp moved.
+    // change stamp moved. Searches are answered from a bounded cache while the content stays.
     WebReply answer(const WebRequest& request, RankingStore& store);
+    // Search answers kept now (for tests of the bound).
+    size_t searches_kept() const { return searches_.size(); }
 
 private:
     struct Rendered {
@@ -75,6 +81,11 @@ private:
     WebReply board_page(Snapshot& s, int view, const WebRequest& r);
     WebReply player_page(Snapshot& s, const std::string& name, const WebRequest& r);
     WebReply static_file(const std::string& name, const WebRequest& r);
+    // Where a search's answer is kept: the board's content tag, the kind of search, its view
+    // and page, and what was asked.
+    static std::string search_key(const RankingBoard& board, char kind, int view, int page, const std::string& text);
+    static CachedAnswer rendered(std::string html, int status, const std::string& etag);
+    static WebReply reply_of(const CachedAnswer& answer, const WebRequest& r);
 
     std::string art_dir_;
     std::once_flag art_once_;
@@ -83,6 +94,7 @@ private:
     std::mutex snapshot_mutex_;
     std::optional<uint64_t> stamp_;
     std::shared_ptr<Snapshot> snapshot_;
+    SearchCache searches_;
 };
 
 }  // namespace aranea::ranking_server::web

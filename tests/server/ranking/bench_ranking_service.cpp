@@ -169,6 +169,22 @@ void BM_NotModifiedSqlite(benchmark::State& s) { download_not_modified(s, test::
 void BM_NotModifiedPostgres(benchmark::State& s) { download_not_modified(s, test::StoreKind::postgres, "304 postgres"); }
 void BM_UploadPostgres(benchmark::State& s) { upload(s, test::StoreKind::postgres, "upload postgres"); }
 
+// Uploads straight into the store from several threads at once, random players: what one
+// upload costs the writer when concurrent ones share its groups (no HTTP).
+void BM_StoreUploadsSqlite(benchmark::State& s) {
+    Bench& b = service_for(test::StoreKind::sqlite);
+    if (!b.service) { s.SkipWithError(b.why.c_str()); return; }
+    auto& store = b.service->store();
+    uint32_t seed = 2654435761u * uint32_t(s.thread_index() + 1);
+    for (auto _ : s) {
+        seed = seed * 1664525u + 1013904223u;
+        const int p = int((seed >> 8) % kPlayers) / 7 * 7 + 1;   // names without the suffix
+        bool ok = store.upload({"player " + std::to_string(p), 1 + p % 5, int64_t(seed % 200000), 1, p % 64});
+        benchmark::DoNotOptimize(ok);
+    }
+    s.SetItemsProcessed(s.iterations());
+}
+
 BENCHMARK(BM_HelloWorld)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ReadRowsSqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteDocument)->Unit(benchmark::kMicrosecond);
@@ -176,6 +192,7 @@ BENCHMARK(BM_DownloadSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_UploadSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DownloadPostgres)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_UploadPostgres)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StoreUploadsSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(1)->Threads(8)->Threads(32);
 BENCHMARK(BM_DownloadGzipSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DownloadGzipPostgres)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_NotModifiedSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();

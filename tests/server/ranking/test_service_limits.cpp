@@ -34,7 +34,7 @@ protected:
     // A service whose budgets are tiny: burst tokens, refilled at per_second.
     ServiceOptions tight(double burst, double per_second) {
         ServiceOptions o = unlimited_options();
-        o.limits.registration = o.limits.rename = o.limits.upload = BucketRate{per_second, burst};
+        o.limits.registration = o.limits.rename = o.limits.upload = o.limits.search = BucketRate{per_second, burst};
         return o;
     }
     std::unique_ptr<ScratchDb> db_;
@@ -50,6 +50,11 @@ TEST_P(LimitsTest, EachWriteHasItsOwnBudgetAnsweredWith429AndRetryAfter) {
         {"register", [](int i) { return "/wp-vrk/rankingreg.php?name=flood" + std::to_string(i) + "&clave=" + kOwner; }, "3"},
         {"upload", [](int i) { return "/wp-vrk/ranking.php?name=flood0&puntos=" + std::to_string(i) + "&avatar=1&cofres=0&campo=1&clave=" + kOwner; }, "false"},
         {"rename", [](int i) { return "/wp-vrk/rankingmod.php?name=flood" + std::to_string(i) + "&namenew=moved" + std::to_string(i) + "&clave=" + kOwner; }, "3"},
+        // The web page's name searches, one budget for the three kinds: each may render a page.
+        {"search", [](int i) {
+             const std::string n = std::to_string(i);
+             return i % 3 == 0 ? "/zone/1?q=nobody" + n : i % 3 == 1 ? "/?page=1&mark=moved0" : "/player/moved" + n;
+         }, "too many searches; try again in a moment"},
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 3; ++i) {
@@ -67,8 +72,9 @@ TEST_P(LimitsTest, EachWriteHasItsOwnBudgetAnsweredWith429AndRetryAfter) {
         EXPECT_TRUE(again.try_later()) << c.what;
         EXPECT_GE(again.retry_after_s, 3000) << c.what;
     }
-    // Downloads and the health check cost nothing.
+    // Downloads, the plain pages and the health check cost nothing.
     for (int i = 0; i < 20; ++i) ASSERT_EQ(read_document(svc.download()).size(), 3u);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(svc.get("/zone/1").status, 200);
     EXPECT_EQ(svc.body("/health"), "ok");
 }
 

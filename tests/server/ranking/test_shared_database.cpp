@@ -88,6 +88,31 @@ TEST_P(SharedDatabaseTest, ConcurrentUploadsLoseNothing) {
     }
 }
 
+// A service that has uploaded for a name follows its rename, by itself or by the other service:
+// the old name is unknown at once and the new one takes the owner's uploads.
+TEST_P(SharedDatabaseTest, UploadsFollowARenameMadeOnEitherService) {
+    const std::string secret = "shared-install-0123456789";
+    ServiceUnderTest& a = services_[0];
+    ServiceUnderTest& b = services_[1];
+    ASSERT_EQ(a.register_name("alpha", secret), "1");
+    ASSERT_EQ(a.upload("alpha", 10, 1, 0, 1, secret), "true");
+    struct Step { ServiceUnderTest* renamer; std::string from, to; };
+    const Step steps[] = {{&b, "alpha", "beta"}, {&a, "beta", "gamma"}};
+    long points = 10;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.from + " -> " + st.to);
+        ASSERT_EQ(st.renamer->rename(st.from, st.to, secret), "1");
+        EXPECT_EQ(a.upload(st.from, 999, 1, 0, 1, secret), "false") << "the old name is gone";
+        points += 10;
+        EXPECT_EQ(a.upload(st.to, points, 1, 0, 1, secret), "true");
+        EXPECT_EQ(a.upload(st.to, points, 1, 0, 1, "shared-stranger-987654321"), "false");
+    }
+    auto rows = read_document(b.download());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "gamma");
+    EXPECT_EQ(rows[0].points[0], points);
+}
+
 // Renames racing for one new name: exactly one wins, on whichever service.
 TEST_P(SharedDatabaseTest, ConcurrentRenamesToOneNameGrantItOnce) {
     constexpr int kRacers = 8;

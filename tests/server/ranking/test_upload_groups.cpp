@@ -76,41 +76,53 @@ QueuedUpload queued(int64_t points, AnswerSlot* slot) {
     return q;
 }
 
+// Callers that come while a group is written wait in place and share the next group with the
+// suspended connections' uploads queued meanwhile; each gets its own answer, once.
 TEST(UploadQueue, WhatComesWhileAGroupIsWrittenIsTheNextGroupEachAnsweredOnce) {
     RecordingWriter writer;
     writer.hold = true;
     Answers answers;
-    constexpr int kQueued = 50;
+    constexpr int kQueued = 20, kCallers = 30;
     std::vector<AnswerSlot> slots;
     for (int i = 0; i < kQueued; ++i) slots.push_back({&answers, 100 + i});
+    std::vector<std::optional<bool>> here(kCallers);
+    std::optional<bool> first;
     {
         UploadQueue queue([&](std::vector<QueuedUpload>& g) { writer.write(g); });
         AnswerSlot own{&answers, 7};
-        std::optional<bool> first;
-        std::thread caller([&] { first = queue.write_now(queued(7, &own)); });
+        std::thread caller([&] { first = queue.write_here(queued(7, &own)); });
         writer.wait_inside();   // the caller writes its upload in place, and is held there
-        for (int i = 0; i < kQueued; ++i) {
-            QueuedUpload q = queued(100 + i, &slots[i]);
-            // Busy: nothing is taken, the upload stays the caller's to queue.
-            ASSERT_FALSE(queue.write_now(std::move(q)).has_value());
-            EXPECT_EQ(q.upload.points, 100 + i);
-            queue.submit(std::move(q));
-        }
+        // A caller that must not wait finds the writer busy: nothing is taken, for it to queue.
+        QueuedUpload busy = queued(300, nullptr);
+        ASSERT_FALSE(queue.write_if_free(std::move(busy)).has_value());
+        EXPECT_EQ(busy.upload.points, 300);
+        for (int i = 0; i < kQueued; ++i) queue.submit(queued(100 + i, &slots[i]));
+        std::vector<std::thread> callers;
+        for (int i = 0; i < kCallers; ++i)
+            callers.emplace_back([&, i] { here[i] = queue.write_here(queued(200 + i, nullptr)); });
+        // Every caller waits in the queue before the group is let end.
+        while (queue.queued_count() < size_t(kQueued + kCallers))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         writer.release();
         caller.join();
-        ASSERT_TRUE(first.has_value());
-        EXPECT_FALSE(*first) << "an odd score is not stored by this writer";
+        for (auto& t : callers) t.join();
         std::unique_lock lock(answers.mutex);
         answers.changed.wait(lock, [&] { return answers.by_points.size() == size_t(kQueued); });
-        EXPECT_EQ(answers.by_points.count(7), 0u) << "the in-place upload is answered by its return value";
+        EXPECT_EQ(answers.by_points.count(7), 0u) << "an in-place upload is answered by its return value";
     }
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(*first) << "an odd score is not stored by this writer";
     // The destructor joined the writer: every answer is in.
     ASSERT_EQ(writer.groups.size(), 2u);
     EXPECT_EQ(writer.groups[0], 1u);
-    EXPECT_EQ(writer.groups[1], size_t(kQueued)) << "the waiting uploads share one group";
+    EXPECT_EQ(writer.groups[1], size_t(kQueued + kCallers)) << "the waiting uploads share one group";
     for (int i = 0; i < kQueued; ++i) {
         ASSERT_EQ(answers.by_points[100 + i].size(), 1u) << "answered once: " << 100 + i;
         EXPECT_EQ(answers.by_points[100 + i][0], (100 + i) % 2 == 0) << "its own answer: " << 100 + i;
+    }
+    for (int i = 0; i < kCallers; ++i) {
+        ASSERT_TRUE(here[i].has_value()) << i;
+        EXPECT_EQ(*here[i], (200 + i) % 2 == 0) << "its own answer: " << 200 + i;
     }
 }
 
@@ -181,6 +193,59 @@ TEST_P(UploadGroupsTest, EveryAcknowledgedUploadIsStoredAndStopWaitsForTheWaitin
         EXPECT_GE(e.points[t % 5], last_true[t]) << e.name << " lost an acknowledged upload";
         EXPECT_GT(last_true[t], 0) << e.name << " never got an upload through";
     }
+}
+
+// Uploads sharing transactions keep each one's own rules: the best score and trophies stay
+// whatever order they come in, a bound name refuses a wrong secret, an unknown name is refused,
+// a name bound to nobody takes any; and no refusal costs another upload of the group its place.
+TEST_P(UploadGroupsTest, GroupedUploadsKeepTheBestAndEachOnesOwnRefusal) {
+    ScratchDb db(GetParam());
+    if (!db.available()) GTEST_SKIP() << db.why();
+    ServiceUnderTest svc;
+    std::string failed = svc.start(db.address());
+    ASSERT_TRUE(failed.empty()) << failed;
+    const std::string secret = "groups-install-0123456789", other = "groups-stranger-987654321";
+    ASSERT_EQ(svc.register_name("keeper", secret), "1");
+    ASSERT_EQ(svc.register_name("legacy"), "1");
+    struct Kind { std::string name, secret, answer; int zone; };
+    const Kind kinds[] = {{"keeper", secret, "true", 2},   // its owner
+                          {"keeper", other, "false", 3},   // a stranger's secret: refused
+                          {"nobody", secret, "false", 1},  // unknown: refused
+                          {"legacy", other, "true", 4},    // bound to nobody: kept, not bound
+                          {"legacy", "", "true", 4}};
+    constexpr int kThreads = 16, kEach = 40;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    const uint64_t groups_before = svc.service->store().upload_groups();
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const Kind& k = kinds[size_t(t + i) % std::size(kinds)];
+                // Scores rise and fall: the best is 1000 + the largest t, whatever came last.
+                const long points = (i % 2 ? 1000 + t : 10 + i);
+                if (svc.upload(k.name, points, 1 + t % 8, i % 2 ? 7 : 2, k.zone, k.secret) != k.answer) ++wrong;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    const uint64_t groups = svc.service->store().upload_groups() - groups_before;
+    EXPECT_GT(groups, 0u);
+    EXPECT_LT(groups, uint64_t(kThreads * kEach)) << "concurrent uploads share transactions";
+
+    auto rows = svc.service->store().entries();
+    ASSERT_TRUE(rows) << rows.why();
+    ASSERT_EQ(rows.value().size(), 2u) << "no upload made a name";
+    for (const auto& e : rows.value()) {
+        SCOPED_TRACE(e.name);
+        const int zone = e.name == "keeper" ? 2 : 4;
+        EXPECT_EQ(e.points[size_t(zone - 1)], 1000 + kThreads - 1) << "the best score stays";
+        EXPECT_EQ(e.trophies[size_t(zone - 1)], 7) << "the highest trophy count stays";
+        for (int z = 1; z <= ranking_server::kZones; ++z) {
+            if (z != zone) EXPECT_EQ(e.points[size_t(z - 1)], 0) << "zone " << z << " was refused";
+        }
+    }
+    // The name bound to nobody stays so: nobody's secret took it.
+    EXPECT_EQ(svc.rename("legacy", "taken", other), "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, UploadGroupsTest, ::testing::Values(StoreKind::sqlite, StoreKind::postgres),

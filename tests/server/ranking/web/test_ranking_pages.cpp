@@ -15,6 +15,7 @@
 #include "server/ranking/web/html_text.h"
 #include "server/ranking/web/page_client.h"
 #include "server/ranking/web/ranking_board.h"
+#include "server/ranking/web/search_cache.h"
 #include "server/ranking/web/web_site.h"
 
 namespace aranea::test {
@@ -264,6 +265,66 @@ TEST_P(RankingPagesTest, PagesAreTaggedGzippedAndAnsweredNotModifiedUntilTheRank
     EXPECT_NE(after.header("etag"), before);
     EXPECT_LT(after.body.find(">weaver<"), after.body.find(">spinner<"));
     EXPECT_LT(first_page.find(">spinner<"), first_page.find(">weaver<"));
+}
+
+// Searches are kept, but only for the content they were made from: a search asked before and
+// after a change (here through the store, as another instance would write) answers the new ranking.
+TEST_P(RankingPagesTest, KeptSearchesFollowTheRankingsChanges) {
+    seed(svc_, {player("spinner", 10), player("weaver", 5)});
+    struct Case { std::string path; int before; std::string before_has; int after; std::string after_has; };
+    const Case cases[] = {
+        {"/zone/1?q=newcomer", 200, "No player named", 303, "mark=newcomer"},
+        {"/zone/1?q=weav", 303, "page=1&mark=weaver", 303, "page=1&mark=weaver"},
+        {"/player/newcomer", 404, "Nobody named", 200, ">newcomer<"},
+        {"/player/weaver", 200, ">5<", 200, ">60<"},
+        {"/zone/1?page=1&mark=weaver", 200, ">5<", 200, ">60<"},
+    };
+    auto seen = [](const PageAnswer& a) { return a.status == 303 ? a.header("location") : a.body; };
+    for (int round = 0; round < 2; ++round)   // the second answers come from what was kept
+        for (const Case& c : cases) {
+            PageAnswer a = fetch(svc_, c.path);
+            EXPECT_EQ(a.status, c.before) << c.path;
+            EXPECT_NE(seen(a).find(c.before_has), std::string::npos) << c.path;
+        }
+    auto& store = svc_.service->store();
+    ASSERT_EQ(store.register_name("newcomer"), ranking_server::NameOutcome::accepted);
+    ASSERT_TRUE(store.upload({"newcomer", 1, 7, 0, 1}));
+    ASSERT_TRUE(store.upload({"weaver", 1, 60, 0, 1}));
+    for (const Case& c : cases) {
+        PageAnswer a = fetch(svc_, c.path, {"Accept-Encoding: gzip"});
+        EXPECT_EQ(a.status, c.after) << c.path;
+        if (a.header("content-encoding") == "gzip") a.body = gunzip(a.body);
+        EXPECT_NE(seen(a).find(c.after_has), std::string::npos) << c.path;
+    }
+}
+
+TEST(SearchCache, KeepsTheRecentlyUsedWithinItsCountAndBytes) {
+    using ranking_server::web::CachedAnswer;
+    using ranking_server::web::SearchCache;
+    auto answer = [](size_t bytes) {
+        CachedAnswer a;
+        a.plain = std::make_shared<const std::string>(bytes, 'x');
+        return a;
+    };
+    SearchCache by_count(3, 1 << 20);
+    for (const char* k : {"a", "b", "c"}) by_count.put(k, answer(10));
+    ASSERT_TRUE(by_count.find("a"));   // a is now the most recent: b goes first
+    by_count.put("d", answer(10));
+    EXPECT_EQ(by_count.size(), 3u);
+    EXPECT_FALSE(by_count.find("b"));
+    for (const char* k : {"a", "c", "d"}) EXPECT_TRUE(by_count.find(k)) << k;
+
+    SearchCache by_bytes(100, 1000);
+    for (int i = 0; i < 10; ++i) by_bytes.put("k" + std::to_string(i), answer(299));   // 301 bytes each
+    EXPECT_EQ(by_bytes.size(), 3u);
+    EXPECT_LE(by_bytes.bytes(), 1000u);
+    EXPECT_TRUE(by_bytes.find("k9"));
+    EXPECT_FALSE(by_bytes.find("k6"));
+    by_bytes.put("huge", answer(5000));   // larger than the whole bound: not kept, nothing lost
+    EXPECT_FALSE(by_bytes.find("huge"));
+    EXPECT_EQ(by_bytes.size(), 3u);
+    by_bytes.put("k9", answer(10));   // replaced, its bytes counted once
+    EXPECT_EQ(by_bytes.bytes(), 301u * 2 + 12u);
 }
 
 TEST_P(RankingPagesTest, ServicesSharingADatabaseServeOnePageUnderOneTag) {

@@ -138,6 +138,7 @@ struct Room {
     std::set<int> granted;            // players the master of the moment granted the role
     net::RoomState state = net::RoomState::Waiting;
     double started_at = 0, ended_at = 0;
+    std::string winner;  // the ended match's, for a player who comes back to it
     std::uint64_t tick_id = 0;
     Conn* member(int actor) const {
         for (Conn* c : members) if (c->actor == actor) return c;
@@ -712,12 +713,14 @@ struct RoomService::Impl {
         for (auto& s : keep) list.push_back(&s);
         send_room_list(c, list);
     }
-    void join_failed(Conn* c, net::JoinFailure f, const std::string& why, bool create) {
+    void join_failed(Conn* c, net::JoinFailure f, const std::string& why, bool create, const std::string& winner = {}) {
         static const char* const kNames[] = {"none", "full", "gone", "invalid", "ended", "seat expired", "nickname taken", "draining"};
         std::size_t i = std::size_t(f);
         count_refusal(std::string("join ") + (i < std::size(kNames) ? kNames[i] : "other"), why);
         fbb.Clear();
-        finish(fbb, w::Body::JoinFailed, w::CreateJoinFailed(fbb, std::uint8_t(f), fbb.CreateString(why), create));
+        auto reason = fbb.CreateString(why);
+        auto named = winner.empty() ? 0 : fbb.CreateString(winner);
+        finish(fbb, w::Body::JoinFailed, w::CreateJoinFailed(fbb, std::uint8_t(f), reason, create, named));
         send(c);
     }
     void redirect(Conn* c, const std::string& name, const std::string& address) {
@@ -814,7 +817,9 @@ struct RoomService::Impl {
         }
         Room* r = it->second.get();
         // A drain lets the rooms finish their match, so a returning player still gets his seat.
-        if (r->state == net::RoomState::Ended) return join_failed(c, net::JoinFailure::Ended, "the match of this room is over", false);
+        // A player back too late hears who won the match he missed the end of.
+        if (r->state == net::RoomState::Ended)
+            return join_failed(c, net::JoinFailure::Ended, "the match of this room is over", false, r->winner);
         auto actor = r->seats.reclaim(rules::str(m->token()));
         if (!actor)
             return join_failed(c, net::JoinFailure::SeatExpired, "no seat of that room is held for this token", false);
@@ -906,9 +911,12 @@ struct RoomService::Impl {
         if (!m->mutate_sender(c->actor)) return refuse(c, kInvalid, "call without a sender slot");
         const CallRule* rule = call_rule(rules::view(m->method()));
         std::vector<std::uint8_t> stamped;
+        std::string winner;  // named by the match's verdict
         if (rule) {
             std::vector<net::Arg> args;
             rules::decode_args(m->args(), &args, &why);
+            if (rule->effect == CallEffect::EndsMatch && !args.empty() && std::holds_alternative<std::string>(args[0]))
+                winner = std::get<std::string>(args[0]);
             CallFacts facts;
             bool exists = false;
             facts.sender = c->actor;
@@ -977,6 +985,7 @@ struct RoomService::Impl {
                         if (r->state == net::RoomState::Waiting) r->started_at = now();
                         r->state = net::RoomState::Ended;
                         r->ended_at = now();
+                        r->winner = winner;
                         room_changed(*r, false);  // reported removed: an ended room takes no one
                     }
                     break;

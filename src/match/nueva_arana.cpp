@@ -567,10 +567,15 @@ core::Sequence Nueva_Arana::volver_tras(float wait) {
 
 void Nueva_Arana::sin_asiento(bool room_ended) {
     if (room_ended && en_partida) {
-        // Someone else finished it meanwhile: the match is lost here, shown as any end is.
+        // The match ended meanwhile: shown as any end is.
         olvidar_asiento();
         if (end_seq_) stop_sequence(end_seq_);
         end_seq_ = 0;
+        // Told who won, the end is the one the others saw (his own verdict too, lost with his link).
+        if (sesion && !sesion->ganador_cerrada().empty()) {
+            RPC_juegoterminado(sesion->ganador_cerrada());
+            return;
+        }
         sw = 1;
         stop_match_world(Relampago_ ? Relampago_->get<relampago1>() : nullptr);
         setermino();

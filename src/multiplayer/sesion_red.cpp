@@ -182,7 +182,10 @@ void SesionRed::entregar(const net::Event& e) {
             each([](OyenteRed& o) { o.al_unirse_sala(); });
             break;
         }
-        case K::JoinFailed: each([&](OyenteRed& o) { o.al_fallar_union(e.failure); }); break;
+        case K::JoinFailed:
+            ganador_cerrada_ = e.winner;
+            each([&](OyenteRed& o) { o.al_fallar_union(e.failure); });
+            break;
         case K::CreateFailed: each([](OyenteRed& o) { o.al_fallar_creacion(); }); break;
         case K::LeftRoom: break;
         case K::PlayerEntered: each([&](OyenteRed& o) { o.al_entrar_jugador(e.player); }); break;

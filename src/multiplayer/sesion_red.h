@@ -46,6 +46,8 @@ public:
     const std::string& ficha() const { return client_->resume_token(); }
     // The last room joined was a return to a held seat.
     bool reanudada() const { return reanudada_; }
+    // Who won the ended match the last refused return was to ("" none, or not told).
+    const std::string& ganador_cerrada() const { return ganador_cerrada_; }
     net::NetClient& cliente() { return *client_; }
 
     // Networked objects.
@@ -90,6 +92,7 @@ private:
     Reclamos reclamos_;
     bool historial_ = false;  // the calls now arriving are the room's replayed history
     bool reanudada_ = false;
+    std::string ganador_cerrada_;
     // Stream writers by view, put back when a held seat is taken again (a drop clears them).
     std::map<net::ViewId, net::StreamWriteFn> escritores_;
     void instalar_escritor(net::ViewId view, net::StreamWriteFn fn);

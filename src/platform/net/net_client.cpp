@@ -400,6 +400,7 @@ struct NetClient::Impl {
                 ev.kind = f->create() ? EventKind::CreateFailed : EventKind::JoinFailed;
                 ev.failure = JoinFailure(std::min<int>(f->failure(), int(JoinFailure::Draining)));
                 ev.reason = rules::str(f->reason());
+                ev.winner = rules::text_fault(rules::view(f->winner()), rules::kMaxNickname).empty() ? rules::str(f->winner()) : "";
                 break;
             }
             case w::Body::Redirect: {

@@ -146,6 +146,7 @@ struct Event {
     double send_time = 0.0;            // server clock when the record was written
     std::vector<std::uint8_t> record;  // stream record; read it with StreamReader
     bool resumed = false;              // JoinedRoom: back in a held seat, same actor as before
+    std::string winner;                // JoinFailed(Ended) of a resume: the match's winner, "" none
 };
 
 }  // namespace aranea::net

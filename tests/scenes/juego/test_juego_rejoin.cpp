@@ -184,6 +184,7 @@ TEST_F(Rejoin, RetriesThatCannotGetTheSeatBackEndOnTheRightScreen) {
         EXPECT_EQ(b.d->ended(), c.ended);
         if (c.loss == Loss::RoomEnded) {
             EXPECT_EQ(b.d->sw, 1) << "another player's goal is a loss here";
+            EXPECT_EQ(b.d->xnombre, a_->d->NicknameJugar) << "the end names the room's winner";
             continue;
         }
         // Rejoin starts the tries over, behind the connecting panel, and ends where they end.

@@ -214,9 +214,10 @@ TEST_P(RankingProgramKill, AcknowledgedUploadsSurviveKillNine) {
         ASSERT_GT(port, 0);
         const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/wp-vrk/";
         auto player = [&](int c) { return "victim" + std::to_string(c); };
-        if (round == 0)
+        if (round == 0) {
             for (int c = 0; c < kClients; ++c)
                 ASSERT_EQ(http::get_blocking(base + "rankingreg.php?name=" + player(c), 5000).body, "1");
+        }
         std::atomic<int> acknowledged{0};
         std::vector<long> last_true(kClients, 0);
         std::vector<std::thread> clients;

@@ -241,7 +241,9 @@ TEST_P(UploadGroupsTest, GroupedUploadsKeepTheBestAndEachOnesOwnRefusal) {
         EXPECT_EQ(e.points[size_t(zone - 1)], 1000 + kThreads - 1) << "the best score stays";
         EXPECT_EQ(e.trophies[size_t(zone - 1)], 7) << "the highest trophy count stays";
         for (int z = 1; z <= ranking_server::kZones; ++z) {
-            if (z != zone) EXPECT_EQ(e.points[size_t(z - 1)], 0) << "zone " << z << " was refused";
+            if (z != zone) {
+                EXPECT_EQ(e.points[size_t(z - 1)], 0) << "zone " << z << " was refused";
+            }
         }
     }
     // The name bound to nobody stays so: nobody's secret took it.

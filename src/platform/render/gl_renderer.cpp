@@ -19,6 +19,7 @@
 #include "platform/render/gpu.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/mip_chain.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/program_cache.h"
 #include "platform/render/render_settings.h"
@@ -91,6 +92,21 @@ void release_freed() {
     g_freed_meshes.clear();
 }
 
+// Every smaller level of the bound texture, made here rather than by the driver.
+void upload_mip_levels(const Texture& t) {
+    static std::vector<uint8_t> a, b;   // the GL thread's scratch, kept between uploads
+    const uint8_t* src = t.pixels().data();
+    int w = t.width(), h = t.height();
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        std::vector<uint8_t>& dst = level % 2 ? a : b;
+        next_mip_level(src, w, h, dst);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, dst.data());
+        src = dst.data();
+    }
+}
+
 GpuTexture& upload_texture(const Texture& t) {
     GpuTexture& g = g_textures[t.id()];
     if (g.tex && g.version == t.version()) return g;
@@ -126,7 +142,7 @@ GpuTexture& upload_texture(const Texture& t) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      t.pixels().data());
-        if (t.filter != TextureFilter::nearest) glGenerateMipmap(GL_TEXTURE_2D);
+        if (t.filter != TextureFilter::nearest) upload_mip_levels(t);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter_min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter_mag);

@@ -171,18 +171,9 @@ struct UiSystem::Backend::Impl {
     std::unique_ptr<TextShaper> shaper;
 };
 
-std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
-    if (!render::gpu::available()) return nullptr;
-    auto b = std::make_unique<Backend>();
-    b->impl = std::make_unique<Impl>();
-    Impl& d = *b->impl;
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    d.ctx = ImGui::CreateContext();
-    ImGui::SetCurrentContext(d.ctx);
+// The library's own fonts for texts drawn without the shaper.
+void load_atlas_fonts(ImFont* (&fonts)[4], ImVector<ImWchar>& ranges) {
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-
     ImFontGlyphRangesBuilder rb;
     rb.AddRanges(io.Fonts->GetGlyphRangesDefault());    // Basic Latin, Latin-1
     rb.AddRanges(io.Fonts->GetGlyphRangesCyrillic());
@@ -197,7 +188,7 @@ std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
         0,
     };
     rb.AddRanges(extra);
-    rb.BuildRanges(&d.ranges);
+    rb.BuildRanges(&ranges);
 
     const std::string dir = ARANEA_UI_FONT_DIR;
     const char* files[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
@@ -209,18 +200,38 @@ std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
         for (int big = 0; big < 2; ++big) wanted.push_back(AtlasFont{path, big ? large_font : small_font, big ? 1 : 2});
     }
     // Rasterising every glyph of four fonts was a tenth of the start: a later start reads it.
-    std::vector<ImFont*> made = FontAtlasCache().fill(*io.Fonts, wanted, d.ranges.Data);
-    for (size_t i = 0; i < made.size() && i < 4; ++i) d.fonts[i] = made[i];
-    if (!d.fonts[0]) {
+    std::vector<ImFont*> made = FontAtlasCache().fill(*io.Fonts, wanted, ranges.Data);
+    for (size_t i = 0; i < made.size() && i < 4; ++i) fonts[i] = made[i];
+    if (!fonts[0]) {
         // A built atlas takes no more fonts: without the regular face all texts use the built-in one.
         io.Fonts->Clear();
-        for (ImFont*& f : d.fonts) f = nullptr;
+        for (ImFont*& f : fonts) f = nullptr;
         io.Fonts->AddFontDefault();
     }
+}
+
+std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
+    if (!render::gpu::available()) return nullptr;
+    auto b = std::make_unique<Backend>();
+    b->impl = std::make_unique<Impl>();
+    Impl& d = *b->impl;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    d.ctx = ImGui::CreateContext();
+    ImGui::SetCurrentContext(d.ctx);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+
     d.shaper = std::make_unique<TextShaper>();
-    if (!d.shaper->ready()) {
+    if (d.shaper->ready()) {
+        // Every text goes through the shaper's own atlas; the library's atlas then serves only
+        // its white pixel and line ends, which its small built-in font carries as well. Four
+        // stored fonts were the largest upload of the first frame, and never shown.
+        io.Fonts->AddFontDefault();
+    } else {
         core::log_warning("ui fonts", "no shaping fonts; texts use the built-in atlas (Latin, Cyrillic, Greek)");
         d.shaper.reset();
+        load_atlas_fonts(d.fonts, d.ranges);
     }
     bool ok = ImGui_ImplOpenGL3_Init("#version 330 core");
     if (!ok) {

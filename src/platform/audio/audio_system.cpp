@@ -264,8 +264,8 @@ AudioSystem::AudioSystem(AudioOptions options) : impl_(std::make_unique<Impl>())
     m.own_audio_subsystem = true;
     if (Mix_OpenAudio(options.frequency, AUDIO_S16SYS, 2, 1024) != 0) {
         core::log_warning("audio", std::string("cannot open the mixer, playing silently: ") + Mix_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        m.own_audio_subsystem = false;
+        // The subsystem stays up until this system goes: quitting it waits for the sound
+        // driver's device watcher to wake, a tenth of a second the first frame waited out.
         return;
     }
     int freq = 0, ch = 0;

@@ -67,6 +67,8 @@ std::unordered_map<uint64_t, GpuTexture> g_textures;
 std::unordered_map<uint64_t, GpuMesh> g_meshes;
 std::vector<uint64_t> g_freed_textures, g_freed_meshes;
 bool g_available = false;
+GLuint g_gui_program = 0;
+bool g_gui_failed = false;   // logged once, not tried again each frame
 
 void on_texture_freed(uint64_t id) { g_freed_textures.push_back(id); }
 void on_mesh_freed(uint64_t id) { g_freed_meshes.push_back(id); }
@@ -186,6 +188,9 @@ public:
         g_freed_textures.clear();
         gpu::set_release_hooks(nullptr, nullptr);
         g_available = false;
+        if (g_gui_program) glDeleteProgram(g_gui_program);
+        g_gui_program = 0;
+        g_gui_failed = false;
         glDeleteProgram(surface_.id);
         glDeleteProgram(particle_.id);
         if (depth_.id) glDeleteProgram(depth_.id);
@@ -831,6 +836,14 @@ uint32_t texture_name(const Texture& t) {
     return upload_texture(t).tex;
 }
 bool available() { return g_available; }
+uint32_t gui_program() {
+    if (!g_available) return 0;
+    if (!g_gui_program && !g_gui_failed) {
+        g_gui_program = link(shaders::gui_vs, shaders::gui_fs, "gui");
+        g_gui_failed = !g_gui_program;
+    }
+    return g_gui_program;
+}
 }  // namespace gpu
 
 std::unique_ptr<RenderBackend> make_gl_backend(Window& window) {

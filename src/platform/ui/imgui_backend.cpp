@@ -8,12 +8,12 @@
 #include <vector>
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/render/gpu.h"
 #include "platform/ui/font_atlas_cache.h"
+#include "platform/ui/gui_draw.h"
 #include "platform/ui/painter.h"
 #include "platform/ui/text_shaper.h"
 
@@ -169,6 +169,7 @@ struct UiSystem::Backend::Impl {
     ImFont* fonts[4] = {nullptr, nullptr, nullptr, nullptr};   // regular small, large; bold small, large
     ImVector<ImWchar> ranges;
     std::unique_ptr<TextShaper> shaper;
+    GuiDraw gl;
 };
 
 // The library's own fonts for texts drawn without the shaper.
@@ -233,7 +234,9 @@ std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
         d.shaper.reset();
         load_atlas_fonts(d.fonts, d.ranges);
     }
-    bool ok = ImGui_ImplOpenGL3_Init("#version 330 core");
+    // The lists are drawn with the renderer's stored program: the library's own backend
+    // compiled its shaders at every start.
+    bool ok = d.gl.init();
     if (!ok) {
         core::log_error("ui", "drawing backend did not start");
         ImGui::DestroyContext(d.ctx);
@@ -248,8 +251,6 @@ UiSystem::Backend::~Backend() {
     if (!impl || !impl->ctx) return;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(impl->ctx);
-    // The window (and its GL context) outlives the world and its systems.
-    ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(impl->ctx);
     if (previous != impl->ctx) ImGui::SetCurrentContext(previous);
 }
@@ -260,7 +261,6 @@ void UiSystem::Backend::draw(UiSystem& ui, int w, int h) {
     io.DisplaySize = ImVec2(float(w), float(h));
     io.DisplayFramebufferScale = ImVec2(1, 1);
     io.DeltaTime = 1.0f / 60.0f;
-    ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     if (impl->shaper) impl->shaper->begin_frame();
     ImPainter painter(ImGui::GetBackgroundDrawList(), float(h), impl->fonts, impl->shaper.get());
@@ -271,7 +271,7 @@ void UiSystem::Backend::draw(UiSystem& ui, int w, int h) {
         render::gpu::texture_name(*impl->shaper->atlas());
     }
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    impl->gl.render(ImGui::GetDrawData());
 }
 
 }  // namespace aranea::ui

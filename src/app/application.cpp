@@ -124,7 +124,9 @@ int run(const Options& o) {
         const double step = 1.0 / 60.0;
         const int cap = std::max(0, config.get_int("frame_cap", 60));
         const auto present_gap = cap > 0 ? std::chrono::duration<double>(1.0 / cap) : std::chrono::duration<double>(0);
-        double owed = 0;  // wall seconds not yet stepped
+        // Wall seconds not yet stepped; the first step is owed at once, so the first frame is
+        // drawn without waiting out a step's time first.
+        double owed = step;
         auto last = clock::now();
         auto last_present = last;
         bool done = false;

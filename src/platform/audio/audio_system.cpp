@@ -264,7 +264,9 @@ AudioSystem::AudioSystem(AudioOptions options) : impl_(std::make_unique<Impl>())
     m.own_audio_subsystem = true;
     if (Mix_OpenAudio(options.frequency, AUDIO_S16SYS, 2, 1024) != 0) {
         core::log_warning("audio", std::string("cannot open the mixer, playing silently: ") + Mix_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // The subsystem stays up for the rest of the process: quitting it waits for the sound
+        // driver's device watcher to wake, up to a tenth of a second, before the first frame
+        // or at the end. A later system finds it up and tries the mixer again.
         m.own_audio_subsystem = false;
         return;
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -27,10 +28,20 @@ std::optional<std::string> read_file(const std::string& path) {
 std::optional<std::string> read_prefix(const std::string& path, size_t limit) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string bytes(limit, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(limit));
-    if (in.bad()) return std::nullopt;
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    // Room for what the file holds, not for the limit: a small file read under a 1 MB limit
+    // zeroed a megabyte at every start.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    std::string bytes;
+    size_t chunk = std::min(limit, ec ? size_t(64 * 1024) : size_t(size) + 1);
+    while (bytes.size() < limit && in) {
+        const size_t at = bytes.size();
+        bytes.resize(std::min(limit, at + std::max<size_t>(chunk, 1)));
+        in.read(bytes.data() + at, static_cast<std::streamsize>(bytes.size() - at));
+        if (in.bad()) return std::nullopt;
+        bytes.resize(at + static_cast<size_t>(in.gcount()));
+        chunk = bytes.size();   // a file that grew: double the room
+    }
     return bytes;
 }
 

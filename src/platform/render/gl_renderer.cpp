@@ -19,6 +19,7 @@
 #include "platform/render/gpu.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/mip_chain.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/program_cache.h"
 #include "platform/render/render_settings.h"
@@ -66,6 +67,8 @@ std::unordered_map<uint64_t, GpuTexture> g_textures;
 std::unordered_map<uint64_t, GpuMesh> g_meshes;
 std::vector<uint64_t> g_freed_textures, g_freed_meshes;
 bool g_available = false;
+GLuint g_gui_program = 0;
+bool g_gui_failed = false;   // logged once, not tried again each frame
 
 void on_texture_freed(uint64_t id) { g_freed_textures.push_back(id); }
 void on_mesh_freed(uint64_t id) { g_freed_meshes.push_back(id); }
@@ -89,6 +92,21 @@ void release_freed() {
         g_meshes.erase(it);
     }
     g_freed_meshes.clear();
+}
+
+// Every smaller level of the bound texture, made here rather than by the driver.
+void upload_mip_levels(const Texture& t) {
+    static std::vector<uint8_t> a, b;   // the GL thread's scratch, kept between uploads
+    const uint8_t* src = t.pixels().data();
+    int w = t.width(), h = t.height();
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        std::vector<uint8_t>& dst = level % 2 ? a : b;
+        next_mip_level(src, w, h, dst);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, dst.data());
+        src = dst.data();
+    }
 }
 
 GpuTexture& upload_texture(const Texture& t) {
@@ -126,7 +144,7 @@ GpuTexture& upload_texture(const Texture& t) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      t.pixels().data());
-        if (t.filter != TextureFilter::nearest) glGenerateMipmap(GL_TEXTURE_2D);
+        if (t.filter != TextureFilter::nearest) upload_mip_levels(t);
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter_min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter_mag);
@@ -170,6 +188,9 @@ public:
         g_freed_textures.clear();
         gpu::set_release_hooks(nullptr, nullptr);
         g_available = false;
+        if (g_gui_program) glDeleteProgram(g_gui_program);
+        g_gui_program = 0;
+        g_gui_failed = false;
         glDeleteProgram(surface_.id);
         glDeleteProgram(particle_.id);
         if (depth_.id) glDeleteProgram(depth_.id);
@@ -815,6 +836,14 @@ uint32_t texture_name(const Texture& t) {
     return upload_texture(t).tex;
 }
 bool available() { return g_available; }
+uint32_t gui_program() {
+    if (!g_available) return 0;
+    if (!g_gui_program && !g_gui_failed) {
+        g_gui_program = link(shaders::gui_vs, shaders::gui_fs, "gui");
+        g_gui_failed = !g_gui_program;
+    }
+    return g_gui_program;
+}
 }  // namespace gpu
 
 std::unique_ptr<RenderBackend> make_gl_backend(Window& window) {

@@ -14,5 +14,8 @@ uint32_t texture_name(const Texture& t);
 void set_release_hooks(void (*texture_freed)(uint64_t id), void (*mesh_freed)(uint64_t id));
 // True once a GL renderer has been created in this process (a context is current).
 bool available();
+// The UI's program (uniforms u_proj, u_tex; attributes 0 position, 1 uv, 2 colour), linked
+// through the stored-binary cache on first use and owned by the renderer; 0 without one.
+uint32_t gui_program();
 
 }  // namespace aranea::render::gpu

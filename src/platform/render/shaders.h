@@ -157,6 +157,29 @@ inline const char* depth_fs = R"(
 void main() {}
 )";
 
+// The UI's draw lists: positions in pixels, one picture, colours per vertex.
+inline const char* gui_vs = R"(
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_proj;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_proj * vec4(a_pos, 0.0, 1.0);
+}
+)";
+
+inline const char* gui_fs = R"(
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_tex;
+layout(location = 0) out vec4 frag;
+void main() { frag = v_color * texture(u_tex, v_uv); }
+)";
+
 struct Source {
     const char* name;
     bool vertex;   // else fragment
@@ -170,6 +193,8 @@ inline const Source all[] = {
     {"particle", false, particle_fs},
     {"depth", true, depth_vs},
     {"depth", false, depth_fs},
+    {"gui", true, gui_vs},
+    {"gui", false, gui_fs},
 };
 
 }  // namespace aranea::render::shaders

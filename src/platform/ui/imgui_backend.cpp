@@ -8,12 +8,12 @@
 #include <vector>
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/render/gpu.h"
 #include "platform/ui/font_atlas_cache.h"
+#include "platform/ui/gui_draw.h"
 #include "platform/ui/painter.h"
 #include "platform/ui/text_shaper.h"
 
@@ -169,20 +169,12 @@ struct UiSystem::Backend::Impl {
     ImFont* fonts[4] = {nullptr, nullptr, nullptr, nullptr};   // regular small, large; bold small, large
     ImVector<ImWchar> ranges;
     std::unique_ptr<TextShaper> shaper;
+    GuiDraw gl;
 };
 
-std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
-    if (!render::gpu::available()) return nullptr;
-    auto b = std::make_unique<Backend>();
-    b->impl = std::make_unique<Impl>();
-    Impl& d = *b->impl;
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    d.ctx = ImGui::CreateContext();
-    ImGui::SetCurrentContext(d.ctx);
+// The library's own fonts for texts drawn without the shaper.
+void load_atlas_fonts(ImFont* (&fonts)[4], ImVector<ImWchar>& ranges) {
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-
     ImFontGlyphRangesBuilder rb;
     rb.AddRanges(io.Fonts->GetGlyphRangesDefault());    // Basic Latin, Latin-1
     rb.AddRanges(io.Fonts->GetGlyphRangesCyrillic());
@@ -197,7 +189,7 @@ std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
         0,
     };
     rb.AddRanges(extra);
-    rb.BuildRanges(&d.ranges);
+    rb.BuildRanges(&ranges);
 
     const std::string dir = ARANEA_UI_FONT_DIR;
     const char* files[2] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
@@ -209,20 +201,42 @@ std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
         for (int big = 0; big < 2; ++big) wanted.push_back(AtlasFont{path, big ? large_font : small_font, big ? 1 : 2});
     }
     // Rasterising every glyph of four fonts was a tenth of the start: a later start reads it.
-    std::vector<ImFont*> made = FontAtlasCache().fill(*io.Fonts, wanted, d.ranges.Data);
-    for (size_t i = 0; i < made.size() && i < 4; ++i) d.fonts[i] = made[i];
-    if (!d.fonts[0]) {
+    std::vector<ImFont*> made = FontAtlasCache().fill(*io.Fonts, wanted, ranges.Data);
+    for (size_t i = 0; i < made.size() && i < 4; ++i) fonts[i] = made[i];
+    if (!fonts[0]) {
         // A built atlas takes no more fonts: without the regular face all texts use the built-in one.
         io.Fonts->Clear();
-        for (ImFont*& f : d.fonts) f = nullptr;
+        for (ImFont*& f : fonts) f = nullptr;
         io.Fonts->AddFontDefault();
     }
+}
+
+std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
+    if (!render::gpu::available()) return nullptr;
+    auto b = std::make_unique<Backend>();
+    b->impl = std::make_unique<Impl>();
+    Impl& d = *b->impl;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    d.ctx = ImGui::CreateContext();
+    ImGui::SetCurrentContext(d.ctx);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+
     d.shaper = std::make_unique<TextShaper>();
-    if (!d.shaper->ready()) {
+    if (d.shaper->ready()) {
+        // Every text goes through the shaper's own atlas; the library's atlas then serves only
+        // its white pixel and line ends, which its small built-in font carries as well. Four
+        // stored fonts were the largest upload of the first frame, and never shown.
+        io.Fonts->AddFontDefault();
+    } else {
         core::log_warning("ui fonts", "no shaping fonts; texts use the built-in atlas (Latin, Cyrillic, Greek)");
         d.shaper.reset();
+        load_atlas_fonts(d.fonts, d.ranges);
     }
-    bool ok = ImGui_ImplOpenGL3_Init("#version 330 core");
+    // The lists are drawn with the renderer's stored program: the library's own backend
+    // compiled its shaders at every start.
+    bool ok = d.gl.init();
     if (!ok) {
         core::log_error("ui", "drawing backend did not start");
         ImGui::DestroyContext(d.ctx);
@@ -237,8 +251,6 @@ UiSystem::Backend::~Backend() {
     if (!impl || !impl->ctx) return;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(impl->ctx);
-    // The window (and its GL context) outlives the world and its systems.
-    ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(impl->ctx);
     if (previous != impl->ctx) ImGui::SetCurrentContext(previous);
 }
@@ -249,7 +261,6 @@ void UiSystem::Backend::draw(UiSystem& ui, int w, int h) {
     io.DisplaySize = ImVec2(float(w), float(h));
     io.DisplayFramebufferScale = ImVec2(1, 1);
     io.DeltaTime = 1.0f / 60.0f;
-    ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     if (impl->shaper) impl->shaper->begin_frame();
     ImPainter painter(ImGui::GetBackgroundDrawList(), float(h), impl->fonts, impl->shaper.get());
@@ -260,7 +271,7 @@ void UiSystem::Backend::draw(UiSystem& ui, int w, int h) {
         render::gpu::texture_name(*impl->shaper->atlas());
     }
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    impl->gl.render(ImGui::GetDrawData());
 }
 
 }  // namespace aranea::ui

@@ -78,6 +78,25 @@ TEST(Files, AtomicWriteFailsCleanlyInAMissingDirectory) {
     EXPECT_FALSE(s.why().empty());
 }
 
+TEST(Files, APrefixReadIsTheWholeFileUpToTheLimit) {
+    TempDir d;
+    struct Case { const char* what; size_t size, limit; };
+    const Case cases[] = {
+        {"empty", 0, 100}, {"small under a large limit", 300, 1 << 20}, {"exactly the limit", 4096, 4096},
+        {"larger than the limit", 70000, 5000}, {"a zero limit", 10, 0}, {"larger than one read", 200000, 150000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body(c.size, '\0');
+        for (size_t i = 0; i < body.size(); ++i) body[i] = char('a' + i % 23);
+        ASSERT_TRUE(write_file_atomic(d.file("f"), body).is_ok());
+        auto got = read_prefix(d.file("f"), c.limit);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, body.substr(0, c.limit));
+    }
+    EXPECT_FALSE(read_prefix(d.file("missing"), 10).has_value());
+}
+
 TEST(Config, FileValuesAndOverridesReplaceDefaults) {
     TempDir d;
     std::ofstream(d.file("c.json")) << R"({"ranking_url": "http://127.0.0.1:9", "connectivity_timeout_ms": 750})";

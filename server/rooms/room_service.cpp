@@ -628,8 +628,23 @@ struct RoomService::Impl {
             else if (r->seats.held_count() == 0) rooms_holding.erase(k);
         }
     }
+    // Reliable messages sent into a silence wait out resend times that doubled with every try,
+    // and all that follows them on the link waits behind them. The link speaks again, so they go
+    // at the next service: a player back in his seat hears the room at once, not seconds later.
+    static void resend_now(ENetPeer* p) {
+        const enet_uint32 t = p->host->serviceTime;
+        bool any = false;
+        for (ENetListIterator it = enet_list_begin(&p->sentReliableCommands); it != enet_list_end(&p->sentReliableCommands);
+             it = enet_list_next(it)) {
+            auto* cmd = reinterpret_cast<ENetOutgoingCommand*>(it);
+            cmd->sentTime = t - cmd->roundTripTimeout;
+            any = true;
+        }
+        if (any) p->nextTimeout = t;
+    }
     // A link that went silent while seated speaks again: back to its seat while it is held.
     void unpark(Conn* c) {
+        resend_now(c->peer);
         std::string key = std::move(c->parked_room);
         int actor = c->parked_actor;
         std::uint64_t had = c->parked_seq;

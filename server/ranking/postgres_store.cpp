@@ -370,24 +370,9 @@ NameOutcome PostgresStore::do_rename(const Nickname& old_name, const Nickname& n
 }
 
 bool PostgresStore::do_upload(const Nickname& name, const Upload& u) {
-    struct Wait {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool answered = false;
-        bool stored = false;
-    } wait;
-    auto told = [](void* context, bool stored) {
-        auto* w = static_cast<Wait*>(context);
-        // Told under the lock: the waiter's frame may end as soon as it sees the answer.
-        std::lock_guard lock(w->mutex);
-        w->stored = stored;
-        w->answered = true;
-        w->done.notify_one();
-    };
-    queue_->submit(QueuedUpload{name, u, told, &wait});
-    std::unique_lock lock(wait.mutex);
-    wait.done.wait(lock, [&] { return wait.answered; });
-    return wait.stored;
+    UploadWaiter wait;
+    queue_->submit(QueuedUpload{name, u, &UploadWaiter::told, &wait});
+    return wait.wait();
 }
 
 std::optional<bool> PostgresStore::do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,

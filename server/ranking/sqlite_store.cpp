@@ -225,25 +225,10 @@ NameOutcome SqliteStore::do_rename(const Nickname& old_name, const Nickname& new
 SqliteStore::~SqliteStore() { queue_.reset(); }
 
 bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
-    struct Wait {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool answered = false;
-        bool stored = false;
-    } wait;
-    auto told = [](void* context, bool stored) {
-        auto* w = static_cast<Wait*>(context);
-        // Told under the lock: the waiter's frame may end as soon as it sees the answer.
-        std::lock_guard lock(w->mutex);
-        w->stored = stored;
-        w->answered = true;
-        w->done.notify_one();
-    };
-    auto now = do_upload_or_queue(name, u, told, [](void*) {}, &wait, /*may_wait=*/true);
+    UploadWaiter wait;
+    auto now = do_upload_or_queue(name, u, &UploadWaiter::told, [](void*) {}, &wait, /*may_wait=*/true);
     if (now) return *now;
-    std::unique_lock lock(wait.mutex);
-    wait.done.wait(lock, [&] { return wait.answered; });
-    return wait.stored;
+    return wait.wait();
 }
 
 std::optional<bool> SqliteStore::do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,

@@ -5,6 +5,21 @@
 
 namespace aranea::ranking_server {
 
+void UploadWaiter::told(void* context, bool stored) {
+    auto* w = static_cast<UploadWaiter*>(context);
+    // Told under the lock: the waiter's frame may end as soon as it sees the answer.
+    std::lock_guard lock(w->mutex_);
+    w->stored_ = stored;
+    w->answered_ = true;
+    w->done_.notify_one();
+}
+
+bool UploadWaiter::wait() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return answered_; });
+    return stored_;
+}
+
 UploadQueue::UploadQueue(Writer writer) : writer_(std::move(writer)) {
     queued_.reserve(kMaxUploadGroup);
     group_.reserve(kMaxUploadGroup);

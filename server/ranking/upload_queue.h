@@ -29,6 +29,19 @@ struct QueuedUpload {
     bool stored = false;   // set by the writer, read after it returns
 };
 
+// A caller that blocks until its queued upload is answered: the upload's done is
+// UploadWaiter::told with the waiter as its context.
+class UploadWaiter {
+public:
+    static void told(void* context, bool stored);
+    bool wait();  // blocks until told; whether the upload is stored
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool answered_ = false, stored_ = false;
+};
+
 // Tries a waiting caller makes (a processor pause apart) for its group before it sleeps: a
 // group is written in tens of microseconds, far less than a sleep and a wake-up.
 inline constexpr int kJoinSpins = 4000;

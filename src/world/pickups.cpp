@@ -37,7 +37,7 @@ void Radar1::on_trigger_enter(core::Object& other) {
 void FinJuego1::awake() {
     tiempo = 0;
     terminar = false;
-    sw = false;
+    sw = pagado = false;
 }
 
 void FinJuego1::on_trigger_enter(core::Object& other) {
@@ -53,7 +53,8 @@ void FinJuego1::update() {
     tiempo += world().time().delta();
     if (tiempo > delay) {
         if (DirectorLink* d = find_director(NuevaArana.get())) {
-            d->Puntuacion(puntos);
+            if (!pagado) d->Puntuacion(puntos);
+            pagado = true;
             d->EndPartida();
         }
         terminar = false;

@@ -34,6 +34,7 @@ public:
     float tiempo = 0;       // s since the touch
     bool terminar = false;  // touched, end pending
     bool sw = false;        // fired; never fires twice
+    bool pagado = false;    // the bonus was paid: once a match, however often the chest re-arms
 
     void awake() override;
     void update() override;

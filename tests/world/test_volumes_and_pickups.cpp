@@ -78,4 +78,11 @@ TEST_F(Sides, PickupsReactToTheOwnSoldierOnly) {
     teleport(d_->posinicialtrofeo);
     run(0.3f);
     EXPECT_EQ(d_->puntuacion, 200);
+    // Re-armed after a goal that did not count, the chest fires again but pays no second bonus.
+    goal->rearmar();
+    teleport(d_->trofeo->transform().position() + glm::vec3(15, 0, 0));
+    teleport(d_->trofeo->transform().position());
+    EXPECT_TRUE(goal->sw);
+    run(0.3f);
+    EXPECT_EQ(d_->puntuacion, 200);
 }

@@ -334,6 +334,8 @@ bool AudioSystem::mixer_playing(const AudioSource& source) const {
     return false;
 }
 
+int AudioSystem::mixer_channels_playing() const { return impl_->mixing() ? Mix_Playing(-1) : 0; }
+
 void AudioSystem::set_paused(bool paused) {
     impl_->paused = paused;
     if (!impl_->mixing()) return;
@@ -385,9 +387,9 @@ void AudioSystem::frame(core::World& world) {
     }
     for (auto it = m.voices.begin(); it != m.voices.end();) {
         if (m.voice_over(*it)) {
-            // A clip that ran its length frees its channel; the mixer has all but finished it.
-            it->channel = -1;
-            if (it->music) m.stop_music();
+            // A clip that ran its length frees its channel. The mixer may lag the clock (a game
+            // stepped faster than real time) and must not read a clip this voice lets go of.
+            m.release(*it);
             it = m.voices.erase(it);
             continue;
         }

@@ -46,6 +46,8 @@ public:
     int one_shots_playing() const;
     // The mixer channel of this source is sounding now (false with no mixer).
     bool mixer_playing(const AudioSource& source) const;
+    // Mixer channels sounding now (0 without a mixer).
+    int mixer_channels_playing() const;
     // Pauses or resumes every channel (application pause).
     void set_paused(bool paused);
 

@@ -328,6 +328,9 @@ TEST_P(SourceTiming, OneShotsEndByThemselvesEvenWhenChannelsRunOut) {
     run(0.15f);
     EXPECT_EQ(sys->one_shots_playing(), 0);
     EXPECT_TRUE(src->is_playing());
+    // The steps ran ahead of the mixer: the ended one-shots are silenced, not left reading
+    // clips their voices let go of.
+    if (GetParam() == AudioBackend::dummy) { EXPECT_EQ(sys->mixer_channels_playing(), 1); }
 }
 
 TEST_P(SourceTiming, DestroyedSourceLeavesNoVoice) {

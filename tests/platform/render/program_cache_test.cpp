@@ -13,6 +13,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/program_cache.h"
 #include "platform/render/gl_fixture.h"
+#include "support/own_temp_dir.h"
 
 using namespace aranea;
 using namespace aranea::render;
@@ -23,9 +24,7 @@ namespace {
 class ProgramCacheWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("aranea-programs-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = aranea::test::own_temp_dir("aranea-programs");
         core::DataDir::set(dir.string());
         old_sink = core::set_log_sink([this](core::LogLevel level, std::string_view, std::string_view m) {
             if (level != core::LogLevel::info) warnings.emplace_back(m);

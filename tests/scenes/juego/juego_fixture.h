@@ -32,6 +32,7 @@
 #include "platform/render/window.h"
 #include "platform/ui/ui_system.h"
 #include "scenes/scenes.h"
+#include "support/own_temp_dir.h"
 
 namespace aranea::testing_juego {
 
@@ -54,9 +55,7 @@ struct Device {
 class JuegoRoom : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("aranea-juego-" + std::to_string(::getpid()) + "-" +
-                                                          std::to_string(counter()++));
-        std::filesystem::create_directories(dir_);
+        dir_ = test::own_temp_dir("aranea-juego");
         core::DataDir::set(dir_.string());
         core::Preferences::reset();
         core::Package::set_root(ARANEA_ASSET_BUILD);
@@ -172,7 +171,6 @@ protected:
         dv.d = nullptr;
     }
 
-    static int& counter() { static int n = 0; return n; }
     test::Shard shard_;
     std::vector<std::unique_ptr<Device>> devices_;
     std::filesystem::path dir_;

@@ -2,6 +2,8 @@
 // its end; then the same with the master's process killed mid-match, and with the game that
 // started the service for all killed.
 #include <gtest/gtest.h>
+
+#include "support/own_temp_dir.h"
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,9 +25,7 @@ using namespace aranea::test;
 class Processes : public ::testing::Test {
 protected:
     void make_dir() {
-        dir_ = fs::temp_directory_path() / ("aranea-juego-proc-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
+        dir_ = own_temp_dir("aranea-juego-proc");
     }
     void SetUp() override {
         make_dir();

@@ -34,6 +34,7 @@
 #include "platform/ui/text.h"
 #include "multiplayer/reclamos.h"
 #include "multiplayer/archivo_asiento.h"
+#include "world/director_link.h"
 #include "world/pickups.h"
 #include "world/puerta_red.h"
 
@@ -902,7 +903,7 @@ void Nueva_Arana::fuera_dentro() {
     if (!sesion || !sesion->es_master() || !player) return;
     bool inside = false, outside = false;
     for (const char* n : {"Player", "Jugador1", "Jugador2", "Jugador3"})
-        if (core::Object* s = world().find(n)) {
+        if (core::Object* s = world().find(n); s && !aranea::world::is_fallen(*s)) {
             const int a = area_de(*s);
             if (a == 2) inside = true;
             else outside = true;

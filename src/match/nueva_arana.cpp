@@ -1172,11 +1172,11 @@ void Nueva_Arana::dar_veredicto(const std::string& winner) {
 }
 
 void Nueva_Arana::veredicto_rechazado() {
-    // The role moved before the verdict reached the room: the claims it judged are asked again
-    // of the new master (this device's own too, through its wait), and nothing ended here.
+    // Most often the role moved before the verdict reached the room: the claims it judged are
+    // asked again of the new master (this device's own too, through its wait); nothing ended.
     veredicto_.activo = veredicto_dado_ = false;
     ++veredictos_rechazados_;
-    core::log_warning("rooms", "goal verdict refused by the room: the master's role had moved");
+    core::log_warning("rooms", "own goal verdict refused by the room; the match plays on");
     multiplayer::eventos::refused("own goal verdict", sesion ? sesion->actor_local() : 0);
 }
 

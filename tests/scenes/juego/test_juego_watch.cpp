@@ -291,12 +291,17 @@ TEST_F(Watch, AFallenPlayersSoldierLiesOnEveryOtherDeviceOutOfTheSpidersWayThenG
     const std::string fallen_name = bob_obj->name();
     bob_obj->set_name(fallen_name.substr(0, fallen_name.find(' ')));
     ASSERT_TRUE(findable_as_soldier(a, bob_obj.get())) << "the case needs the body under a soldier's name";
+    // Two frames hold at least one fixed step, where the spider checks its chase.
+    auto two_frames = [&] {
+        for (int f = 0; f < 2; ++f)
+            for (auto& dv : devices_) dv->world->tick(kFrame);
+    };
     spider->jugador_seguir = bob_obj;
-    for (auto& dv : devices_) dv->world->tick(kFrame);
+    two_frames();
     EXPECT_NE(spider->jugador_seguir.get(), bob_obj.get()) << "a chase of the renamed body ends at once";
-    for (int k = 0; k < 30; ++k) {
+    for (int k = 0; k < 20; ++k) {
         spider->tmp_objetivo = spider->t_cambiar + 1;
-        for (auto& dv : devices_) dv->world->tick(kFrame);  // one frame each: the body still lies there
+        two_frames();  // a few frames each: the body still lies there
         ASSERT_NE(spider->jugador_seguir.get(), bob_obj.get()) << "renamed, step " << k;
     }
     {

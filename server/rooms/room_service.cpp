@@ -907,23 +907,36 @@ struct RoomService::Impl {
         finish(fbb, w::Body::ObjectDestroyed, w::CreateObjectDestroyed(fbb, v));
         broadcast_others(r, c);
     }
+    // A refused call names its method, so a sender waiting on it (an echoed call) knows which.
+    void refuse_call(Conn* c, const w::Call* m, RefuseCode code, const std::string& why, bool count = true,
+                     const std::string& key = {}) {
+        count_refusal(key.empty() ? refuse_key(code) : key, why);
+        const std::string_view method = rules::view(m->method());
+        const bool named = rules::text_fault(method, rules::kMaxMethod).empty();
+        fbb.Clear();
+        auto reason = fbb.CreateString(why);
+        auto said = fbb.CreateString(named ? method.data() : "", named ? method.size() : 0);
+        finish(fbb, w::Body::Refusal, w::CreateRefusal(fbb, code, reason, false, said));
+        send(c);
+        if (count && c->gate.strike(opt.strikes_to_disconnect)) kick(c, "too many refused requests");
+    }
     void on_call(Conn* c, w::Message* msg, w::Call* m, const std::uint8_t* data, std::size_t n) {
         Room* r = c->room;
-        if (!r) return refuse(c, kState, "not in a room");
+        if (!r) return refuse_call(c, m, kState, "not in a room");
         ViewId v = m->view();
         bool scene = v >= 1 && v < rules::kSceneViewLimit;
-        if (!scene && !r->objects.count(v)) return refuse(c, kInvalid, "no view " + std::to_string(v) + " in this room");
+        if (!scene && !r->objects.count(v)) return refuse_call(c, m, kInvalid, "no view " + std::to_string(v) + " in this room");
         std::string f = rules::text_fault(rules::view(m->method()), rules::kMaxMethod);
-        if (!f.empty()) return refuse(c, kInvalid, "method name " + f);
+        if (!f.empty()) return refuse_call(c, m, kInvalid, "method name " + f);
         std::string why;
-        if (!rules::decode_args(m->args(), nullptr, &why)) return refuse(c, kInvalid, why);
+        if (!rules::decode_args(m->args(), nullptr, &why)) return refuse_call(c, m, kInvalid, why);
         auto target = net::Target(m->target());
-        if (m->target() > std::uint8_t(net::Target::Player)) return refuse(c, kInvalid, "unknown target");
+        if (m->target() > std::uint8_t(net::Target::Player)) return refuse_call(c, m, kInvalid, "unknown target");
         Conn* one = nullptr;
         if (target == net::Target::Player && !(one = r->member(m->target_actor())))
-            return refuse(c, kInvalid, "no such player in the room");
+            return refuse_call(c, m, kInvalid, "no such player in the room");
         (void)msg;
-        if (!m->mutate_sender(c->actor)) return refuse(c, kInvalid, "call without a sender slot");
+        if (!m->mutate_sender(c->actor)) return refuse_call(c, m, kInvalid, "call without a sender slot");
         const CallRule* rule = call_rule(rules::view(m->method()));
         std::vector<std::uint8_t> stamped;
         std::string winner;  // named by the match's verdict
@@ -944,10 +957,10 @@ struct RoomService::Impl {
             facts.seated = [r](const std::string& nick) { return r->seats.nickname_taken(nick); };
             std::string no = judge_call(*rule, facts);
             // Not a strike: an honest call may cross a hand-over or another device's padlock break.
-            if (!no.empty()) return refuse(c, kAuthority, std::string(rule->method) + ": " + no, false, "call " + no);
+            if (!no.empty()) return refuse_call(c, m, kAuthority, std::string(rule->method) + ": " + no, false, "call " + no);
             if (rule->effect == CallEffect::StampsAuthor) {
                 if (args.empty() || !std::holds_alternative<std::string>(args[0]))
-                    return refuse(c, kInvalid, std::string(rule->method) + " carries no line", false, "call malformed");
+                    return refuse_call(c, m, kInvalid, std::string(rule->method) + " carries no line", false, "call malformed");
                 args[0] = stamp_chat_line(std::get<std::string>(args[0]), c->nickname, rules::kMaxStringArg);
                 flatbuffers::FlatBufferBuilder b(256);
                 b.ForceDefaults(true);
@@ -983,7 +996,7 @@ struct RoomService::Impl {
                 r->chat_lines.erase(oldest);
             }
             // Not a strike: a long match may fill an honest player's share.
-            if (!fits()) return refuse(c, kLimit, "the room holds as many buffered calls as it may", false, "buffer full");
+            if (!fits()) return refuse_call(c, m, kLimit, "the room holds as many buffered calls as it may", false, "buffer full");
         }
         if (rule) {
             if (rule->once_a_room) r->once_sent.insert(once_key(*rule, c->actor));
@@ -1008,11 +1021,13 @@ struct RoomService::Impl {
                 default: break;
             }
         }
+        // An echoed call to all goes back to its sender too: his device applies it only now.
+        const bool echo = m->echo() && (target == net::Target::All || target == net::Target::AllBuffered);
         switch (target) {
             case net::Target::All:
             case net::Target::AllBuffered:
             case net::Target::OthersBuffered:
-                broadcast(r, data, n, true, rules::kReliableChannel, [&](Conn* x) { return x != c; });
+                broadcast(r, data, n, true, rules::kReliableChannel, [&](Conn* x) { return echo || x != c; });
                 break;
             case net::Target::MasterClient:
                 if (Conn* mc = r->member(r->master)) send_bytes(mc, data, n, true, rules::kReliableChannel);

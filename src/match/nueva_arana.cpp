@@ -34,6 +34,7 @@
 #include "platform/ui/text.h"
 #include "multiplayer/reclamos.h"
 #include "multiplayer/archivo_asiento.h"
+#include "world/director_link.h"
 #include "world/pickups.h"
 #include "world/puerta_red.h"
 
@@ -140,8 +141,11 @@ void Nueva_Arana::registrar_mensajes() {
     sesion->registrar("RPC_meta", [this](const Llamada& c) { juzgar_meta(c.sender); });
     sesion->registrar("RPC_juegoterminado", [this](const Llamada& c) {
         const std::string winner = multiplayer::arg_string(c.args, 0);
-        const bool judge = c.sender == sesion->actor_local() || sesion->de_master(c.sender, c.method);
+        // This device's own verdict comes back from the room once accepted.
+        const bool own = c.sender == sesion->actor_local();
+        const bool judge = own || sesion->de_master(c.sender, c.method);
         if (winner.empty() || !judge) return rechazar("goal verdict", c.sender);
+        if (own) veredicto_.activo = false;
         RPC_juegoterminado(winner);
     });
     // A player speaks only of his own death.
@@ -899,7 +903,7 @@ void Nueva_Arana::fuera_dentro() {
     if (!sesion || !sesion->es_master() || !player) return;
     bool inside = false, outside = false;
     for (const char* n : {"Player", "Jugador1", "Jugador2", "Jugador3"})
-        if (core::Object* s = world().find(n)) {
+        if (core::Object* s = world().find(n); s && !aranea::world::is_fallen(*s)) {
             const int a = area_de(*s);
             if (a == 2) inside = true;
             else outside = true;
@@ -1111,15 +1115,22 @@ bool Nueva_Arana::en_cofre() const {
 }
 
 void Nueva_Arana::reclamar_meta() {
-    // The judge sees his own soldier at the chest: his goal is his verdict.
-    if (sesion->es_master()) return dar_veredicto(NicknameJugar);
+    // The judge sees his own soldier at the chest: his goal is his verdict, and it waits for
+    // the room's word like any claim (he may no longer be the judge there).
     const double wait = multiplayer::ReclamoTunables::verdict_wait;
     meta_ = {true, sesion->actor_master(), world().time().time() + wait, reloj_red() + wait};
+    if (sesion->es_master()) return dar_veredicto(NicknameJugar);
     (void)sesion->llamar("RPC_meta", net::Target::MasterClient, {NicknameJugar});
 }
 
 void Nueva_Arana::esperar_veredicto() {
-    if (!meta_.activa || !sesion) return;
+    if (!sesion) return;
+    if (veredicto_.activo) {
+        // Unanswered within the wait or lost with the link: this device may judge again.
+        const bool late = world().time().time() >= veredicto_.until && reloj_red() >= veredicto_.link_until;
+        if (late || !sesion->en_sala()) veredicto_.activo = veredicto_dado_ = false;
+    }
+    if (!meta_.activa) return;
     if (!sesion->en_sala()) {
         // The claim may be lost with the link: asked again from the seat, if still at the chest.
         meta_.activa = false;
@@ -1152,8 +1163,21 @@ void Nueva_Arana::juzgar_meta(int actor) {
 void Nueva_Arana::dar_veredicto(const std::string& winner) {
     // The first claim confirmed wins; one judged meanwhile finds the match decided.
     if (veredicto_dado_ || !xnombre.empty() || !sesion->es_master()) return;
+    const double wait = multiplayer::ReclamoTunables::verdict_wait;
+    const core::Status sent = sesion->llamar_confirmado("RPC_juegoterminado", net::Target::AllBuffered,
+                                                        {winner, std::int32_t(2)}, [this] { veredicto_rechazado(); });
+    if (!sent) return;
     veredicto_dado_ = true;
-    (void)sesion->llamar("RPC_juegoterminado", net::Target::AllBuffered, {winner, std::int32_t(2)});
+    veredicto_ = {true, world().time().time() + wait, reloj_red() + wait};
+}
+
+void Nueva_Arana::veredicto_rechazado() {
+    // Most often the role moved before the verdict reached the room: the claims it judged are
+    // asked again of the new master (this device's own too, through its wait); nothing ended.
+    veredicto_.activo = veredicto_dado_ = false;
+    ++veredictos_rechazados_;
+    core::log_warning("rooms", "own goal verdict refused by the room; the match plays on");
+    multiplayer::eventos::refused("own goal verdict", sesion ? sesion->actor_local() : 0);
 }
 
 void Nueva_Arana::meta_al_volver() {

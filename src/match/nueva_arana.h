@@ -202,6 +202,7 @@ public:
     int ended() const { return ended_; }
     int trophy_messages() const { return trofeos_; }
     int refused_claims() const { return rechazos_; }
+    int refused_verdicts() const { return veredictos_rechazados_; }  // this device's, refused by the room
     bool volviendo() const { return volviendo_; }
     // The seat file this game holds (null when every one was taken).
     const multiplayer::ArchivoAsiento* archivo_asiento() const { return archivo_.get(); }
@@ -300,6 +301,17 @@ private:
     };
     MetaReclamada meta_;             // this device's claim, waiting for the verdict
     bool veredicto_dado_ = false;    // as master: the verdict went out (one a room)
+    // The verdict is shown here only once the room accepted it: a master who lost the role
+    // in that instant is refused, and his device plays on. Not answered within the wait (a
+    // lost link), he may judge again; a cut-off master learns the end from his seat's return.
+    struct VeredictoEnviado {
+        bool activo = false;
+        double until = 0;        // game seconds
+        double link_until = 0;   // the link's seconds
+    };
+    VeredictoEnviado veredicto_;
+    int veredictos_rechazados_ = 0;
+    void veredicto_rechazado();      // the room refused it: the claim goes on as any
     bool en_cofre() const;           // the own soldier stands at the chest
     void reclamar_meta();            // the claim to the master, or the verdict when this is he
     void esperar_veredicto();        // a new master asked again, or the chest re-armed after the wait

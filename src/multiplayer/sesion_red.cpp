@@ -130,6 +130,15 @@ core::Status SesionRed::llamar(const std::string& method, net::Target target, st
     return client_->call(kVistaEscena, method, target, std::move(args), target_actor);
 }
 
+core::Status SesionRed::llamar_confirmado(const std::string& method, net::Target target, std::vector<net::Arg> args,
+                                         std::function<void()> al_rechazar) {
+    if (!client_->in_room()) return core::Status::fail("not in a room");
+    sent_bytes_ += method.size() + arg_bytes(args);
+    core::Status s = client_->call_confirmed(kVistaEscena, method, target, std::move(args));
+    if (s) confirmando_.emplace_back(method, std::move(al_rechazar));
+    return s;
+}
+
 void SesionRed::update() { sondear(); }
 
 void SesionRed::sondear() {
@@ -158,6 +167,9 @@ void SesionRed::entregar(const net::Event& e) {
             each([](OyenteRed& o) { o.al_conectar(); });
             break;
         case K::Disconnected:
+            // What waited for the shard's word is lost with the link (a seat taken again on the
+            // same link still hears it); the caller bounds its wait.
+            confirmando_.clear();
             eventos::net("disconnected");
             each([&](OyenteRed& o) { o.al_desconectar(e.cause); });
             break;
@@ -187,7 +199,7 @@ void SesionRed::entregar(const net::Event& e) {
             each([&](OyenteRed& o) { o.al_fallar_union(e.failure); });
             break;
         case K::CreateFailed: each([](OyenteRed& o) { o.al_fallar_creacion(); }); break;
-        case K::LeftRoom: break;
+        case K::LeftRoom: confirmando_.clear(); break;
         case K::PlayerEntered: each([&](OyenteRed& o) { o.al_entrar_jugador(e.player); }); break;
         case K::PlayerLeft: each([&](OyenteRed& o) { o.al_salir_jugador(e.player); }); break;
         case K::MasterSwitched:
@@ -202,7 +214,13 @@ void SesionRed::entregar(const net::Event& e) {
             each([&](OyenteRed& o) { o.al_borrar_objeto(e.object); });
             break;
         case K::CallReceived: {
-            if (e.sender != 0 && e.sender == client_->local_actor()) break;  // handled when sent
+            if (e.sender != 0 && e.sender == client_->local_actor()) {
+                // The own call to all was handled when sent, unless it waited for the shard.
+                auto it = std::find_if(confirmando_.begin(), confirmando_.end(),
+                                       [&](const auto& w) { return w.first == e.method; });
+                if (it == confirmando_.end() || e.view != kVistaEscena) break;
+                confirmando_.erase(it);
+            }
             Llamada c{e.method, e.args, e.sender, historial_};
             if (e.view == kVistaEscena) {
                 if (auto it = handlers_.find(e.method); it != handlers_.end()) it->second(c);
@@ -217,7 +235,16 @@ void SesionRed::entregar(const net::Event& e) {
                 it->second->al_leer(r, e.send_time);
             }
             break;
-        case K::Refused: core::log_warning("room service", "refused: " + e.reason); break;
+        case K::Refused: {
+            core::log_warning("room service", "refused: " + e.reason);
+            auto it = std::find_if(confirmando_.begin(), confirmando_.end(),
+                                   [&](const auto& w) { return !e.method.empty() && w.first == e.method; });
+            if (it == confirmando_.end()) break;
+            auto al_rechazar = std::move(it->second);
+            confirmando_.erase(it);
+            if (al_rechazar) al_rechazar();
+            break;
+        }
     }
 }
 

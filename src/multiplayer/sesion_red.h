@@ -3,6 +3,7 @@
 // spiders have views of their own.
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,11 @@ public:
     core::Status llamar(const std::string& method, net::Target target, std::vector<net::Arg> args,
                         int target_actor = 0) override;
     core::Status pedir_master(int actor) override;
+    // A message to all that this device applies only once the room accepted it: its handler
+    // runs on the shard's echo, al_rechazar on its refusal. A dropped link brings neither, so
+    // the caller bounds its wait.
+    core::Status llamar_confirmado(const std::string& method, net::Target target, std::vector<net::Arg> args,
+                                   std::function<void()> al_rechazar);
     void registrar(const std::string& method, Manejador handler) override;
     void escuchar(OyenteRed* listener, bool on) override;
     bool de_master(int sender, const std::string& what) override;
@@ -90,6 +96,7 @@ private:
     std::map<net::ViewId, VistaRed*> views_;
     std::size_t sent_bytes_ = 0;
     Reclamos reclamos_;
+    std::deque<std::pair<std::string, std::function<void()>>> confirmando_;  // sent, the shard's word awaited
     bool historial_ = false;  // the calls now arriving are the room's replayed history
     bool reanudada_ = false;
     std::string ganador_cerrada_;

@@ -8,6 +8,7 @@
 #include "platform/input/input_system.h"
 #include "platform/render/camera.h"
 #include "spiders/ai_spider1.h"
+#include "world/director_link.h"
 
 namespace aranea::soldier {
 
@@ -247,8 +248,9 @@ void CarControlerSingle::caer(bool ya) {
     if (propio || caido_) return;
     caido_ = true;
     lying_ = 0;
-    // Spiders, the master's side check and the choice of a free soldier look soldiers up by
-    // their names: under another one this copy is out of their sight at once.
+    // Out of the spiders' and the master's side check's look-ups by its mark; renamed, its
+    // name is free for the player's next copy and no longer a free soldier's.
+    aranea::world::mark_fallen(object());
     object().set_name(object().name() + " caido");
     // Shots, spiders' sight and doors pass through a body on the ground.
     if (Capsula) Capsula->set_active(false);

@@ -11,18 +11,20 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "spiders/prey.h"
+#include "world/director_link.h"
 
 namespace aranea::spiders {
 
 namespace {
 const char* const kSoldiers[] = {"Player", "Jugador1", "Jugador2", "Jugador3"};
 
-// A soldier still in the match: a fallen copy is renamed and later put away.
-bool in_play(const core::Object& s) {
-    if (!s.active_in_hierarchy()) return false;
-    for (const char* n : kSoldiers)
-        if (s.name() == n) return true;
-    return false;
+// A soldier still in the match: a fallen copy is marked so, and later put away.
+bool in_play(const core::Object& s) { return world::soldier_in_play(s); }
+
+// A soldier by name, unless it lies fallen.
+core::Object* standing(core::World& w, const char* name) {
+    core::Object* s = w.find(name);
+    return s && !world::is_fallen(*s) ? s : nullptr;
 }
 }
 
@@ -127,7 +129,7 @@ glm::vec3 AiSpider1::busca_posicion(int donde) {
         const glm::vec3 cand = pos_arana[k];
         bool visto = false;
         for (const char* n : kSoldiers) {
-            core::Object* s = world().find(n);
+            core::Object* s = standing(world(), n);
             if (s && glm::distance(s->transform().position(), cand) < SpiderTunables::sight_range &&
                 line_meets(cand, s, seen))
                 visto = true;
@@ -171,7 +173,7 @@ core::Object* AiSpider1::nearest_soldier(float* dist) const {
     core::Object* best = nullptr;
     float bd = 1e9f;
     for (const char* n : kSoldiers) {
-        core::Object* s = world().find(n);
+        core::Object* s = standing(world(), n);
         if (!s) continue;
         float d = glm::distance(s->transform().position(), transform().position());
         // This device's own soldier first: on a tie it is the nearest here.
@@ -188,7 +190,7 @@ core::Object* AiSpider1::jugadorCerca() {
     static const char* const capsules[] = {"playe", "juga1", "juga2", "juga3"};
     std::vector<core::Object*> s_visible, n_visible;
     for (int k = 0; k < 4; ++k) {
-        core::Object* s = world().find(kSoldiers[k]);
+        core::Object* s = standing(world(), kSoldiers[k]);
         if (!s) continue;
         const int area = mNuevaArana ? mNuevaArana->area_de(*s) : 1;
         // Soldiers outside go with spiders outside; every other value counts as inside.

@@ -18,4 +18,15 @@ bool is_any_soldier(const core::Object& body) {
     return n == "Player" || n == "Jugador1" || n == "Jugador2" || n == "Jugador3";
 }
 
+namespace {
+const std::string kFallenTag = "Fallen";
+}
+
+void mark_fallen(core::Object& body) { body.set_tag(kFallenTag); }
+bool is_fallen(const core::Object& body) { return body.compare_tag(kFallenTag); }
+
+bool soldier_in_play(const core::Object& body) {
+    return body.active_in_hierarchy() && is_any_soldier(body) && !is_fallen(body);
+}
+
 }  // namespace aranea::world

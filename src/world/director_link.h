@@ -31,5 +31,11 @@ DirectorLink* find_director(core::Object* director);
 // copies of other players' soldiers.
 bool is_own_soldier(const core::Object& body);
 bool is_any_soldier(const core::Object& body);
+// A fallen teammate's copy lies on for a while, out of the match: marked so, whatever its
+// name, every look-up of soldiers in play passes it by.
+void mark_fallen(core::Object& body);
+bool is_fallen(const core::Object& body);
+// A soldier body (own or a copy), active and not fallen.
+bool soldier_in_play(const core::Object& body);
 
 }  // namespace aranea::world

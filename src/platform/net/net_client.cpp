@@ -142,6 +142,9 @@ struct NetClient::Impl {
         if (thread.joinable()) thread.join();
     }
 
+    // A call as the caller asked it; echo: heard back from the shard, not at once.
+    Status send_call(ViewId v, const std::string& method, Target target, std::vector<Arg> args, int target_actor,
+                     bool echo);
     void post(std::vector<std::uint8_t> bytes, bool reliable = true, std::uint8_t ch = rules::kReliableChannel) {
         std::lock_guard lk(mu);
         Outgoing o;
@@ -364,6 +367,7 @@ struct NetClient::Impl {
                 }
                 ev.kind = EventKind::Refused;
                 ev.reason = rules::str(r->reason());
+                ev.method = rules::str(r->method());
                 break;
             }
             case w::Body::LobbyJoined: ev.kind = EventKind::JoinedLobby; break;
@@ -898,7 +902,17 @@ std::vector<NetObject> NetClient::objects() const {
 }
 
 Status NetClient::call(ViewId v, const std::string& method, Target target, std::vector<Arg> args, int target_actor) {
-    Impl& m = *impl_;
+    return impl_->send_call(v, method, target, std::move(args), target_actor, false);
+}
+
+Status NetClient::call_confirmed(ViewId v, const std::string& method, Target target, std::vector<Arg> args) {
+    if (target != Target::All && target != Target::AllBuffered) return Status::fail("only a call to all is confirmed");
+    return impl_->send_call(v, method, target, std::move(args), 0, true);
+}
+
+Status NetClient::Impl::send_call(ViewId v, const std::string& method, Target target, std::vector<Arg> args,
+                                  int target_actor, bool echo) {
+    Impl& m = *this;
     if (!m.in_room) return Status::fail("not in a room");
     bool scene = v >= 1 && v < rules::kSceneViewLimit;
     if (!scene && !m.objects.count(v)) return Status::fail("no view " + std::to_string(v) + " in this room");
@@ -907,16 +921,20 @@ Status NetClient::call(ViewId v, const std::string& method, Target target, std::
     for (const Arg& a : args)
         if (auto s = std::get_if<std::string>(&a))
             if (auto f = rules::text_fault(*s, rules::kMaxStringArg); !f.empty()) return Status::fail("string argument " + f);
-    if (target == Target::Player && !player(target_actor)) return Status::fail("no such player in the room");
+    if (target == Target::Player &&
+        std::none_of(m.players.begin(), m.players.end(), [&](const Player& p) { return p.actor == target_actor; }))
+        return Status::fail("no such player in the room");
     m.fbb.Clear();
     m.fbb.ForceDefaults(true);  // the shard stamps the sender in place
     auto enc = rules::encode_args(m.fbb, args);
     auto name = m.fbb.CreateString(method);
     auto b = finish(m.fbb, w::Body::Call,
-                    w::CreateCall(m.fbb, v, name, std::uint8_t(target), target == Target::Player ? target_actor : 0, enc, 0));
+                    w::CreateCall(m.fbb, v, name, std::uint8_t(target), target == Target::Player ? target_actor : 0, enc, 0,
+                                  echo));
     m.fbb.ForceDefaults(false);
     if (b.size() > 4096) return Status::fail("call too long");
-    if (target == Target::All || target == Target::AllBuffered) {
+    // A call to all reaches its sender at once, unless it waits for the shard's word.
+    if (!echo && (target == Target::All || target == Target::AllBuffered)) {
         Event ev;
         ev.kind = EventKind::CallReceived;
         ev.view = v;

@@ -79,6 +79,9 @@ public:
     // Calls `method` on a view. `target_actor` names the player for Target::Player.
     core::Status call(ViewId view, const std::string& method, Target target,
                       std::vector<Arg> args = {}, int target_actor = 0);
+    // A call to all (All or AllBuffered) that this device hears only as the shard answers it:
+    // a CallReceived from itself once accepted, or a Refused naming the method.
+    core::Status call_confirmed(ViewId view, const std::string& method, Target target, std::vector<Arg> args = {});
 
     // The writer runs inside poll() at the send rate for each owned object that has one.
     void set_stream_writer(ViewId view, StreamWriteFn writer);

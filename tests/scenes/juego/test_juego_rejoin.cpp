@@ -289,6 +289,65 @@ TEST_F(Rejoin, AClaimWhoseMasterIsCutOffIsJudgedByTheNextMaster) {
     EXPECT_EQ(a.d->ended(), 0) << "the cut-off master heard the claim never, and judged nothing";
 }
 
+// Ana, the master, goes silent: the shard names Bob master while her device still believes
+// itself the judge, and she reaches the chest then. Her verdict is refused by the room, her
+// device shows no end and plays on, and the end both devices show is the room's: her claim
+// judged by Bob while she stays at the chest, or Bob's own goal once she walked off.
+TEST_F(Rejoin, AVerdictFromAMasterWhoLostTheRoleIsRefusedAndHisDevicePlaysOn) {
+    for (bool stays : {true, false}) {
+        SCOPED_TRACE(stays ? "stays at the chest" : "walks off the chest");
+        Relay relay(shard_.address());
+        core::Config::current().set("rooms_url", relay.address());
+        Device& a = device("Ana");
+        ASSERT_TRUE(plays(a, 1));
+        core::Config::current().set("rooms_url", shard_.address());
+        Device& b = device("Bob", 12);
+        ASSERT_TRUE(plays(b, 1, a.d->habitacion));
+        ASSERT_TRUE(run_until([&] { return a.d->jugadores.size() == 2 && b.find("Jugador1") && a.find("Jugador2"); }));
+        ASSERT_TRUE(a.d->sesion->es_master());
+
+        relay.cut(true);
+        ASSERT_TRUE(run_until([&] { return b.d->sesion->es_master(); }, 10)) << "the shard let the silent master go";
+        ASSERT_TRUE(a.d->sesion->es_master()) << "the case needs Ana's device unaware of it";
+        const glm::vec3 chest = a.d->trofeo->transform().position();
+        core::Object* ana = a.find("Player");
+        ana->transform().set_position(chest + glm::vec3(1.0f, 1.0f, 0));
+        a.d->EndPartida();
+        EXPECT_EQ(a.d->sw, 0) << "no end shown before the room accepted the verdict";
+        if (!stays) ana->transform().set_position(chest + glm::vec3(12, 1.0f, 0));
+        relay.cut(false);
+        const glm::vec3 held = ana->transform().position();
+        ASSERT_TRUE(run_until([&] {
+            ana->transform().set_position(held);
+            return a.d->refused_verdicts() >= 1;
+        }, 10)) << "the room refused the stale master's verdict";
+        EXPECT_EQ(a.d->sw, 0) << "her device plays on";
+        EXPECT_EQ(a.d->ended(), 0);
+        EXPECT_TRUE(a.d->xnombre.empty());
+        EXPECT_EQ(b.d->ended(), 0);
+
+        if (!stays) {
+            run_for(1.0);
+            EXPECT_EQ(a.d->ended(), 0) << "walked off, her goal is not asked again";
+            b.find("Player")->transform().set_position(b.d->trofeo->transform().position() + glm::vec3(1.0f, 1.0f, 0));
+            b.d->EndPartida();
+        }
+        ASSERT_TRUE(run_until([&] {
+            if (stays) ana->transform().set_position(held);
+            return a.d->ended() >= 1 && b.d->ended() >= 1;
+        }, 15)) << "the room's verdict ends it on both devices";
+        const std::string winner = stays ? "Ana001" : "Bob012";
+        EXPECT_EQ(a.d->xnombre, winner);
+        EXPECT_EQ(b.d->xnombre, winner);
+        EXPECT_EQ(a.d->sw, stays ? 2 : 1);
+        EXPECT_EQ(b.d->sw, stays ? 1 : 2);
+        run_for(0.5);
+        EXPECT_EQ(a.d->ended(), 1);
+        EXPECT_EQ(b.d->ended(), 1);
+        devices_.clear();
+    }
+}
+
 TEST_F(Rejoin, AWatchedTeammateWhoseLinkDropsLeavesTheViewAndIsWatchedAgainWhenBack) {
     two_playing_through_relay();
     if (HasFatalFailure()) return;

@@ -1,7 +1,8 @@
 // A player whose soldier died watches a teammate, on several devices against a real shard: the
 // Watch button only while someone still plays, the view following and cycling the living (and
 // where they look), the fall-back when they go, the end screen when the match ends, the stored
-// result untouched, and the fallen soldier's copy lying on the others' screens, then gone.
+// result untouched, and the fallen soldier's copy lying on the others' screens, out of the
+// spiders' and the side check's look-ups whatever its name, then gone.
 #include "juego_fixture.h"
 
 #include <algorithm>
@@ -285,6 +286,39 @@ TEST_F(Watch, AFallenPlayersSoldierLiesOnEveryOtherDeviceOutOfTheSpidersWayThenG
     EXPECT_TRUE(a.d->vivos().empty());
     run_for(0.1);
     EXPECT_NE(spider->jugador_seguir.get(), bob_obj.get()) << "the chase ends with the fall";
+    // Under a standing soldier's name again, the body stays out of the spiders' choice and of
+    // the master's side check: they read its mark, not its name.
+    const std::string fallen_name = bob_obj->name();
+    bob_obj->set_name(fallen_name.substr(0, fallen_name.find(' ')));
+    ASSERT_TRUE(findable_as_soldier(a, bob_obj.get())) << "the case needs the body under a soldier's name";
+    // Two frames hold at least one fixed step, where the spider checks its chase.
+    auto two_frames = [&] {
+        for (int f = 0; f < 2; ++f)
+            for (auto& dv : devices_) dv->world->tick(kFrame);
+    };
+    spider->jugador_seguir = bob_obj;
+    two_frames();
+    EXPECT_NE(spider->jugador_seguir.get(), bob_obj.get()) << "a chase of the renamed body ends at once";
+    for (int k = 0; k < 20; ++k) {
+        spider->tmp_objetivo = spider->t_cambiar + 1;
+        two_frames();  // a few frames each: the body still lies there
+        ASSERT_NE(spider->jugador_seguir.get(), bob_obj.get()) << "renamed, step " << k;
+    }
+    {
+        // The body indoors and Ana outdoors: a soldier in play indoors would send half the
+        // spiders in.
+        auto reader = a.d->area_reader;
+        auto mover = a.d->spider_mover;
+        std::vector<int> wants;
+        a.d->area_reader = [&](const core::Object& o) { return &o == bob_obj.get() ? 2 : 1; };
+        a.d->spider_mover = [&](core::Object&, int want) { wants.push_back(want); };
+        a.d->fuera_dentro();
+        a.d->area_reader = reader;
+        a.d->spider_mover = mover;
+        ASSERT_FALSE(wants.empty());
+        EXPECT_EQ(std::count(wants.begin(), wants.end(), 2), 0) << "the side check counted the body";
+    }
+    bob_obj->set_name(fallen_name);
     // Forced to choose again each step, the spider never takes the body.
     for (int k = 0; k < 30; ++k) {
         spider->tmp_objetivo = spider->t_cambiar + 1;

@@ -456,6 +456,54 @@ TEST(RoomAuthority, AGoalIsAClaimToTheMasterAndOnlyHisVerdictEndsTheRoom) {
     EXPECT_EQ(late.of(EventKind::JoinFailed)[0]->failure, net::JoinFailure::Ended);
 }
 
+// A verdict sent to be confirmed is heard by its sender only as the shard answers it: a
+// master who handed the role over an instant before is refused, and the call names what was
+// refused; the new master's verdict comes back to him once, as to everyone.
+TEST(RoomAuthority, AConfirmedVerdictReachesItsSenderOnceAcceptedAndARefusedOneAsARefusal) {
+    Shard shard;
+    Peer a("Ana007"), b("Bob002"), c("Cid003");
+    for (Peer* p : {&a, &b, &c}) connect(*p, shard.address());
+    for (Peer* p : {&a, &b, &c}) enter(*p, "Zone2_1000");
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return a.client.players().size() == 3 && c.client.players().size() == 3; }));
+    ASSERT_TRUE(a.client.is_master());
+    const int B = b.client.local_actor();
+    const std::string bob = "Bob002";
+
+    // Ana grants Bob the role and he takes it; her device has not heard of it yet.
+    ASSERT_TRUE(a.client.call(3, "RPC_MasterClientGranted", Target::Player, {}, B).is_ok());
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] { return !senders_of(b, "RPC_MasterClientGranted").empty(); }));
+    ASSERT_TRUE(b.client.request_master(B).is_ok());
+    ASSERT_TRUE(settle({&b, &c}, [&] { return c.client.master_actor() == B && b.client.is_master(); }));
+    ASSERT_TRUE(a.client.is_master()) << "the case needs Ana's device a step behind";
+    ASSERT_TRUE(a.client.call_confirmed(kDirector, "RPC_juegoterminado", Target::AllBuffered, {std::string("Ana007"), std::int32_t(2)}).is_ok());
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] {
+        for (auto* e : a.of(EventKind::Refused))
+            if (e->method == "RPC_juegoterminado") return true;
+        return false;
+    })) << "the stale master's verdict is refused by name";
+    settle({&a, &b, &c}, [] { return false; }, 0.2);
+    for (Peer* p : {&a, &b, &c}) EXPECT_TRUE(senders_of(*p, "RPC_juegoterminado").empty()) << p->nickname;
+    EXPECT_EQ(a.client.master_actor(), B);
+
+    // Bob's verdict, the room's one: heard once by each, its sender too, only from the shard.
+    ASSERT_TRUE(b.client.call_confirmed(kDirector, "RPC_juegoterminado", Target::AllBuffered, {bob, std::int32_t(2)}).is_ok());
+    EXPECT_TRUE(senders_of(b, "RPC_juegoterminado").empty()) << "nothing handed back before the shard's word";
+    ASSERT_TRUE(settle({&a, &b, &c}, [&] {
+        return !senders_of(a, "RPC_juegoterminado").empty() && !senders_of(b, "RPC_juegoterminado").empty() &&
+               !senders_of(c, "RPC_juegoterminado").empty();
+    }));
+    settle({&a, &b, &c}, [] { return false; }, 0.3);
+    for (Peer* p : {&a, &b, &c}) {
+        EXPECT_EQ(senders_of(*p, "RPC_juegoterminado"), std::vector<int>{B}) << p->nickname;
+        for (auto* e : p->of(EventKind::CallReceived))
+            if (e->method == "RPC_juegoterminado") {
+                EXPECT_EQ(std::get<std::string>(e->args.at(0)), bob);
+            }
+    }
+    EXPECT_FALSE(a.client.call_confirmed(kDirector, "RPC_meta", Target::MasterClient, {std::string("Ana007")}).is_ok())
+        << "only a call to all is confirmed";
+}
+
 TEST(RoomAuthority, ANicknameIsOneSeatOfTheRoom) {
     Shard shard;
     Peer a("Ana007"), twin("Ana007"), other("Bob002");

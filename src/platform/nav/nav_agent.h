@@ -62,6 +62,8 @@ private:
     bool has_destination_ = false;
     float pushed_[6] = {};  // speed, acceleration, radius, height, avoidance, separation last given to the crowd
     unsigned char avoid_pattern_ = 0;  // the crowd's avoidance pattern in use (0 full, 1 busy, 2 crowded)
+    float reach_ = 0;                  // agent radii the crowd looks for neighbours within
+    bool steer_round_ = true;          // the crowd samples avoidance velocities for it
     glm::vec3 destination_{0.0f};
 };
 

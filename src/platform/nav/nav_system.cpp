@@ -1,6 +1,7 @@
 #include "platform/nav/nav_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/log.h"
 #include "platform/core/object.h"
@@ -14,16 +15,16 @@ namespace {
 
 constexpr const char* where = "nav";
 
-dtCrowdAgentParams params_of(const NavAgent& a, float max_radius, unsigned char avoid_pattern) {
+dtCrowdAgentParams params_of(const NavAgent& a, float max_radius, unsigned char avoid_pattern, float reach, bool steer_round) {
     dtCrowdAgentParams p{};
     p.radius = std::clamp(a.radius, 0.05f, max_radius);
     p.height = std::max(a.height, 0.1f);
     p.maxAcceleration = std::max(a.acceleration, 0.0f);
     p.maxSpeed = std::max(a.speed, 0.0f);
-    p.collisionQueryRange = p.radius * 12.0f;
+    p.collisionQueryRange = p.radius * reach;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    if (a.avoid_others) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    if (a.avoid_others && steer_round) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
     if (a.avoid_others && a.separation > 0) p.updateFlags |= DT_CROWD_SEPARATION;
     p.obstacleAvoidanceType = avoid_pattern;
     p.queryFilterType = 0;
@@ -112,6 +113,18 @@ int NavSystem::placed_agents() const {
     return int(std::count_if(registered_.begin(), registered_.end(), [](NavAgent* a) { return a->slot_ >= 0; }));
 }
 
+int NavSystem::packed_agents() const {
+    return int(std::count_if(registered_.begin(), registered_.end(), [&](NavAgent* a) {
+        return a->slot_ >= 0 && a->reach_ < settings_.reach;
+    }));
+}
+
+int NavSystem::unsteered_agents() const {
+    return int(std::count_if(registered_.begin(), registered_.end(), [](NavAgent* a) {
+        return a->slot_ >= 0 && a->avoid_others && !a->steer_round_;
+    }));
+}
+
 bool NavSystem::attach(NavAgent& a) { return place(a, true); }
 
 bool NavSystem::place(NavAgent& a, bool warn_off_mesh) {
@@ -126,7 +139,9 @@ bool NavSystem::place(NavAgent& a, bool warn_off_mesh) {
         return false;
     }
     a.avoid_pattern_ = 0;
-    dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius, 0);
+    a.reach_ = settings_.reach;
+    a.steer_round_ = true;
+    dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius, 0, settings_.reach, true);
     int idx = crowd_->crowd->addAgent(&on.x, &p);
     if (idx < 0) {
         core::log_warning(where, a.object().name() + ": crowd is full");
@@ -148,10 +163,36 @@ void NavSystem::sync_params(NavAgent& a) {
     const float now[6] = {a.speed, a.acceleration, a.radius, a.height, a.avoid_others ? 1.0f : 0.0f, a.separation};
     const dtCrowdAgent* ca = crowd_->crowd->getAgent(a.slot_);
     const int seen = ca ? ca->nneis : 0;
-    const unsigned char pattern = seen >= settings_.crowded_neighbours ? 2 : seen >= settings_.busy_neighbours ? 1 : 0;
-    if (pattern == a.avoid_pattern_ && std::equal(std::begin(now), std::end(now), std::begin(a.pushed_))) return;
+    // Packed is told by the others within the short reach, which last frame's nearest few show
+    // whichever reach was in use, so an agent does not flip between the two.
+    const float radius = std::clamp(a.radius, 0.05f, settings_.max_agent_radius);
+    const float packed_reach = std::min(settings_.packed_reach, settings_.reach);
+    int close = 0;
+    for (int i = 0; i < seen; ++i) close += ca->neis[i].dist < radius * radius * packed_reach * packed_reach;
+    // Only a slowed agent: one walking freely may meet others coming on fast, further off.
+    const float speed = ca ? std::sqrt(ca->vel[0] * ca->vel[0] + ca->vel[2] * ca->vel[2]) : 0.0f;
+    const bool packed = close >= settings_.packed_neighbours && speed < settings_.packed_speed * a.speed;
+    const unsigned char pattern = packed || seen >= settings_.crowded_neighbours ? 2
+                                  : seen >= settings_.busy_neighbours          ? 1
+                                                                               : 0;
+    const float reach = packed ? packed_reach : settings_.reach;
+    // Sampling velocities only pays for a neighbour it may walk into: one it closes on, or one
+    // already at its side. An agent alone keeps sampling for the walls, as it always has.
+    bool steer_round = seen == 0 || !settings_.skip_avoidance_behind;
+    for (int i = 0; i < seen && !steer_round; ++i) {
+        const dtCrowdAgent* n = crowd_->crowd->getAgent(ca->neis[i].idx);
+        const float dx = n->npos[0] - ca->npos[0], dz = n->npos[2] - ca->npos[2];
+        const float closing = dx * (ca->dvel[0] - n->vel[0]) + dz * (ca->dvel[2] - n->vel[2]);
+        const float beside = (radius + n->params.radius) * settings_.beside;
+        steer_round = closing > 0 || ca->neis[i].dist < beside * beside;
+    }
+    if (pattern == a.avoid_pattern_ && reach == a.reach_ && steer_round == a.steer_round_ &&
+        std::equal(std::begin(now), std::end(now), std::begin(a.pushed_)))
+        return;
     a.avoid_pattern_ = pattern;
-    dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius, pattern);
+    a.reach_ = reach;
+    a.steer_round_ = steer_round;
+    dtCrowdAgentParams p = params_of(a, settings_.max_agent_radius, pattern, reach, steer_round);
     crowd_->crowd->updateAgentParameters(a.slot_, &p);
     std::copy(std::begin(now), std::end(now), std::begin(a.pushed_));
 }

@@ -24,6 +24,19 @@ struct NavCrowdSettings {
     // (count; above 6, the most the crowd keeps: never).
     int busy_neighbours = 3;
     int crowded_neighbours = 5;
+    // Agent radii within which an agent looks for neighbours and walls to steer round.
+    float reach = 12.0f;
+    // In a pack, an agent with this many others within packed_reach radii looks no further
+    // than that and samples the crowded pattern: the near ones are what it can bump into, and
+    // every one further off costs its query, avoidance and collision work (count; radii).
+    int packed_neighbours = 2;
+    float packed_reach = 6.0f;
+    // Fraction of its top speed under which an agent may count as packed.
+    float packed_speed = 0.5f;
+    // An agent whose neighbours all fall behind (none it closes on, none nearer than beside
+    // times the two radii) walks its wanted velocity without sampling others (flag; factor).
+    bool skip_avoidance_behind = true;
+    float beside = 1.5f;
 };
 
 class NavSystem : public core::System {
@@ -37,6 +50,10 @@ public:
     const NavCrowdSettings& settings() const { return settings_; }
     // Agents currently placed on the mesh.
     int placed_agents() const;
+    // Placed agents that last frame looked only the packed reach; those that walked their
+    // wanted velocity without sampling avoidance.
+    int packed_agents() const;
+    int unsteered_agents() const;
     // Opens or shuts the gates of the mesh whose boxes meet min..max (world metres). A shut gate
     // is no way through for agents; paths of NavMesh::find_path ignore it. Kept across mesh
     // changes, applied to each new mesh.

@@ -291,6 +291,73 @@ INSTANTIATE_TEST_SUITE_P(Sampling, NavPackMeetingTest,
                                                         NavCrowdSettings{}.crowded_neighbours}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two crowds swapping rooms through one doorway jam in it: slowed agents amid the jam look
+// only the packed reach, and agents with everyone behind them walk without sampling. Both
+// must still let every agent through, as the crowd does with neither.
+struct Doorway {
+    const char* name;
+    bool lean;  // the default settings; off: full reach and sampling for all, as before
+};
+
+class NavDoorwayJamTest : public ::testing::TestWithParam<Doorway> {};
+
+TEST_P(NavDoorwayJamTest, TwoCrowdsSwappingRoomsThroughOneDoorAllArrive) {
+    NavGeometry g;
+    g.add_box({-10, -0.2f, -6}, {10, 0, 6});
+    g.add_box({-0.1f, 0, -6}, {0.1f, 2.6f, -0.8f});  // the wall, a 1.6 m doorway in its middle
+    g.add_box({-0.1f, 0, 0.8f}, {0.1f, 2.6f, 6});
+    auto mesh = NavMesh::build(g);
+    ASSERT_TRUE(mesh) << mesh.why();
+    NavCrowdSettings settings;
+    if (!GetParam().lean) {
+        settings.packed_neighbours = 7;
+        settings.skip_avoidance_behind = false;
+    }
+    core::World world;
+    NavSystem* nav = world.add_system<NavSystem>(settings);
+    nav->set_mesh(mesh.value());
+    std::vector<NavAgent*> agents;
+    std::vector<glm::vec3> goals;
+    for (float side : {-1.0f, 1.0f})
+        for (float x : {3.0f, 4.5f})
+            for (float z : {-2.0f, -0.7f, 0.7f, 2.0f}) {
+                core::Object* o = world.create("Spider1");
+                o->transform().set_position({side * x, 0, z});
+                agents.push_back(o->add<NavAgent>());
+                goals.push_back({-side * x, 0, z});
+            }
+    world.tick(frame);
+    for (size_t i = 0; i < agents.size(); ++i) ASSERT_TRUE(agents[i]->set_destination(goals[i]));
+    float closest = 1e9f;
+    int most_packed = 0, most_unsteered = 0;
+    size_t arrived = 0;
+    for (int t = 0; t < 60 * 60 && arrived < agents.size(); ++t) {
+        world.tick(frame);
+        most_packed = std::max(most_packed, nav->packed_agents());
+        most_unsteered = std::max(most_unsteered, nav->unsteered_agents());
+        arrived = 0;
+        for (size_t i = 0; i < agents.size(); ++i) {
+            arrived += glm::distance(agents[i]->transform().position(), goals[i]) < 1.0f;
+            for (size_t j = i + 1; j < agents.size(); ++j)
+                closest = std::min(closest, glm::distance(agents[i]->transform().position(),
+                                                          agents[j]->transform().position()));
+        }
+    }
+    EXPECT_EQ(arrived, agents.size()) << "a minute was not enough to get through";
+    // The collision push keeps agents from passing through one another in the jam.
+    EXPECT_GT(closest, 1.5f * agents[0]->radius);
+    if (GetParam().lean) {
+        EXPECT_GT(most_packed, 0) << "nobody in the jam looked only the packed reach";
+        EXPECT_GT(most_unsteered, 0) << "nobody walked without sampling";
+    } else {
+        EXPECT_EQ(most_packed + most_unsteered, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, NavDoorwayJamTest,
+                         ::testing::Values(Doorway{"Lean", true}, Doorway{"FullForAll", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NavAgentWaiting, AnAgentParkedOffTheMeshWaitsQuietlyAndWarnsOnlyWhenEnabledThere) {
     std::vector<std::string> warnings;
     auto old_sink = core::set_log_sink([&](core::LogLevel level, std::string_view, std::string_view m) {

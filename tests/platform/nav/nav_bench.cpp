@@ -156,8 +156,11 @@ void run_crowd(benchmark::State& state, const CrowdScene& scene, nav::NavCrowdSe
     };
     for (size_t i = 0; i < agents.size(); ++i) agents[i]->set_destination(pick(i));
     size_t arrivals = 0;
+    double packed = 0, unsteered = 0;
     for (auto _ : state) {
         sys->step(1.0f / 60.0f);
+        packed += sys->packed_agents();
+        unsteered += sys->unsteered_agents();
         for (size_t i = 0; i < agents.size(); ++i)
             if (!agents[i]->path_pending() && agents[i]->remaining_distance() < 0.5f) {
                 agents[i]->set_destination(pick(i));
@@ -168,6 +171,10 @@ void run_crowd(benchmark::State& state, const CrowdScene& scene, nav::NavCrowdSe
     for (auto* a : agents) at.push_back(a->transform().position());
     count_costs(state, at, arrivals);
     state.counters["placed"] = double(sys->placed_agents());
+    // Shares of agent-ticks spent looking only the packed reach and walking without sampling.
+    const double ticks = double(state.iterations()) * double(agents.size());
+    state.counters["packed"] = ticks > 0 ? packed / ticks : 0.0;
+    state.counters["unsteered"] = ticks > 0 ? unsteered / ticks : 0.0;
 }
 
 // The same walks on the bench's own lean crowd loop, agents as NavAgent's defaults.
@@ -207,10 +214,30 @@ BENCHMARK(BM_CrowdUpdate)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecon
 // neighbours it has, as the crowd did before: the saving of fewer samples in a pack.
 void BM_CrowdUpdateFullPattern(benchmark::State& state) {
     nav::NavCrowdSettings full;
-    full.busy_neighbours = full.crowded_neighbours = 7;
+    full.busy_neighbours = full.crowded_neighbours = full.packed_neighbours = 7;
+    full.skip_avoidance_behind = false;
     run_crowd(state, packed_scene(int(state.range(0))), full);
 }
 BENCHMARK(BM_CrowdUpdateFullPattern)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+// The packed series with every agent looking the full reach however close its neighbours
+// stand, as the crowd did before: the saving of a short reach in a pack.
+void BM_CrowdUpdateFullReach(benchmark::State& state) {
+    nav::NavCrowdSettings far;
+    far.packed_neighbours = 7;
+    far.skip_avoidance_behind = false;
+    run_crowd(state, packed_scene(int(state.range(0))), far);
+}
+BENCHMARK(BM_CrowdUpdateFullReach)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+// The packed series with every agent sampling avoidance whether or not anyone is ahead, as
+// the crowd did before: the saving of leaving out neighbours that fall behind.
+void BM_CrowdUpdateAvoidAll(benchmark::State& state) {
+    nav::NavCrowdSettings all;
+    all.skip_avoidance_behind = false;
+    run_crowd(state, packed_scene(int(state.range(0))), all);
+}
+BENCHMARK(BM_CrowdUpdateAvoidAll)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 void BM_CrowdUpdateSpread(benchmark::State& state) { run_crowd(state, spread_scene(int(state.range(0)))); }
 BENCHMARK(BM_CrowdUpdateSpread)->Arg(6)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond);

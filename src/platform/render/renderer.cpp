@@ -57,7 +57,9 @@ void Renderer::draw(core::World& world) {
     const auto start = clock::now();
     double ui = 0;
     SmoothMotion::prepare_drawing(world, world.time().step_fraction());
-    backend_->draw(world, stats_, [&](int w, int h) {
+    const bool covered = covers_ && covers_(backend_->width(), backend_->height());
+    stats_.covered_frames += covered ? 1 : 0;
+    backend_->draw(world, stats_, covered, [&](int w, int h) {
         const auto t = clock::now();
         // Copied: an overlay may remove itself.
         auto list = overlays_;

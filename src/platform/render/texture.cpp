@@ -64,6 +64,18 @@ const std::vector<uint8_t>& Texture::pixels() const {
     return pixels_;
 }
 
+bool Texture::opaque() const {
+    if (target_) return false;
+    if (opaque_version_ != version_) {
+        const std::vector<uint8_t>& px = pixels();
+        bool all = true;
+        for (size_t i = 3; i < px.size() && all; i += 4) all = px[i] == 255;
+        opaque_ = all;
+        opaque_version_ = version_;
+    }
+    return opaque_;
+}
+
 std::shared_ptr<Texture> Texture::render_target(int w, int h) {
     auto t = std::shared_ptr<Texture>(new Texture());
     t->w_ = std::max(1, w);

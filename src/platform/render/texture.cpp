@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include <stb_image.h>
@@ -11,6 +12,7 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/render/gpu_hooks.h"
+#include "platform/render/picture_cache.h"
 
 namespace aranea::render {
 
@@ -41,13 +43,19 @@ void Texture::settle() const {
     if (settled_.load(std::memory_order_relaxed)) return;
     auto& self = const_cast<Texture&>(*this);
     std::vector<uint8_t> px;
-    {
+    // The menu's backdrop alone took a tenth of the first frame to decode.
+    std::optional<PictureCache> cache;
+    if (PictureCache::worth_keeping(w_, h_)) cache.emplace();
+    if (cache)
+        if (auto kept = cache->find(decode_->bytes, w_, h_)) px = std::move(*kept);
+    if (px.empty()) {
         const std::string& data = decode_->bytes;
         int dw = 0, dh = 0, dn = 0;
         stbi_uc* d = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(data.data()), int(data.size()), &dw, &dh,
                                            &dn, 4);
         if (d && dw == w_ && dh == h_) px.assign(d, d + size_t(dw) * size_t(dh) * 4);
         if (d) stbi_image_free(d);
+        if (cache && !px.empty()) cache->store(data, w_, h_, px);
     }
     std::string().swap(decode_->bytes);
     if (px.size() != size_t(w_) * size_t(h_) * 4) {

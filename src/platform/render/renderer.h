@@ -62,8 +62,11 @@ public:
     void remove_overlay(int id);
     // Asked before each frame's cameras with the surface size: true when the overlays will
     // paint every pixel of it opaquely, so the cameras drawing to the screen are left out
-    // (nothing of them would show). Cameras drawing into textures still draw.
-    void set_cover_query(std::function<bool(int w, int h)> covers) { covers_ = std::move(covers); }
+    // (nothing of them would show). Cameras drawing into textures still draw. The owner's
+    // query replaces the owner's last one; the newest owner's is asked.
+    void set_cover_query(const void* owner, std::function<bool(int w, int h)> covers);
+    // Forgets the owner's query (the one before it is asked again).
+    void clear_cover_query(const void* owner);
     // Whether render() presents the frame to the window (tests read frames back instead).
     void set_present(bool on) { present_ = on; }
     // Whether render() draws at all: a loop running several steps before one present draws
@@ -82,7 +85,7 @@ private:
     struct Overlay { int id, key; std::function<void(core::World&, int, int)> draw; };
     std::unique_ptr<RenderBackend> backend_;
     std::vector<Overlay> overlays_;
-    std::function<bool(int, int)> covers_;
+    std::vector<std::pair<const void*, std::function<bool(int, int)>>> covers_;
     RenderStats stats_;
     int next_overlay_ = 1;
     bool present_ = true;

@@ -168,7 +168,7 @@ struct UiSystem::Backend::Impl {
     ImGuiContext* ctx = nullptr;
     ImFont* fonts[4] = {nullptr, nullptr, nullptr, nullptr};   // regular small, large; bold small, large
     ImVector<ImWchar> ranges;
-    std::unique_ptr<TextShaper> shaper;
+    std::shared_ptr<TextShaper> shaper;
     GuiDraw gl;
 };
 
@@ -223,7 +223,14 @@ std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
 
-    d.shaper = std::make_unique<TextShaper>();
+    // UIs drawing into one window at once (the start frame's and the game's) share one shaper:
+    // opening the fonts and uploading their atlas again was most of the start frame.
+    static std::weak_ptr<TextShaper> shared;
+    d.shaper = shared.lock();
+    if (!d.shaper) {
+        d.shaper = std::make_shared<TextShaper>();
+        shared = d.shaper;
+    }
     if (d.shaper->ready()) {
         // Every text goes through the shaper's own atlas; the library's atlas then serves only
         // its white pixel and line ends, which its small built-in font carries as well. Four

@@ -65,7 +65,7 @@ UiSystem::UiSystem(core::World& world, render::Renderer* renderer) : world_(worl
         backend_ = Backend::create();
         if (backend_) {
             overlay_id_ = renderer_->add_overlay(100, [this](core::World&, int w, int h) { backend_->draw(*this, w, h); });
-            renderer_->set_cover_query([this](int w, int h) { return covers_screen(w, h); });
+            renderer_->set_cover_query(this, [this](int w, int h) { return covers_screen(w, h); });
         }
     }
 }
@@ -74,7 +74,7 @@ UiSystem::~UiSystem() {
     if (window_ && listener_id_) window_->remove_listener(listener_id_);
     if (renderer_ && overlay_id_ && !renderer_alive_.expired()) {
         renderer_->remove_overlay(overlay_id_);
-        renderer_->set_cover_query(nullptr);
+        renderer_->clear_cover_query(this);
     }
 }
 

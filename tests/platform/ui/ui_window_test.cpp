@@ -266,11 +266,11 @@ TEST_F(UiWindow, OnlyAnOpaqueFullScreenPanelLeavesTheSceneUndrawn) {
         const auto skipped = frame();
         EXPECT_EQ(renderer->stats().cameras, c.hides ? 0 : 1);
         // The same frame with the view drawn under the panel.
-        renderer->set_cover_query(nullptr);
+        renderer->set_cover_query(ui, nullptr);
         const auto full = frame();
         EXPECT_EQ(renderer->stats().cameras, 1);
         EXPECT_EQ(skipped.px, full.px);
-        renderer->set_cover_query([this](int w, int h) { return ui->covers_screen(w, h); });
+        renderer->set_cover_query(ui, [this](int w, int h) { return ui->covers_screen(w, h); });
         world->destroy(cover);
         world->tick(0.016f);
     }

@@ -13,7 +13,7 @@ namespace aranea::render {
 class PictureCache {
 public:
     // Smaller pictures decode about as fast as their pixels read back; they are not kept.
-    static constexpr int64_t min_pixels = 131072;
+    static constexpr int64_t min_pixels = 65536;  // 256 x 256
     // Entries in dir; empty: the data directory's "picturecache" when a program chose one,
     // else no cache at all (find misses, store does nothing).
     explicit PictureCache(std::string dir = {});

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "frame/loading.h"
+#include "frontend/start_frame.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/config.h"
 #include "platform/core/device.h"
@@ -90,6 +92,10 @@ core::Status PlatformSetup::start(core::World& world, const Options& options) {
             w->handle_event(e);
             ui->handle_platform_event(e);
         });
+        // The player sees the game before the scene is built: Local's zone took as long to
+        // build and draw as the window took to open.
+        const char* caption = frame::Loading::caption_for(options.scene);
+        frontend::StartFrame::show(*m.renderer, caption ? caption : "");
     }
     return core::Status::ok();
 }

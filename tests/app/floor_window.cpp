@@ -4,6 +4,10 @@
 // usage: floor_window DATA_DIR (its shadercache is filled on the first run)
 #include <SDL2/SDL.h>
 #include <GL/glew.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 
@@ -31,6 +35,18 @@ void main() { frag = v_color * texture(u_tex, v_uv); }
 )";
 
 }  // namespace
+
+// The wall clock after the first swap, for scripts/bench_first_frame (as the game writes it).
+static void mark_first_present() {
+    const char* path = std::getenv("ARANEA_FIRST_FRAME_MARK");
+    if (!path || !*path) return;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    if (std::FILE* f = std::fopen(path, "w")) {
+        std::fprintf(f, "%lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+        std::fclose(f);
+    }
+}
 
 int main(int argc, char** argv) {
     if (argc > 1) aranea::core::DataDir::set(argv[1]);
@@ -85,6 +101,7 @@ int main(int argc, char** argv) {
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
     SDL_GL_SwapWindow(w);
+    mark_first_present();
     for (GLuint p : programs) glDeleteProgram(p);
     glDeleteTextures(1, &tex);
     glDeleteBuffers(1, &vbo);

@@ -134,13 +134,7 @@ GpuTexture& upload_texture(const Texture& t) {
     } else {
         // Texture rows are stored top row first; GL's first row is v = 0, so uv (0,0) is the
         // top-left of the picture, as the UI and the meshes' uvs expect.
-        const std::vector<uint8_t>& px = t.pixels();
-        g.translucent = false;
-        for (size_t i = 3; i < px.size(); i += 4)
-            if (px[i] < 255) {
-                g.translucent = true;
-                break;
-            }
+        g.translucent = !t.opaque();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      t.pixels().data());
@@ -239,7 +233,8 @@ public:
 
     bool drawn() const override { return drawn_; }
 
-    void draw(core::World& world, RenderStats& stats, const std::function<void(int, int)>& overlays) override {
+    void draw(core::World& world, RenderStats& stats, bool screen_covered,
+              const std::function<void(int, int)>& overlays) override {
         window_.make_current();
         release_freed();
         ensure_frame(window_.width(), window_.height());
@@ -252,7 +247,7 @@ public:
 
         std::vector<Camera*> cams;
         for (Camera* c : world.find_components<Camera>())
-            if (c->enabled()) cams.push_back(c);
+            if (c->enabled() && (c->target || !screen_covered)) cams.push_back(c);
         // Cameras drawing into textures go first, so screen cameras can show their pictures.
         std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) {
             if (bool(a->target) != bool(b->target)) return bool(a->target);
@@ -263,7 +258,8 @@ public:
         glViewport(0, 0, fw_, fh_);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (screen_ != fbo_) {
+        const bool scene_pass = screen_ != fbo_ && !screen_covered;
+        if (scene_pass) {
             glBindFramebuffer(GL_FRAMEBUFFER, screen_);
             glViewport(0, 0, sw_, sh_);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -272,7 +268,7 @@ public:
         Scene scene = collect(world);
         for (Camera* c : cams) draw_camera(*c, scene);
 
-        if (screen_ != fbo_) {
+        if (scene_pass) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
             glBlitFramebuffer(0, 0, sw_, sh_, 0, 0, fw_, fh_, GL_COLOR_BUFFER_BIT, GL_LINEAR);

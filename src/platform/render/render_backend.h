@@ -17,8 +17,10 @@ public:
     virtual ~RenderBackend() = default;
     virtual int width() const = 0;
     virtual int height() const = 0;
-    // Draws the cameras, then calls overlays with the frame buffer bound.
-    virtual void draw(core::World& world, RenderStats& stats, const std::function<void(int, int)>& overlays) = 0;
+    // Draws the cameras (only those drawing into textures when screen_covered), then calls
+    // overlays with the frame buffer bound.
+    virtual void draw(core::World& world, RenderStats& stats, bool screen_covered,
+                      const std::function<void(int, int)>& overlays) = 0;
     virtual bool drawn() const = 0;
     virtual core::Status save_png(const std::string& path) = 0;
     virtual void read_pixels(int x, int y, int w, int h, std::vector<uint8_t>& rgba) = 0;

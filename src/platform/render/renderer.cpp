@@ -57,7 +57,9 @@ void Renderer::draw(core::World& world) {
     const auto start = clock::now();
     double ui = 0;
     SmoothMotion::prepare_drawing(world, world.time().step_fraction());
-    backend_->draw(world, stats_, [&](int w, int h) {
+    const bool covered = !covers_.empty() && covers_.back().second(backend_->width(), backend_->height());
+    stats_.covered_frames += covered ? 1 : 0;
+    backend_->draw(world, stats_, covered, [&](int w, int h) {
         const auto t = clock::now();
         // Copied: an overlay may remove itself.
         auto list = overlays_;
@@ -94,6 +96,15 @@ int Renderer::add_overlay(int sort_key, std::function<void(core::World&, int, in
     overlays_.push_back({id, sort_key, std::move(draw)});
     std::stable_sort(overlays_.begin(), overlays_.end(), [](const Overlay& a, const Overlay& b) { return a.key < b.key; });
     return id;
+}
+
+void Renderer::set_cover_query(const void* owner, std::function<bool(int, int)> covers) {
+    clear_cover_query(owner);
+    if (covers) covers_.emplace_back(owner, std::move(covers));
+}
+
+void Renderer::clear_cover_query(const void* owner) {
+    std::erase_if(covers_, [owner](const auto& c) { return c.first == owner; });
 }
 
 void Renderer::remove_overlay(int id) {

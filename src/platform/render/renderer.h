@@ -23,6 +23,7 @@ struct RenderStats {
     int scene_width = 0;          // last frame: pixels of the 3D pass of the screen's cameras
     int scene_height = 0;         //   (below the window's on low quality)
     int shadow_casters = 0;       // last frame: renderers drawn into the shadow map
+    uint64_t covered_frames = 0;  // frames whose screen cameras an opaque overlay hid
     // Totals since the start, for the end-of-run report.
     uint64_t draw_calls_total = 0;
     uint64_t triangles_total = 0;
@@ -59,6 +60,13 @@ public:
     // Each gets the surface size. Returns an id for remove_overlay.
     int add_overlay(int sort_key, std::function<void(core::World&, int w, int h)> draw);
     void remove_overlay(int id);
+    // Asked before each frame's cameras with the surface size: true when the overlays will
+    // paint every pixel of it opaquely, so the cameras drawing to the screen are left out
+    // (nothing of them would show). Cameras drawing into textures still draw. The owner's
+    // query replaces the owner's last one; the newest owner's is asked.
+    void set_cover_query(const void* owner, std::function<bool(int w, int h)> covers);
+    // Forgets the owner's query (the one before it is asked again).
+    void clear_cover_query(const void* owner);
     // Whether render() presents the frame to the window (tests read frames back instead).
     void set_present(bool on) { present_ = on; }
     // Whether render() draws at all: a loop running several steps before one present draws
@@ -77,6 +85,7 @@ private:
     struct Overlay { int id, key; std::function<void(core::World&, int, int)> draw; };
     std::unique_ptr<RenderBackend> backend_;
     std::vector<Overlay> overlays_;
+    std::vector<std::pair<const void*, std::function<bool(int, int)>>> covers_;
     RenderStats stats_;
     int next_overlay_ = 1;
     bool present_ = true;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include <stb_image.h>
@@ -11,6 +12,7 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/render/gpu_hooks.h"
+#include "platform/render/picture_cache.h"
 
 namespace aranea::render {
 
@@ -41,13 +43,19 @@ void Texture::settle() const {
     if (settled_.load(std::memory_order_relaxed)) return;
     auto& self = const_cast<Texture&>(*this);
     std::vector<uint8_t> px;
-    {
+    // The menu's backdrop alone took a tenth of the first frame to decode.
+    std::optional<PictureCache> cache;
+    if (PictureCache::worth_keeping(w_, h_)) cache.emplace();
+    if (cache)
+        if (auto kept = cache->find(decode_->bytes, w_, h_)) px = std::move(*kept);
+    if (px.empty()) {
         const std::string& data = decode_->bytes;
         int dw = 0, dh = 0, dn = 0;
         stbi_uc* d = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(data.data()), int(data.size()), &dw, &dh,
                                            &dn, 4);
         if (d && dw == w_ && dh == h_) px.assign(d, d + size_t(dw) * size_t(dh) * 4);
         if (d) stbi_image_free(d);
+        if (cache && !px.empty()) cache->store(data, w_, h_, px);
     }
     std::string().swap(decode_->bytes);
     if (px.size() != size_t(w_) * size_t(h_) * 4) {
@@ -62,6 +70,18 @@ void Texture::settle() const {
 const std::vector<uint8_t>& Texture::pixels() const {
     settle();
     return pixels_;
+}
+
+bool Texture::opaque() const {
+    if (target_) return false;
+    if (opaque_version_ != version_) {
+        const std::vector<uint8_t>& px = pixels();
+        bool all = true;
+        for (size_t i = 3; i < px.size() && all; i += 4) all = px[i] == 255;
+        opaque_ = all;
+        opaque_version_ = version_;
+    }
+    return opaque_;
 }
 
 std::shared_ptr<Texture> Texture::render_target(int w, int h) {

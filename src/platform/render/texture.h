@@ -45,6 +45,8 @@ public:
     void set_name(std::string n) { name_ = std::move(n); }
     // Row 0 is the top row of the picture.
     const std::vector<uint8_t>& pixels() const;
+    // True when every pixel's alpha is full (a render target: false); read once a version.
+    bool opaque() const;
     Color pixel(int x, int y) const;
     void set_pixel(int x, int y, Color c);
     // Replaces all pixels (rgba, w*h*4 bytes, top row first); false when the size is wrong.
@@ -68,6 +70,8 @@ private:
     std::vector<uint8_t> pixels_;
     uint64_t id_ = 0;
     uint64_t version_ = 1;
+    mutable uint64_t opaque_version_ = 0;  // the version opaque_ was read for
+    mutable bool opaque_ = false;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

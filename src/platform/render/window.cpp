@@ -1,5 +1,9 @@
 #include "platform/render/window.h"
 
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include <GL/glew.h>
@@ -125,7 +129,28 @@ void Window::set_fullscreen(bool on) {
 
 bool Window::fullscreen() const { return impl_->fullscreen; }
 void Window::set_title(const std::string& t) { SDL_SetWindowTitle(impl_->window, t.c_str()); }
-void Window::present() { SDL_GL_SwapWindow(impl_->window); }
+namespace {
+// scripts/bench_first_frame times a start to its first frame on screen, not to its exit: the
+// wall clock after the first swap goes to the file this names.
+void mark_first_present() {
+    static bool marked = false;
+    if (marked) return;
+    marked = true;
+    const char* path = std::getenv("ARANEA_FIRST_FRAME_MARK");
+    if (!path || !*path) return;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    if (std::FILE* f = std::fopen(path, "w")) {
+        std::fprintf(f, "%lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+        std::fclose(f);
+    }
+}
+}  // namespace
+
+void Window::present() {
+    SDL_GL_SwapWindow(impl_->window);
+    mark_first_present();
+}
 bool Window::close_requested() const { return impl_->close; }
 void Window::make_current() { SDL_GL_MakeCurrent(impl_->window, impl_->context); }
 void* Window::native_handle() const { return impl_->window; }

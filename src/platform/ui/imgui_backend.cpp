@@ -32,10 +32,9 @@ ImU32 to_u32(Color c) {
 class ImPainter final : public Painter {
 public:
     ImPainter(ImDrawList* dl, float h, ImFont* const* fonts, TextShaper* shaper)
-        : dl_(dl), h_(h), fonts_(fonts), shaper_(shaper && shaper->ready() ? shaper : nullptr) {
-        if (shaper_) atlas_ = render::gpu::texture_name(*shaper_->atlas());
-        if (!atlas_) shaper_ = nullptr;
-    }
+        : dl_(dl), h_(h), fonts_(fonts), shaper_(shaper && shaper->ready() ? shaper : nullptr) {}
+    // Whether a text of this frame drew from the shaper's atlas.
+    bool drew_shaped_text() const { return atlas_ != 0; }
 
     void fill_rect(const Rect& r, Color c, float rounding) override {
         if (c.a <= 0) return;
@@ -55,6 +54,12 @@ public:
     }
     void text(std::string_view s, const Rect& box, const TextStyle& st) override {
         if (s.empty() || st.size <= 0.5f || st.color.a <= 0) return;
+        // The atlas (four megabytes and its smaller levels) goes up with the first text drawn:
+        // a frame of pictures alone, as the start frame of the menu, uploads none of it.
+        if (shaper_ && !atlas_) {
+            atlas_ = render::gpu::texture_name(*shaper_->atlas());
+            if (!atlas_) shaper_ = nullptr;
+        }
         if (shaper_) return shaped_text(s, box, st);
         ImFont* f = font(st.size, st.bold);
         float wrap = st.wrap ? std::max(1.0f, box.width) : 0.0f;
@@ -168,7 +173,7 @@ struct UiSystem::Backend::Impl {
     ImGuiContext* ctx = nullptr;
     ImFont* fonts[4] = {nullptr, nullptr, nullptr, nullptr};   // regular small, large; bold small, large
     ImVector<ImWchar> ranges;
-    std::unique_ptr<TextShaper> shaper;
+    std::shared_ptr<TextShaper> shaper;
     GuiDraw gl;
 };
 
@@ -223,7 +228,14 @@ std::unique_ptr<UiSystem::Backend> UiSystem::Backend::create() {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
 
-    d.shaper = std::make_unique<TextShaper>();
+    // UIs drawing into one window at once (the start frame's and the game's) share one shaper:
+    // opening the fonts and uploading their atlas again was most of the start frame.
+    static std::weak_ptr<TextShaper> shared;
+    d.shaper = shared.lock();
+    if (!d.shaper) {
+        d.shaper = std::make_shared<TextShaper>();
+        shared = d.shaper;
+    }
     if (d.shaper->ready()) {
         // Every text goes through the shaper's own atlas; the library's atlas then serves only
         // its white pixel and line ends, which its small built-in font carries as well. Four
@@ -268,7 +280,7 @@ void UiSystem::Backend::draw(UiSystem& ui, int w, int h) {
     if (impl->shaper) {
         // The glyphs met this frame go up before the lists that use them are drawn.
         impl->shaper->end_frame();
-        render::gpu::texture_name(*impl->shaper->atlas());
+        if (painter.drew_shaped_text()) render::gpu::texture_name(*impl->shaper->atlas());
     }
     ImGui::Render();
     impl->gl.render(ImGui::GetDrawData());

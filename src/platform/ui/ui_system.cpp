@@ -12,6 +12,7 @@
 #include "platform/render/window.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/image.h"
 #include "platform/ui/imgui_backend.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/layout_group.h"
@@ -62,14 +63,19 @@ UiSystem::UiSystem(core::World& world, render::Renderer* renderer) : world_(worl
     if (renderer_) renderer_alive_ = renderer_->lifetime();
     if (renderer_ && !renderer_->headless()) {
         backend_ = Backend::create();
-        if (backend_)
+        if (backend_) {
             overlay_id_ = renderer_->add_overlay(100, [this](core::World&, int w, int h) { backend_->draw(*this, w, h); });
+            renderer_->set_cover_query(this, [this](int w, int h) { return covers_screen(w, h); });
+        }
     }
 }
 
 UiSystem::~UiSystem() {
     if (window_ && listener_id_) window_->remove_listener(listener_id_);
-    if (renderer_ && overlay_id_ && !renderer_alive_.expired()) renderer_->remove_overlay(overlay_id_);
+    if (renderer_ && overlay_id_ && !renderer_alive_.expired()) {
+        renderer_->remove_overlay(overlay_id_);
+        renderer_->clear_cover_query(this);
+    }
 }
 
 void UiSystem::attach_window(render::Window& window) {
@@ -289,8 +295,47 @@ void UiSystem::scene_activated(core::World&) {
     nodes_.clear();
 }
 
-void UiSystem::paint(Painter& painter) {
+namespace {
+// Whether img, drawn in r under clip, paints every pixel of screen with full alpha.
+bool hides(const Image& img, Rect r, const Rect& clip, const Rect& screen, float scale) {
+    if (!img.enabled() || img.fill != FillMethod::none) return false;
+    if ((img.color * img.tint).a < 1) return false;
+    if (img.sprite) {
+        const render::Texture* t = img.sprite->texture().get();
+        if (!t || t->is_render_target() || !t->opaque()) return false;
+        if (img.preserve_aspect && img.sprite->rect().height > 0 && r.height > 0) {
+            // The fitted rectangle Image::draw paints.
+            const float want = img.sprite->rect().width / img.sprite->rect().height, have = r.width / r.height;
+            if (have > want) r = Rect{r.x + (r.width - r.height * want) / 2, r.y, r.height * want, r.height};
+            else r = Rect{r.x, r.y + (r.height - r.width / want) / 2, r.width, r.width / want};
+        }
+    } else if (img.corner_radius * scale > 0) {
+        return false;
+    }
+    const Rect drawn = intersect(r, clip);
+    return drawn.x <= screen.x && drawn.y <= screen.y && drawn.x_max() >= screen.x_max() &&
+           drawn.y_max() >= screen.y_max();
+}
+}  // namespace
+
+bool UiSystem::covers_screen(int w, int h) {
     layout();
+    laid_out_for_ = renderer_ && !renderer_alive_.expired() ? renderer_->stats().frames : 0;
+    const Rect screen{0, 0, float(w), float(h)};
+    for (const Node& n : nodes_) {
+        if (!n.rect) continue;
+        for (Image* img : n.object->get_all<Image>())
+            if (hides(*img, n.rect->screen_rect(), n.clip, screen, n.rect->scale())) return true;
+    }
+    return false;
+}
+
+void UiSystem::paint(Painter& painter) {
+    // The cover question of this frame has just laid the canvases out.
+    const bool fresh = laid_out_for_ != 0 && renderer_ && !renderer_alive_.expired() &&
+                       laid_out_for_ == renderer_->stats().frames;
+    laid_out_for_ = 0;
+    if (!fresh) layout();
     for (const Node& n : nodes_) {
         if (!n.rect) continue;
         if (n.clip.width <= 0 || n.clip.height <= 0) continue;

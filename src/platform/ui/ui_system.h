@@ -70,6 +70,9 @@ public:
 
     // Draws every canvas with the given painter (the window backend calls it).
     void paint(Painter& painter);
+    // Lays the canvases out for a w x h surface and says whether one picture or flat colour
+    // among them hides all of it opaquely (a full-screen panel: the 3D view under it is not drawn).
+    bool covers_screen(int w, int h);
 
 private:
     struct Press {
@@ -99,6 +102,7 @@ private:
         Rect clip;
     };
     std::vector<Node> nodes_;
+    uint64_t laid_out_for_ = 0;             // the renderer's frame covers_screen laid out, 0: none
     void visit(core::Object& o, const Rect& parent, const Rect& clip, float scale);
     std::vector<core::Object*> clippers_;   // viewports of clipping scroll views
     struct Backend;

@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/files.h"
+#include "platform/render/picture_cache.h"
 #include "platform/render/texture.h"
+#include "support/own_temp_dir.h"
 
 using namespace aranea;
 
@@ -61,6 +64,59 @@ TEST(TextureLoad, LoadsOfOneFileShareOneDecodedPictureAndRootsStayApart) {
     EXPECT_EQ(cut.value()->width(), a.value()->width());
     EXPECT_EQ(cut.value()->pixel(0, 0), render::Color(1, 0, 1, 1)) << "drawn magenta, not left empty";
     EXPECT_FALSE(render::Texture::load("art/ui/no_such_picture.png").is_ok()) << "a miss is not remembered as a hit";
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> pattern(int w, int h, uint8_t seed) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 7 + seed);
+    return px;
+}
+
+// What a start reads back from the kept pixels, and every entry it must not trust.
+TEST(PictureCache, ReadsBackWhatWasKeptAndNothingElse) {
+    namespace fs = std::filesystem;
+    const fs::path dir = test::own_temp_dir("aranea-picture-cache");
+    const render::PictureCache cache((dir / "picturecache").string());
+    const std::string backdrop = "packaged bytes of one picture", other = "packaged bytes of another";
+    const int w = 512, h = 256;
+    const auto px = pattern(w, h, 3);
+    EXPECT_FALSE(cache.find(backdrop, w, h)) << "nothing kept yet";
+    cache.store(backdrop, w, h, px);
+    ASSERT_EQ(cache.find(backdrop, w, h), px);
+    EXPECT_FALSE(cache.find(other, w, h)) << "a changed picture reads none of the old pixels";
+    EXPECT_FALSE(cache.find(backdrop, h, w)) << "nor a picture of another size";
+    cache.store(backdrop, w, h, std::vector<uint8_t>(7)) /* the wrong byte count is refused */;
+    EXPECT_EQ(cache.find(backdrop, w, h), px);
+
+    fs::path entry;
+    for (const auto& e : fs::directory_iterator(dir / "picturecache")) entry = e.path();
+    ASSERT_FALSE(entry.empty());
+    EXPECT_EQ(entry.extension(), ".rgba") << "no temporary is left beside the entry";
+    const std::string whole = core::read_file(entry.string()).value();
+    const struct Damage {
+        const char* what;
+        std::string bytes;
+    } damaged[] = {
+        {"cut short", whole.substr(0, whole.size() / 2)},
+        {"one pixel changed", [&] { std::string s = whole; s[s.size() - 5] ^= 0x40; return s; }()},
+        {"longer than its pixels", whole + "x"},
+        {"only a header's worth", whole.substr(0, 16)},
+        {"empty", ""},
+    };
+    for (const Damage& d : damaged) {
+        SCOPED_TRACE(d.what);
+        ASSERT_TRUE(core::write_file_atomic(entry.string(), d.bytes));
+        EXPECT_FALSE(cache.find(backdrop, w, h));
+        cache.store(backdrop, w, h, px);  // a start that decodes it writes it anew
+        EXPECT_EQ(cache.find(backdrop, w, h), px);
+    }
+    EXPECT_FALSE(render::PictureCache::worth_keeping(128, 128)) << "small pictures are decoded each time";
+    EXPECT_TRUE(render::PictureCache::worth_keeping(1024, 576));
+    fs::remove_all(dir);
 }
 
 }  // namespace

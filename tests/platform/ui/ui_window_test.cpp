@@ -227,6 +227,58 @@ TEST_F(UiWindow, MenuOverAStormyYardLooksLikeTheGame) {
 namespace {
 
 // A name in each script the ranking service takes, drawn on its own row.
+// A panel hiding the whole window leaves the 3D view under it undrawn, with the frame's pixels
+// what they are with the view drawn; anything the view could show through keeps it drawn.
+TEST_F(UiWindow, OnlyAnOpaqueFullScreenPanelLeavesTheSceneUndrawn) {
+    core::Object* camo = world->find("Camera");
+    camo->transform().set_position({0, 0, -4});
+    world->create("Box")->add<MeshRenderer>(shapes::box(glm::vec3(2)), std::make_shared<Material>(Color(0.9f, 0.1f, 0.1f, 1)));
+    auto picture = [](int w, int h, uint8_t alpha_of_one) {
+        auto t = std::make_shared<Texture>(w, h, Color{0.2f, 0.5f, 0.7f, 1});
+        if (alpha_of_one < 255) t->set_pixel(w / 2, h / 2, Color{0.2f, 0.5f, 0.7f, alpha_of_one / 255.0f});
+        t->mark_changed();
+        return std::make_shared<Sprite>(t);
+    };
+    struct Case {
+        const char* what;
+        SpritePtr sprite;
+        float alpha, radius;
+        bool preserve_aspect, stretched, hides;
+    };
+    const Case cases[] = {
+        {"flat colour over the window", nullptr, 1, 0, false, true, true},
+        {"opaque picture over the window", picture(64, 36, 255), 1, 0, false, true, true},
+        {"opaque picture kept square", picture(36, 36, 255), 1, 0, true, true, false},
+        {"picture with one see-through pixel", picture(64, 36, 128), 1, 0, false, true, false},
+        {"flat colour at 0.98", nullptr, 0.98f, 0, false, true, false},
+        {"flat colour with round corners", nullptr, 1, 12, false, true, false},
+        {"flat colour short of the top edge", nullptr, 1, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::Object* cover = world->create("Cover", canvas);
+        auto* rt = cover->add<RectTransform>();
+        if (c.stretched) rt->set_stretch();
+        else rt->set_stretch(0, 0, 0, 2);
+        auto* img = cover->add<Image>(c.sprite, Color{0.3f, 0.3f, 0.3f, c.alpha});
+        img->preserve_aspect = c.preserve_aspect;
+        img->corner_radius = c.radius;
+        const auto skipped = frame();
+        EXPECT_EQ(renderer->stats().cameras, c.hides ? 0 : 1);
+        // The same frame with the view drawn under the panel.
+        renderer->set_cover_query(ui, nullptr);
+        const auto full = frame();
+        EXPECT_EQ(renderer->stats().cameras, 1);
+        EXPECT_EQ(skipped.px, full.px);
+        renderer->set_cover_query(ui, [this](int w, int h) { return ui->covers_screen(w, h); });
+        world->destroy(cover);
+        world->tick(0.016f);
+    }
+    // With the panels gone the view is drawn again.
+    (void)frame();
+    EXPECT_EQ(renderer->stats().cameras, 1);
+}
+
 TEST_F(UiWindow, NamesOfEveryScriptDrawTheirOwnLettersNotMissingBoxes) {
     struct Row { const char* script; const char* text; };
     const Row rows[] = {

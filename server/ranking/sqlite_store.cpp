@@ -234,13 +234,13 @@ bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
 std::optional<bool> SqliteStore::do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,
                                                     void (*hold)(void*), void* context, bool may_wait) {
     // A group is written in microseconds: a caller with nothing else to do waits for it, cheaper
-    // than its connection suspended and resumed. One serving other connections writes only
-    // when the writer is free, and else lets its connection wait for the writer thread.
+    // than its connection suspended and resumed. One serving other connections always lets its
+    // connection wait for the writer thread: written here while the writer was free, its upload
+    // would be a transaction of its own (the file's locks taken and a page logged for one row),
+    // and the loop's other connections would wait behind it.
     if (may_wait) return queue_->write_here(QueuedUpload{std::move(name), upload});
-    QueuedUpload q{std::move(name), upload, done, context};
-    if (auto stored = queue_->write_if_free(std::move(q))) return stored;
     hold(context);
-    queue_->submit(std::move(q));
+    queue_->submit(QueuedUpload{std::move(name), upload, done, context});
     return std::nullopt;
 }
 
@@ -292,17 +292,16 @@ bool SqliteStore::commit_group(std::span<QueuedUpload> group) {
     return true;
 }
 
-std::optional<SqliteStore::Owner> SqliteStore::owner_of(const std::string& name) {
-    if (auto it = owners_.find(name); it != owners_.end()) return it->second;
+const SqliteStore::Owner* SqliteStore::owner_of(const std::string& name) {
+    if (auto it = owners_.find(name); it != owners_.end()) return &it->second;
     auto owner = find(name);
-    if (!owner) return owner;
+    if (!owner) return nullptr;
     if (owners_.size() >= kMaxKnownOwners) owners_.clear();
-    owners_.emplace(name, *owner);
-    return owner;
+    return &owners_.emplace(name, std::move(*owner)).first->second;
 }
 
 SqliteStore::Written SqliteStore::upload_locked(const Nickname& name, const Upload& u) {
-    auto owner = owner_of(name.shown);
+    const Owner* owner = owner_of(name.shown);
     if (!owner && u.create_if_unknown) {
         db::Statement* add = cached(
             "INSERT INTO ranking_players(name, name_key, name_look) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
@@ -311,7 +310,7 @@ SqliteStore::Written SqliteStore::upload_locked(const Nickname& name, const Uplo
             (void)add->run();
             add->reset();
         }
-        owner = find(name.shown);
+        owner = owner_of(name.shown);
     }
     if (!owner || !may_upload(owner->credential, u.secret)) return Written::refused;
     db::Statement* st = cached(kUpdateZone[u.zone - 1]);

@@ -40,8 +40,9 @@ private:
     struct Owner { int64_t id = 0; std::string key; Credential credential; };
     // The row of an exact stored name; nullopt when unknown or unreadable.
     std::optional<Owner> find(const std::string& name);
-    // As find, from the owners known since the file last changed under another connection.
-    std::optional<Owner> owner_of(const std::string& name);
+    // As find, from the owners known since the file last changed under another connection; the
+    // entry lives until owners_ next changes. null when unknown or unreadable.
+    const Owner* owner_of(const std::string& name);
     enum class Written { stored, refused, failed };
     // The upload's reads and writes; mutex_ held, inside a group's transaction.
     Written upload_locked(const Nickname& name, const Upload& upload);

@@ -92,10 +92,6 @@ TEST(UploadQueue, WhatComesWhileAGroupIsWrittenIsTheNextGroupEachAnsweredOnce) {
         AnswerSlot own{&answers, 7};
         std::thread caller([&] { first = queue.write_here(queued(7, &own)); });
         writer.wait_inside();   // the caller writes its upload in place, and is held there
-        // A caller that must not wait finds the writer busy: nothing is taken, for it to queue.
-        QueuedUpload busy = queued(300, nullptr);
-        ASSERT_FALSE(queue.write_if_free(std::move(busy)).has_value());
-        EXPECT_EQ(busy.upload.points, 300);
         for (int i = 0; i < kQueued; ++i) queue.submit(queued(100 + i, &slots[i]));
         std::vector<std::thread> callers;
         for (int i = 0; i < kCallers; ++i)

@@ -35,13 +35,19 @@ const char* const kOwnerColumns[] = {"name_key", "secret_salt", "secret_hash"};
 const char kKeyIndex[] = "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_key ON ranking_players(name_key);";
 
 // One fixed statement per zone: the column is chosen from this table, the values are bound.
-// The best score and the highest trophy count stay; a lower retry never lowers them.
+// The best score and the highest trophy count stay; a lower retry never lowers them. An upload
+// that changes nothing (most are no record) leaves its row unwritten: its page is not logged.
 const char* const kUpdateZone[kZones] = {
-    "UPDATE ranking_players SET avatar = ?2, p1 = MAX(p1, ?3), c1 = MAX(c1, ?4) WHERE id = ?1",
-    "UPDATE ranking_players SET avatar = ?2, p2 = MAX(p2, ?3), c2 = MAX(c2, ?4) WHERE id = ?1",
-    "UPDATE ranking_players SET avatar = ?2, p3 = MAX(p3, ?3), c3 = MAX(c3, ?4) WHERE id = ?1",
-    "UPDATE ranking_players SET avatar = ?2, p4 = MAX(p4, ?3), c4 = MAX(c4, ?4) WHERE id = ?1",
-    "UPDATE ranking_players SET avatar = ?2, p5 = MAX(p5, ?3), c5 = MAX(c5, ?4) WHERE id = ?1",
+    "UPDATE ranking_players SET avatar = ?2, p1 = MAX(p1, ?3), c1 = MAX(c1, ?4) "
+    "WHERE id = ?1 AND (avatar <> ?2 OR p1 < ?3 OR c1 < ?4)",
+    "UPDATE ranking_players SET avatar = ?2, p2 = MAX(p2, ?3), c2 = MAX(c2, ?4) "
+    "WHERE id = ?1 AND (avatar <> ?2 OR p2 < ?3 OR c2 < ?4)",
+    "UPDATE ranking_players SET avatar = ?2, p3 = MAX(p3, ?3), c3 = MAX(c3, ?4) "
+    "WHERE id = ?1 AND (avatar <> ?2 OR p3 < ?3 OR c3 < ?4)",
+    "UPDATE ranking_players SET avatar = ?2, p4 = MAX(p4, ?3), c4 = MAX(c4, ?4) "
+    "WHERE id = ?1 AND (avatar <> ?2 OR p4 < ?3 OR c4 < ?4)",
+    "UPDATE ranking_players SET avatar = ?2, p5 = MAX(p5, ?3), c5 = MAX(c5, ?4) "
+    "WHERE id = ?1 AND (avatar <> ?2 OR p5 < ?3 OR c5 < ?4)",
 };
 
 constexpr const char* kWhere = "ranking sqlite";
@@ -278,6 +284,7 @@ bool SqliteStore::commit_group(std::span<QueuedUpload> group) {
         for (QueuedUpload& v : group) v.stored = false;
         return false;
     };
+    group_changed_ = false;
     for (QueuedUpload& u : group) {
         Written w = upload_locked(u.name, u.upload);
         if (w == Written::failed) return undo();
@@ -288,7 +295,8 @@ bool SqliteStore::commit_group(std::span<QueuedUpload> group) {
         core::log_warning(kWhere, "upload commit: " + db_.last_error());
         return undo();
     }
-    ++own_writes_;
+    // A group of no records leaves the document current.
+    if (group_changed_) ++own_writes_;
     return true;
 }
 
@@ -307,7 +315,7 @@ SqliteStore::Written SqliteStore::upload_locked(const Nickname& name, const Uplo
             "INSERT INTO ranking_players(name, name_key, name_look) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
         if (add) {
             add->bind_all(name.shown, name.key, name.look);
-            (void)add->run();
+            if (add->run() && db_.changes() > 0) group_changed_ = true;
             add->reset();
         }
         owner = owner_of(name.shown);
@@ -320,6 +328,7 @@ SqliteStore::Written SqliteStore::upload_locked(const Nickname& name, const Uplo
         core::log_warning(kWhere, "upload: " + s.why());
         return Written::failed;
     }
+    if (db_.changes() > 0) group_changed_ = true;
     return Written::stored;
 }
 

@@ -57,6 +57,7 @@ private:
     db::Database db_;
     std::map<const char*, db::Statement> statements_;   // after db_: finalized before it closes
     uint64_t own_writes_ = 0;   // this connection's writes: the file's data_version skips them
+    bool group_changed_ = false;   // the group being written changed a row (mutex_ held)
     // Owners read by upload groups, by exact name: a row's id and secret change only by a
     // rename here (which drops its entry) or by another connection (which moves data_version,
     // and all are dropped at the next group). mutex_ held.

@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -71,6 +72,16 @@ bool is_white(uint32_t cp) {
 std::optional<Nickname> normalize_nickname(std::string_view name, bool with_looks) {
     // Length and control rules first, on the bytes as sent: a bound on the work below.
     if (!is_valid_nickname(name)) return std::nullopt;
+    // Printable ASCII is its own composed form and holds nothing hidden: the name of nearly
+    // every upload, found without the character tables' allocations.
+    if (!with_looks && std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; })) {
+        const size_t first = name.find_first_not_of(' ');
+        if (first == std::string_view::npos) return std::nullopt;
+        Nickname out;
+        out.shown = std::string(name.substr(first, name.find_last_not_of(' ') - first + 1));
+        if (!is_valid_nickname(out.shown)) return std::nullopt;
+        return out;
+    }
     auto nfc = mapped(name, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_REJECTNA);
     if (!nfc) return std::nullopt;
     std::u32string cps;

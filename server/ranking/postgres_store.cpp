@@ -128,6 +128,53 @@ std::string error_of(pg_conn* c) {
     return e;
 }
 
+// One statement of a pipeline: its text and its text parameters (at most five).
+struct Statement {
+    std::string sql;
+    std::string params[5];
+    int count = 0;
+};
+
+// Statements sent in a pipeline between syncs: each batch costs one round trip, and the answers
+// waiting unread stay far below what the sockets hold (else both ends could wait on each other).
+constexpr size_t kPipelineBatch = 128;
+
+// Sends the statements in order through the pipeline, a batch a round trip, and gives their
+// results in order. It stops after the first batch holding a failure (results then ends early);
+// false when the link itself failed. The connection leaves pipeline mode before return.
+bool run_pipelined(pg_conn* c, const std::vector<Statement>& statements, std::vector<Res>& results) {
+    results.clear();
+    if (PQenterPipelineMode(c) != 1) return false;
+    bool link = true, failed = false;
+    for (size_t start = 0; link && !failed && start < statements.size(); start += kPipelineBatch) {
+        const size_t end = std::min(statements.size(), start + kPipelineBatch);
+        size_t sent = 0;
+        for (size_t i = start; i < end; ++i, ++sent) {
+            const Statement& st = statements[i];
+            const char* values[5] = {};
+            for (int k = 0; k < st.count; ++k) values[k] = st.params[k].c_str();
+            if (PQsendQueryParams(c, st.sql.c_str(), st.count, nullptr, values, nullptr, nullptr, 0) != 1) {
+                link = false;
+                break;
+            }
+        }
+        if (PQpipelineSync(c) != 1) link = false;
+        // Every statement sent has a result and its end (null), then the sync its own result.
+        for (size_t i = 0; i < sent; ++i) {
+            Res r(PQgetResult(c));
+            if (!r.r) { link = false; break; }
+            while (PGresult* more = PQgetResult(c)) PQclear(more);
+            if (!r.ok()) failed = true;
+            results.push_back(std::move(r));
+        }
+        if (!link) break;
+        Res sync(PQgetResult(c));
+        if (sync.status() != PGRES_PIPELINE_SYNC) link = false;
+    }
+    if (link && PQexitPipelineMode(c) != 1) link = false;
+    return link;
+}
+
 int64_t int_at(PGresult* r, int row, int col) {
     const char* s = PQgetvalue(r, row, col);
     int64_t v = 0;
@@ -296,8 +343,9 @@ pg_conn* PostgresStore::acquire(std::string& why, bool& reused, bool fresh_only)
 }
 
 void PostgresStore::release(pg_conn* conn) {
-    // A connection left inside a transaction or broken is not reused.
-    if (PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE) {
+    // A connection left inside a transaction, in a pipeline or broken is not reused.
+    if (PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE ||
+        PQpipelineStatus(conn) != PQ_PIPELINE_OFF) {
         PQfinish(conn);
         return;
     }
@@ -399,21 +447,44 @@ bool PostgresStore::commit_group(std::span<QueuedUpload> group) {
         return false;
     }
     pg_conn* c = lease.get();
-    auto fail = [&](const char* what) {
-        core::log_warning(kWhere, std::string(what) + ": " + error_of(c));
-        Res end(PQexec(c, "ROLLBACK"));
+    // The reason is the first failed result's when there is one: a pipeline's link keeps none.
+    auto fail = [&](const char* what, const std::vector<Res>* results = nullptr) {
+        std::string why = error_of(c);
+        if (results)
+            for (const Res& r : *results)
+                if (!r.ok() && r.r && r.status() != PGRES_PIPELINE_ABORTED) {
+                    why = PQresultErrorMessage(r.r);
+                    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+                    break;
+                }
+        core::log_warning(kWhere, std::string(what) + ": " + why);
+        // Out of a pipeline cut short, the link is not trusted with more: the pool drops it.
+        if (PQpipelineStatus(c) == PQ_PIPELINE_OFF) Res end(PQexec(c, "ROLLBACK"));
         for (QueuedUpload& v : group) v.stored = false;
         return false;
     };
+    // Two round trips for the group, whatever its size: the owners are read together, then the
+    // updates and the COMMIT sent together.
     // The version row before any player's: each row's update takes it (its trigger) while
     // holding that row, so two services' groups would each hold a row the other waits for.
     // Taken first, it orders every group of every service.
-    if (Res version(PQexec(c, kBumpVersion)); !version.ok()) return fail("upload version");
-    for (QueuedUpload& q : group) {
+    std::vector<Statement> reads;
+    reads.reserve(group.size() + 1);
+    reads.push_back({kBumpVersion, {}, 0});
+    for (QueuedUpload& q : group) reads.push_back({kFindOwner, {q.name.shown}, 1});
+    std::vector<Res> found;
+    if (!run_pipelined(c, reads, found) || found.size() != reads.size()) return fail("upload owners", &found);
+    for (const Res& r : found)
+        if (!r.ok()) return fail("upload owners", &found);
+
+    std::vector<Statement> writes;
+    writes.reserve(group.size() + 1);
+    std::vector<QueuedUpload*> written;   // the upload of each update, in order
+    written.reserve(group.size());
+    for (size_t i = 0; i < group.size(); ++i) {
+        QueuedUpload& q = group[i];
         const Upload& u = q.upload;
-        Res found = exec(c, kFindOwner, {q.name.shown});
-        if (!found.ok()) return fail("upload owner");
-        auto owner = owner_from(found);
+        auto owner = owner_from(found[i + 1]);
         if (!owner && u.create_if_unknown) {
             Res add = exec(c, "INSERT INTO ranking_players(name, name_key, name_look) VALUES ($1, $2, $3) "
                               "ON CONFLICT DO NOTHING",
@@ -423,15 +494,22 @@ bool PostgresStore::commit_group(std::span<QueuedUpload> group) {
         }
         if (!owner || !may_upload(owner->credential, u.secret)) continue;
         const bool bound = owner->credential.bound();
-        Res r = exec(c, zone_update(u.zone, bound).c_str(),
-                     {owner->id, std::to_string(u.avatar), std::to_string(u.points), std::to_string(u.trophies),
-                      bound ? owner->credential.digest : std::string()});
-        if (!r.ok()) return fail("upload");
-        q.stored = r.affected() == 1;
+        writes.push_back({zone_update(u.zone, bound),
+                          {owner->id, std::to_string(u.avatar), std::to_string(u.points), std::to_string(u.trophies),
+                           bound ? owner->credential.digest : std::string()},
+                          5});
+        written.push_back(&q);
     }
-    // Answered true only once this returns committed: a commit cut off unanswered counts as
-    // not stored (the game sends it again, and the best is kept either way).
-    Res commit(PQexec(c, "COMMIT"));
+    // Answered true only once the COMMIT's own result says so: a commit cut off unanswered counts
+    // as not stored (the game sends it again, and the best is kept either way).
+    writes.push_back({"COMMIT", {}, 0});
+    std::vector<Res> done;
+    if (!run_pipelined(c, writes, done) || done.size() != writes.size()) return fail("upload", &done);
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (!done[i].ok()) return fail("upload", &done);
+        written[i]->stored = done[i].affected() == 1;
+    }
+    const Res& commit = done.back();
     if (!commit.ok() || std::strcmp(PQcmdStatus(commit.r), "COMMIT") != 0) return fail("upload commit");
     return true;
 }

@@ -36,10 +36,10 @@ public:
     // Stores one zone's values and the avatar; false for an invalid name, a bound name without
     // its secret, an unknown name (unless create_if_unknown), or a store error.
     bool upload(const Upload& upload);
-    // As upload, when it can be answered at once (the store's writer is free, or the upload is
-    // invalid, or may_wait: the caller has nothing else to serve and waits for the group here).
-    // While the writer commits others' uploads: calls hold(context), queues this one and
-    // returns nullopt; done(context, stored) then comes once, from the thread that wrote it.
+    // As upload, when it can be answered at once (the upload is invalid, or may_wait: the caller
+    // has nothing else to serve and waits for the group here). Else calls hold(context), queues
+    // this one for the store's writer and returns nullopt; done(context, stored) then comes
+    // once, from the thread that wrote it.
     std::optional<bool> upload_or_queue(const Upload& upload, UploadDone done, void (*hold)(void*), void* context,
                                         bool may_wait = false);
     // Every entry in registration order; a failure when the store cannot be read.

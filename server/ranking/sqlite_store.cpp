@@ -35,13 +35,19 @@ const char* const kOwnerColumns[] = {"name_key", "secret_salt", "secret_hash"};
 const char kKeyIndex[] = "CREATE UNIQUE INDEX IF NOT EXISTS ranking_players_key ON ranking_players(name_key);";
 
 // One fixed statement per zone: the column is chosen from this table, the values are bound.
-// The best score and the highest trophy count stay; a lower retry never lowers them.
+// The best score and the highest trophy count stay; a lower retry never lowers them. An upload
+// that changes nothing (most are no record) leaves its row unwritten: its page is not logged.
 const char* const kUpdateZone[kZones] = {
-    "UPDATE ranking_players SET avatar = ?2, p1 = MAX(p1, ?3), c1 = MAX(c1, ?4) WHERE id = ?1",
-    "UPDATE ranking_players SET avatar = ?2, p2 = MAX(p2, ?3), c2 = MAX(c2, ?4) WHERE id = ?1",
-    "UPDATE ranking_players SET avatar = ?2, p3 = MAX(p3, ?3), c3 = MAX(c3, ?4) WHERE id = ?1",
-    "UPDATE ranking_players SET avatar = ?2, p4 = MAX(p4, ?3), c4 = MAX(c4, ?4) WHERE id = ?1",
-    "UPDATE ranking_players SET avatar = ?2, p5 = MAX(p5, ?3), c5 = MAX(c5, ?4) WHERE id = ?1",
+    "UPDATE ranking_players SET avatar = ?2, p1 = MAX(p1, ?3), c1 = MAX(c1, ?4) "
+    "WHERE id = ?1 AND (avatar <> ?2 OR p1 < ?3 OR c1 < ?4)",
+    "UPDATE ranking_players SET avatar = ?2, p2 = MAX(p2, ?3), c2 = MAX(c2, ?4) "
+    "WHERE id = ?1 AND (avatar <> ?2 OR p2 < ?3 OR c2 < ?4)",
+    "UPDATE ranking_players SET avatar = ?2, p3 = MAX(p3, ?3), c3 = MAX(c3, ?4) "
+    "WHERE id = ?1 AND (avatar <> ?2 OR p3 < ?3 OR c3 < ?4)",
+    "UPDATE ranking_players SET avatar = ?2, p4 = MAX(p4, ?3), c4 = MAX(c4, ?4) "
+    "WHERE id = ?1 AND (avatar <> ?2 OR p4 < ?3 OR c4 < ?4)",
+    "UPDATE ranking_players SET avatar = ?2, p5 = MAX(p5, ?3), c5 = MAX(c5, ?4) "
+    "WHERE id = ?1 AND (avatar <> ?2 OR p5 < ?3 OR c5 < ?4)",
 };
 
 constexpr const char* kWhere = "ranking sqlite";
@@ -234,13 +240,13 @@ bool SqliteStore::do_upload(const Nickname& name, const Upload& u) {
 std::optional<bool> SqliteStore::do_upload_or_queue(Nickname name, const Upload& upload, UploadDone done,
                                                     void (*hold)(void*), void* context, bool may_wait) {
     // A group is written in microseconds: a caller with nothing else to do waits for it, cheaper
-    // than its connection suspended and resumed. One serving other connections writes only
-    // when the writer is free, and else lets its connection wait for the writer thread.
+    // than its connection suspended and resumed. One serving other connections always lets its
+    // connection wait for the writer thread: written here while the writer was free, its upload
+    // would be a transaction of its own (the file's locks taken and a page logged for one row),
+    // and the loop's other connections would wait behind it.
     if (may_wait) return queue_->write_here(QueuedUpload{std::move(name), upload});
-    QueuedUpload q{std::move(name), upload, done, context};
-    if (auto stored = queue_->write_if_free(std::move(q))) return stored;
     hold(context);
-    queue_->submit(std::move(q));
+    queue_->submit(QueuedUpload{std::move(name), upload, done, context});
     return std::nullopt;
 }
 
@@ -278,6 +284,7 @@ bool SqliteStore::commit_group(std::span<QueuedUpload> group) {
         for (QueuedUpload& v : group) v.stored = false;
         return false;
     };
+    group_changed_ = false;
     for (QueuedUpload& u : group) {
         Written w = upload_locked(u.name, u.upload);
         if (w == Written::failed) return undo();
@@ -288,30 +295,30 @@ bool SqliteStore::commit_group(std::span<QueuedUpload> group) {
         core::log_warning(kWhere, "upload commit: " + db_.last_error());
         return undo();
     }
-    ++own_writes_;
+    // A group of no records leaves the document current.
+    if (group_changed_) ++own_writes_;
     return true;
 }
 
-std::optional<SqliteStore::Owner> SqliteStore::owner_of(const std::string& name) {
-    if (auto it = owners_.find(name); it != owners_.end()) return it->second;
+const SqliteStore::Owner* SqliteStore::owner_of(const std::string& name) {
+    if (auto it = owners_.find(name); it != owners_.end()) return &it->second;
     auto owner = find(name);
-    if (!owner) return owner;
+    if (!owner) return nullptr;
     if (owners_.size() >= kMaxKnownOwners) owners_.clear();
-    owners_.emplace(name, *owner);
-    return owner;
+    return &owners_.emplace(name, std::move(*owner)).first->second;
 }
 
 SqliteStore::Written SqliteStore::upload_locked(const Nickname& name, const Upload& u) {
-    auto owner = owner_of(name.shown);
+    const Owner* owner = owner_of(name.shown);
     if (!owner && u.create_if_unknown) {
         db::Statement* add = cached(
             "INSERT INTO ranking_players(name, name_key, name_look) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING");
         if (add) {
             add->bind_all(name.shown, name.key, name.look);
-            (void)add->run();
+            if (add->run() && db_.changes() > 0) group_changed_ = true;
             add->reset();
         }
-        owner = find(name.shown);
+        owner = owner_of(name.shown);
     }
     if (!owner || !may_upload(owner->credential, u.secret)) return Written::refused;
     db::Statement* st = cached(kUpdateZone[u.zone - 1]);
@@ -321,6 +328,7 @@ SqliteStore::Written SqliteStore::upload_locked(const Nickname& name, const Uplo
         core::log_warning(kWhere, "upload: " + s.why());
         return Written::failed;
     }
+    if (db_.changes() > 0) group_changed_ = true;
     return Written::stored;
 }
 

@@ -40,8 +40,9 @@ private:
     struct Owner { int64_t id = 0; std::string key; Credential credential; };
     // The row of an exact stored name; nullopt when unknown or unreadable.
     std::optional<Owner> find(const std::string& name);
-    // As find, from the owners known since the file last changed under another connection.
-    std::optional<Owner> owner_of(const std::string& name);
+    // As find, from the owners known since the file last changed under another connection; the
+    // entry lives until owners_ next changes. null when unknown or unreadable.
+    const Owner* owner_of(const std::string& name);
     enum class Written { stored, refused, failed };
     // The upload's reads and writes; mutex_ held, inside a group's transaction.
     Written upload_locked(const Nickname& name, const Upload& upload);
@@ -56,6 +57,7 @@ private:
     db::Database db_;
     std::map<const char*, db::Statement> statements_;   // after db_: finalized before it closes
     uint64_t own_writes_ = 0;   // this connection's writes: the file's data_version skips them
+    bool group_changed_ = false;   // the group being written changed a row (mutex_ held)
     // Owners read by upload groups, by exact name: a row's id and secret change only by a
     // rename here (which drops its entry) or by another connection (which moves data_version,
     // and all are dropped at the next group). mutex_ held.

@@ -1,5 +1,7 @@
 #include "server/ranking/upload_queue.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -20,7 +22,20 @@ bool UploadWaiter::wait() {
     return stored_;
 }
 
-UploadQueue::UploadQueue(Writer writer) : writer_(std::move(writer)) {
+namespace {
+
+// The processors this process may run on (1 when it cannot tell).
+int usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return CPU_COUNT(&set);
+}
+
+}  // namespace
+
+UploadQueue::UploadQueue(Writer writer)
+    : writer_(std::move(writer)), spins_(usable_processors() > 1 ? kJoinSpins : 0) {
     queued_.reserve(kMaxUploadGroup);
     group_.reserve(kMaxUploadGroup);
     thread_ = std::thread([this] { run(); });
@@ -69,7 +84,7 @@ bool UploadQueue::write_here(QueuedUpload upload) {
         // Spins on its own flag: the mutex is left to the one writing.
         lock.unlock();
         int state = kWaiting;
-        for (int spin = 0; spin < kJoinSpins && (state = me.state.load(std::memory_order_acquire)) == kWaiting; ++spin)
+        for (int spin = 0; spin < spins_ && (state = me.state.load(std::memory_order_acquire)) == kWaiting; ++spin)
             pause();
         lock.lock();
         if (state == kWaiting) {
@@ -82,28 +97,6 @@ bool UploadQueue::write_here(QueuedUpload upload) {
     } else {
         writing_ = true;
     }
-    write_groups(lock, &me.state);
-    return me.stored;
-}
-
-std::optional<bool> UploadQueue::write_if_free(QueuedUpload&& upload) {
-    std::unique_lock lock(mutex_);
-    for (int spin = 0;;) {
-        // Others waiting are the writer's group: a loop thread writing it would hold its own
-        // connections for all of it.
-        if (stopping_ || !queued_.empty()) return std::nullopt;
-        if (!writing_) break;
-        if (spin >= kJoinSpins) return std::nullopt;
-        lock.unlock();
-        while (writing_.load(std::memory_order_relaxed) && spin++ < kJoinSpins) pause();
-        lock.lock();
-    }
-    HereWait me;
-    QueuedUpload q = std::move(upload);
-    q.done = &told_here;
-    q.context = &me;
-    queued_.push_back(std::move(q));
-    writing_ = true;
     write_groups(lock, &me.state);
     return me.stored;
 }

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -43,7 +42,8 @@ private:
 };
 
 // Tries a waiting caller makes (a processor pause apart) for its group before it sleeps: a
-// group is written in tens of microseconds, far less than a sleep and a wake-up.
+// group is written in tens of microseconds, far less than a sleep and a wake-up. None when the
+// process has one processor: a spinner there only keeps the writer it waits for off it.
 inline constexpr int kJoinSpins = 4000;
 
 // Largest group one transaction takes (uploads); the rest wait for the next one.
@@ -62,10 +62,6 @@ public:
     // this thread, with what is queued, when no group is being written; else in the next group,
     // waiting for it here (or writing it, if this caller comes first when the current one ends).
     bool write_here(QueuedUpload upload);
-    // When nothing is queued and no group is being written (waiting a moment for one to end):
-    // writes upload alone on this thread and returns whether it is stored (its done is not
-    // called). nullopt otherwise: upload is left untouched, for submit.
-    std::optional<bool> write_if_free(QueuedUpload&& upload);
     // Queues one upload; its done runs on the writer thread after its group is written.
     void submit(QueuedUpload upload);
     // Groups written so far (each one transaction, or one per upload after a failed group).
@@ -82,6 +78,7 @@ private:
     // return, released while writing; writing_ is set on entry.
     void write_groups(std::unique_lock<std::mutex>& lock, const std::atomic<int>* own);
     Writer writer_;
+    const int spins_;   // kJoinSpins, or none on a single processor
     mutable std::mutex mutex_;
     std::condition_variable wake_;       // the writer thread: uploads to write
     std::condition_variable group_end_;  // callers that sleep: their upload answered, or theirs to write

@@ -65,9 +65,15 @@ TEST(NicknameNormalisation, Table) {
         ASSERT_TRUE(n) << c.in;
         EXPECT_EQ(n->shown, c.shown) << c.in;
         EXPECT_EQ(n->key, c.key) << c.in;
+        // An upload looks its name up without the looks: the same stored form, plain or not.
+        auto lookup = normalize_nickname(c.in, /*with_looks=*/false);
+        ASSERT_TRUE(lookup) << c.in;
+        EXPECT_EQ(lookup->shown, c.shown) << c.in;
     }
-    for (const char* bad : {"", " ", "\xE2\x80\x8B", "a\xE2\x80\xAE", "\xEF\xBB\xBF" "a", "a\x01"})
+    for (const char* bad : {"", " ", "   ", "\xE2\x80\x8B", "a\xE2\x80\xAE", "\xEF\xBB\xBF" "a", "a\x01", "a\x7F"}) {
         EXPECT_FALSE(normalize_nickname(bad)) << bad;
+        EXPECT_FALSE(normalize_nickname(bad, /*with_looks=*/false)) << bad;
+    }
     EXPECT_EQ(normalize_nickname("STRASSE")->key, normalize_nickname("stra\xC3\x9F" "e")->key);
 }
 

@@ -183,6 +183,42 @@ TEST(PostgresStoreFailure, AMissingTableAnswersAsFailures) {
     EXPECT_NE(down.body, "false");
 }
 
+// A value the database itself refuses fails its group's pipeline midway: each upload of that
+// group is then written on its own, so only the refused one is answered "false", and the pooled
+// links stay usable for the groups after it.
+TEST(PostgresStoreFailure, AnUploadTheDatabaseRefusesCostsItsGroupNothing) {
+    ScratchDb db(StoreKind::postgres);
+    if (!db.available()) GTEST_SKIP() << db.why();
+    ServiceUnderTest svc;
+    std::string failed = svc.start(db.address());
+    ASSERT_TRUE(failed.empty()) << failed;
+    constexpr int kThreads = 12, kEach = 30;
+    for (int t = 0; t < kThreads; ++t) ASSERT_EQ(svc.register_name("piper " + std::to_string(t)), "1");
+    ASSERT_TRUE(db.pg()->exec("ALTER TABLE ranking_players ADD CONSTRAINT no_thirteen CHECK (avatar <> 13)"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 1; i <= kEach; ++i) {
+                // Rising scores; every third comes with the avatar the table refuses.
+                const bool refused = i % 3 == 0;
+                const std::string want = refused ? "false" : "true";
+                if (svc.upload("piper " + std::to_string(t), 100 * i + t, refused ? 13 : 1, 1, 1) != want) ++wrong;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LT(svc.service->store().upload_groups(), uint64_t(kThreads * kEach)) << "uploads shared groups";
+    auto rows = svc.service->store().entries();
+    ASSERT_TRUE(rows) << rows.why();
+    ASSERT_EQ(rows.value().size(), size_t(kThreads));
+    for (const auto& e : rows.value()) {
+        const int t = std::stoi(e.name.substr(6));
+        EXPECT_EQ(e.points[0], 100 * (kEach - 1) + t) << e.name << ": its best good upload";
+        EXPECT_EQ(e.avatar, 1) << e.name;
+    }
+}
+
 // The server drops every connection (a restart, a balancer cutting idle links): the next requests
 // go through on new connections instead of failing once per pooled one.
 TEST(PostgresStoreFailure, CutConnectionsAreReplaced) {

@@ -92,10 +92,6 @@ TEST(UploadQueue, WhatComesWhileAGroupIsWrittenIsTheNextGroupEachAnsweredOnce) {
         AnswerSlot own{&answers, 7};
         std::thread caller([&] { first = queue.write_here(queued(7, &own)); });
         writer.wait_inside();   // the caller writes its upload in place, and is held there
-        // A caller that must not wait finds the writer busy: nothing is taken, for it to queue.
-        QueuedUpload busy = queued(300, nullptr);
-        ASSERT_FALSE(queue.write_if_free(std::move(busy)).has_value());
-        EXPECT_EQ(busy.upload.points, 300);
         for (int i = 0; i < kQueued; ++i) queue.submit(queued(100 + i, &slots[i]));
         std::vector<std::thread> callers;
         for (int i = 0; i < kCallers; ++i)
@@ -248,6 +244,34 @@ TEST_P(UploadGroupsTest, GroupedUploadsKeepTheBestAndEachOnesOwnRefusal) {
     }
     // The name bound to nobody stays so: nobody's secret took it.
     EXPECT_EQ(svc.rename("legacy", "taken", other), "3");
+}
+
+// An upload that is no record (its score, trophies and avatar no change) leaves its row and the
+// document as they were: no rebuild for it; a record, or another avatar, is one.
+TEST(SqliteUploads, OnlyAChangeMakesANewDocument) {
+    ScratchDb db(StoreKind::sqlite);
+    ASSERT_TRUE(db.available()) << db.why();
+    ServiceUnderTest svc;
+    ASSERT_EQ(svc.start(db.address()), "");
+    ASSERT_EQ(svc.register_name("steady"), "1");
+    ASSERT_EQ(svc.upload("steady", 50, 3, 4, 2), "true");
+    auto rows = read_document(svc.download());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].points[1], 50);
+    struct Step { long points, avatar, trophies; bool changes; };
+    const Step steps[] = {{40, 3, 4, false}, {50, 3, 1, false}, {50, 3, 5, true}, {60, 3, 5, true},
+                          {10, 7, 0, true}, {10, 7, 0, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << s.points << " " << s.avatar << " " << s.trophies);
+        const uint64_t before = svc.service->document_builds();
+        ASSERT_EQ(svc.upload("steady", s.points, s.avatar, s.trophies, 2), "true");
+        rows = read_document(svc.download());
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(svc.service->document_builds(), before + (s.changes ? 1 : 0));
+        EXPECT_EQ(rows[0].avatar, s.avatar);
+    }
+    EXPECT_EQ(rows[0].points[1], 60) << "the best score stays";
+    EXPECT_EQ(rows[0].trophies[1], 5) << "the highest trophy count stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, UploadGroupsTest, ::testing::Values(StoreKind::sqlite, StoreKind::postgres),

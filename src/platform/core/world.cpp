@@ -300,7 +300,9 @@ void World::compact_registries() {
 void World::collect_active() {
     const auto& members = enabled_.members(is_enabled_listed);
     active_.clear();
-    for (const auto& e : members) active_.push_back(e.component);
+    // Components with none of the walked hooks would only be stepped over, every walk.
+    for (const auto& e : members)
+        if (e.component->walked()) active_.push_back(e.component);
 }
 
 std::vector<std::shared_ptr<Component>> World::gather_active() const {

@@ -42,10 +42,12 @@ core::Object* resolve(core::Object& root, const std::string& path) {
 
 void PropertyBindings::bind_float4(const std::string& path, const std::string& property, Float4Setter fn) {
     f4_[{path, property}] = std::move(fn);
+    ++version_;
 }
 
 void PropertyBindings::bind_bool(const std::string& path, const std::string& property, BoolSetter fn) {
     b_[{path, property}] = std::move(fn);
+    ++version_;
 }
 
 const Float4Setter* PropertyBindings::float4(const std::string& path, const std::string& property) const {
@@ -73,14 +75,29 @@ void apply_clip(const Clip& clip, float t, core::Object& root, const PropertyBin
         targets->clip = &clip;
         targets->root = &root;
         targets->objects.assign(clip.transforms.size(), {});
+        targets->raw.assign(clip.transforms.size(), nullptr);
+        targets->bindings = nullptr;
+    }
+    // Property setters are looked up by two names each: once, until the bindings change.
+    if (targets && (targets->bindings != &bindings || targets->bindings_version != bindings.version() ||
+                    targets->float4s.size() != clip.float4s.size() || targets->bools.size() != clip.bools.size())) {
+        targets->bindings = &bindings;
+        targets->bindings_version = bindings.version();
+        targets->float4s.clear();
+        for (const Float4Track& tr : clip.float4s) targets->float4s.push_back(bindings.float4(tr.path, tr.property));
+        targets->bools.clear();
+        for (const BoolTrack& tr : clip.bools) targets->bools.push_back(bindings.boolean(tr.path, tr.property));
     }
     for (size_t i = 0; i < clip.transforms.size(); ++i) {
         const TransformTrack& tr = clip.transforms[i];
         // A path walk a track a frame was most of a clip's cost; the names do not change.
-        core::Object* o = targets ? targets->objects[i].lock().get() : nullptr;
+        core::Object* o = targets && !targets->objects[i].expired() ? targets->raw[i] : nullptr;
         if (!o) {
             o = resolve(root, tr.path);
-            if (o && targets) targets->objects[i] = o->weak_self();
+            if (o && targets) {
+                targets->objects[i] = o->weak_self();
+                targets->raw[i] = o;
+            }
         }
         if (!o) continue;
         core::Transform& x = o->transform();
@@ -96,14 +113,17 @@ void apply_clip(const Clip& clip, float t, core::Object& root, const PropertyBin
                 break;
         }
     }
-    for (const Float4Track& tr : clip.float4s) {
+    for (size_t i = 0; i < clip.float4s.size(); ++i) {
+        const Float4Track& tr = clip.float4s[i];
         if (tr.keys.empty()) continue;
-        if (const Float4Setter* fn = bindings.float4(tr.path, tr.property)) (*fn)(lerp_keys(tr.keys, t));
+        const Float4Setter* fn = targets ? targets->float4s[i] : bindings.float4(tr.path, tr.property);
+        if (fn) (*fn)(lerp_keys(tr.keys, t));
     }
-    for (const BoolTrack& tr : clip.bools) {
+    for (size_t i = 0; i < clip.bools.size(); ++i) {
+        const BoolTrack& tr = clip.bools[i];
         if (tr.keys.empty()) continue;
         bool v = tr.keys[locate(tr.keys, t).first].value;
-        if (const BoolSetter* fn = bindings.boolean(tr.path, tr.property)) {
+        if (const BoolSetter* fn = targets ? targets->bools[i] : bindings.boolean(tr.path, tr.property)) {
             (*fn)(v);
         } else if (tr.property == "active") {
             core::Object* o = resolve(root, tr.path);

@@ -25,10 +25,13 @@ public:
     void bind_bool(const std::string& path, const std::string& property, BoolSetter fn);
     const Float4Setter* float4(const std::string& path, const std::string& property) const;
     const BoolSetter* boolean(const std::string& path, const std::string& property) const;
+    // Counts bindings made: setters looked up earlier still hold while it stays.
+    unsigned long long version() const { return version_; }
 
 private:
     std::map<std::pair<std::string, std::string>, Float4Setter> f4_;
     std::map<std::pair<std::string, std::string>, BoolSetter> b_;
+    unsigned long long version_ = 0;
 };
 
 // Applies clip at t seconds (already wrapped into 0..duration) to root and its descendants.
@@ -39,6 +42,12 @@ struct ClipTargets {
     const Clip* clip = nullptr;
     const core::Object* root = nullptr;
     std::vector<std::weak_ptr<core::Object>> objects;  // one a transform track
+    std::vector<core::Object*> raw;                     // the same, read while the weak one lives
+    // The setters of the clip's float4 and bool tracks, looked up in these bindings at this version.
+    const PropertyBindings* bindings = nullptr;
+    unsigned long long bindings_version = 0;
+    std::vector<const Float4Setter*> float4s;
+    std::vector<const BoolSetter*> bools;
 };
 void apply_clip(const Clip& clip, float t, core::Object& root, const PropertyBindings& bindings,
                 ClipTargets* targets = nullptr);

@@ -7,6 +7,34 @@ namespace aranea::core {
 
 Component::~Component() = default;
 
+namespace {
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC names the function a virtual call would reach; comparing it with the base's tells an
+// overridden hook from the empty one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+using Hook = void (*)(Component*);
+Hook reached(const Component* c, void (Component::*hook)()) { return (Hook)(const_cast<Component*>(c)->*hook); }
+#pragma GCC diagnostic pop
+
+struct Plain final : ComponentOf<Plain> {};
+
+bool overrides_a_walked_hook(const Component* c) {
+    static const Plain plain;
+    for (auto hook : {&Component::start, &Component::update, &Component::fixed_update, &Component::late_update})
+        if (reached(c, hook) != reached(&plain, hook)) return true;
+    return false;
+}
+#else
+bool overrides_a_walked_hook(const Component*) { return true; }  // no way to tell: walk it
+#endif
+}  // namespace
+
+bool Component::walked() const {
+    if (walked_ < 0) walked_ = overrides_a_walked_hook(this) ? 1 : 0;
+    return walked_ == 1;
+}
+
 Transform& Component::transform() const { return object_->transform(); }
 World& Component::world() const { return object_->world(); }
 const std::string& Component::name() const { return object_->name(); }

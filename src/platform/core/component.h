@@ -90,6 +90,10 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool enable_delivered_ = false;  // on_enable ran and on_disable has not since
+    // Whether the frame's walks have anything to call: start, update, fixed_update or
+    // late_update overridden (-1 until first asked; a component's type never changes).
+    mutable signed char walked_ = -1;
+    bool walked() const;
     void deliver_enable();
     void deliver_disable();
 };

@@ -13,6 +13,7 @@ ComponentRegistry::Key ComponentRegistry::key_of(const Component* c) { return {c
 void ComponentRegistry::add(Component* c, void* t) {
     if (!entries_.empty() && !(key_of(entries_.back().component) < key_of(c))) unsorted_ = true;
     entries_.push_back({c, t});
+    ++changes_;
 }
 
 const std::vector<ComponentRegistry::Entry>& ComponentRegistry::members(bool (*is_member)(const Component*)) {

@@ -19,7 +19,10 @@ public:
     // Records c (already tested by match) as a member; t is its looked-up pointer.
     void add(Component* c, void* t);
     // Forgets c when it stops being a member (its flag already says so).
-    void remove() { stale_ = true; }
+    void remove() {
+        stale_ = true;
+        ++changes_;
+    }
     // Members in the world's order (object creation, then component order), no duplicates.
     // Drops entries whose member flag is off, so call it before freeing components.
     struct Entry {
@@ -27,7 +30,13 @@ public:
         void* typed;
     };
     const std::vector<Entry>& members(bool (*is_member)(const Component*));
-    void clear() { entries_.clear(); stale_ = unsorted_ = false; }
+    void clear() {
+        entries_.clear();
+        stale_ = unsorted_ = false;
+        ++changes_;
+    }
+    // Counts adds, removals and clears: lists made from the members stay right while it holds.
+    unsigned long long changes() const { return changes_; }
 
 private:
     struct Key {
@@ -39,6 +48,7 @@ private:
     std::vector<Entry> entries_;
     bool stale_ = false;
     bool unsorted_ = false;
+    unsigned long long changes_ = 0;
 };
 
 // Members of one registry as T*, as they were when the view was taken; never owning. Walks by

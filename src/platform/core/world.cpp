@@ -299,8 +299,15 @@ void World::compact_registries() {
 
 void World::collect_active() {
     const auto& members = enabled_.members(is_enabled_listed);
-    active_.clear();
-    for (const auto& e : members) active_.push_back(e.component);
+    // Components with none of the walked hooks would only be stepped over, every walk. The
+    // list is made again only when the members changed.
+    if (walk_list_changes_ != enabled_.changes()) {
+        walk_list_.clear();
+        for (const auto& e : members)
+            if (e.component->walked()) walk_list_.push_back(e.component);
+        walk_list_changes_ = enabled_.changes();
+    }
+    active_.assign(walk_list_.begin(), walk_list_.end());
 }
 
 std::vector<std::shared_ptr<Component>> World::gather_active() const {

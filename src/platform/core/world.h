@@ -158,6 +158,8 @@ private:
     // flush_destroyed, which keeps those it frees during a walk alive in graveyard_ until the
     // frame's end (their destroyed flag makes the walk skip them).
     std::vector<Component*> active_;
+    std::vector<Component*> walk_list_;  // what active_ is filled from, while the members hold
+    unsigned long long walk_list_changes_ = ~0ull;
     std::vector<std::shared_ptr<Component>> graveyard_;
     bool walking_ = false;
     // Registries are made on a type's first lookup and kept up to date from then on.

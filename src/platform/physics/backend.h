@@ -197,6 +197,10 @@ struct PhysicsWorld::Impl {
     std::vector<std::pair<detail::Entry*, detail::Entry*>> drop_pairs(const detail::Entry& e);
     // Whether two colliders touch now (within 1e-4 m), through the pair's kept algorithm.
     bool touching(const detail::Entry& x, const detail::Entry& y);
+    // Answers a trigger pair from bounds where they leave no doubt: 1 touching, 0 apart, -1 unsure.
+    int touch_by_bounds(const btCollisionObject& volume, const btCollisionObject& other);
+    btAlignedObjectArray<const btDbvtNode*> node_stack;  // scratch of touch_by_bounds
+    btAlignedObjectArray<int> near_parts;
     void free_probe(detail::TriggerProbe& p);
     // Frees the probes of an entry (its object goes) or those unused this step.
     void drop_probes(uint64_t entry_id);

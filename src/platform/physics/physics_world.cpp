@@ -553,6 +553,93 @@ void PhysicsWorld::Impl::drop_idle_probes() {
     }
 }
 
+namespace {
+
+constexpr btScalar bounds_clearance = btScalar(1e-3);  // m, a gap or depth past doubt for the exact test
+
+// A point surely inside the object's shape (the centre of a box, capsule or sphere, or of a
+// set's first such part), or none.
+bool inner_point(const btCollisionObject& o, btVector3* out) {
+    const btCollisionShape* s = o.getCollisionShape();
+    btTransform at = o.getWorldTransform();
+    if (s->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto* set = static_cast<const btCompoundShape*>(s);
+        if (set->getNumChildShapes() == 0) return false;
+        at = at * set->getChildTransform(0);
+        s = set->getChildShape(0);
+    }
+    const int type = s->getShapeType();
+    if (type != BOX_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE) return false;
+    *out = at.getOrigin();
+    return true;
+}
+
+// 1 when the point lies inside the box's core (its extents less the rounded margin), 0 when the
+// bounds are clear of the whole box, -1 when only the exact test can tell.
+int box_against(const btBoxShape& box, const btTransform& at, bool has_point, const btVector3& point,
+                const btVector3& lo, const btVector3& hi) {
+    const btMatrix3x3& r = at.getBasis();
+    if (has_point) {
+        const btVector3 local = (point - at.getOrigin()) * r;
+        const btVector3& core = box.getHalfExtentsWithoutMargin();
+        if (btFabs(local.x()) < core.x() - bounds_clearance && btFabs(local.y()) < core.y() - bounds_clearance &&
+            btFabs(local.z()) < core.z() - bounds_clearance)
+            return 1;
+    }
+    const btMatrix3x3 abs_r = r.absolute();
+    const btVector3 outer = box.getHalfExtentsWithMargin();
+    const btVector3 reach(abs_r[0].dot(outer), abs_r[1].dot(outer), abs_r[2].dot(outer));
+    const btVector3 gap = ((lo + hi) * btScalar(0.5) - at.getOrigin()).absolute() - (hi - lo) * btScalar(0.5) - reach;
+    if (gap.x() > bounds_clearance || gap.y() > bounds_clearance || gap.z() > bounds_clearance) return 0;
+    return -1;
+}
+
+// Children of a set whose bounds meet the query's, by the set's own tree.
+struct ChildQuery : btDbvt::ICollide {
+    btAlignedObjectArray<int>* found;
+    explicit ChildQuery(btAlignedObjectArray<int>* f) : found(f) {}
+    void Process(const btDbvtNode* leaf) override { found->push_back(leaf->dataAsInt); }
+};
+
+}  // namespace
+
+// A pair where one side is a box or a set of boxes is often plainly inside or plainly apart
+// (the open ground's set around a spider standing on it): a point of the other side inside a
+// box, or its bounds clear of every box, settles it without running the collision algorithm,
+// which would answer the same.
+int PhysicsWorld::Impl::touch_by_bounds(const btCollisionObject& volume, const btCollisionObject& other) {
+    const btCollisionShape* shape = volume.getCollisionShape();
+    const int type = shape->getShapeType();
+    if (type != BOX_SHAPE_PROXYTYPE && type != COMPOUND_SHAPE_PROXYTYPE) return -1;
+    btVector3 lo, hi, point;
+    other.getCollisionShape()->getAabb(other.getWorldTransform(), lo, hi);
+    const bool has_point = inner_point(other, &point);
+    const btTransform& at = volume.getWorldTransform();
+    if (type == BOX_SHAPE_PROXYTYPE)
+        return box_against(*static_cast<const btBoxShape*>(shape), at, has_point, point, lo, hi);
+    const auto* set = static_cast<const btCompoundShape*>(shape);
+    const btDbvt* tree = set->getDynamicAabbTree();
+    if (!tree || !tree->m_root) return -1;
+    // The other's bounds in the set's frame, a clearance wider: parts outside them are apart.
+    btVector3 llo, lhi;
+    const btVector3 grow(bounds_clearance, bounds_clearance, bounds_clearance);
+    btTransformAabb(lo - grow, hi + grow, 0, at.inverse(), llo, lhi);
+    near_parts.resize(0);
+    ChildQuery q(&near_parts);
+    tree->collideTVNoStackAlloc(tree->m_root, btDbvtVolume::FromMM(llo, lhi), node_stack, q);
+    bool unknown = false;
+    for (int k = 0; k < near_parts.size(); ++k) {
+        const int i = near_parts[k];
+        const btCollisionShape* child = set->getChildShape(i);
+        if (child->getShapeType() != BOX_SHAPE_PROXYTYPE) return -1;
+        const int r = box_against(*static_cast<const btBoxShape*>(child), at * set->getChildTransform(i), has_point,
+                                  point, lo, hi);
+        if (r == 1) return 1;
+        if (r < 0) unknown = true;
+    }
+    return unknown ? -1 : 0;
+}
+
 bool PhysicsWorld::Impl::touching(const Entry& x, const Entry& y) {
     // The lower id goes first, so a pair seen from either side uses one algorithm.
     const Entry& first = x.id < y.id ? x : y;
@@ -564,6 +651,16 @@ bool PhysicsWorld::Impl::touching(const Entry& x, const Entry& y) {
         p.shape_b == b->getCollisionShape() &&
         (p.step == probe_step || (p.pose_a == a->getWorldTransform() && p.pose_b == b->getWorldTransform()))) {
         p.step = probe_step;
+        return p.touching;
+    }
+    int by_bounds = touch_by_bounds(*a, *b);
+    if (by_bounds < 0) by_bounds = touch_by_bounds(*b, *a);
+    if (by_bounds >= 0) {
+        // The kept algorithm (if any) stays for the steps that need it.
+        p.step = probe_step;
+        p.touching = by_bounds == 1;
+        p.pose_a = a->getWorldTransform();
+        p.pose_b = b->getWorldTransform();
         return p.touching;
     }
     btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);

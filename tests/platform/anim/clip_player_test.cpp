@@ -179,6 +179,17 @@ TEST_F(ClipPlayerTest, PropertyTrackDrivesABoundColour) {
     player->play("other");
     tick(0.5f);
     EXPECT_EQ(seen.size(), before);
+    // Bound while the clip plays, and bound again to another setter: each one is heard from
+    // the next frame on.
+    std::vector<glm::vec4> glow;
+    player->bindings.bind_float4("leaf", "_Emission", [&](const glm::vec4& c) { glow.push_back(c); });
+    tick(0.25f);  // 0.75 s
+    ASSERT_EQ(glow.size(), 1u);
+    EXPECT_NEAR(glow.back().r, 0.25f, 1e-4f);
+    player->bindings.bind_float4("leaf", "_Emission", [&](const glm::vec4& c) { seen.push_back(c); });
+    tick(0.125f);
+    EXPECT_EQ(glow.size(), 1u);
+    EXPECT_EQ(seen.size(), before + 1);
 }
 
 TEST_F(ClipPlayerTest, VisibilityTrackSetsActiveUnlessBound) {

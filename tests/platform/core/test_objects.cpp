@@ -84,6 +84,40 @@ TEST(Objects, HooksRunInOrderAndDeactivationDisables) {
     EXPECT_EQ(log, want);
 }
 
+// Frame walks skip components that override none of the walked hooks; each hook alone, or
+// one overridden only further down a class chain, must still be reached, in attach order.
+struct OnlyStart : ComponentOf<OnlyStart> {
+    std::vector<std::string>* log = nullptr;
+    void start() override { log->push_back("start"); }
+};
+struct OnlyFixed : ComponentOf<OnlyFixed> {
+    std::vector<std::string>* log = nullptr;
+    void fixed_update() override { log->push_back("fixed"); }
+};
+struct Quiet : Component {
+    std::vector<std::string>* log = nullptr;
+    void on_enable() override {}  // not walked
+};
+struct LateBelowQuiet : ComponentOf<LateBelowQuiet, Quiet> {
+    void late_update() override { log->push_back("late"); }
+};
+struct Silent : ComponentOf<Silent> {};
+
+TEST(Objects, EveryOverriddenWalkedHookRunsAndSilentComponentsCostNothing) {
+    std::vector<std::string> log;
+    World w;
+    w.time().set_fixed_delta(0.01f);
+    Object* o = w.create("o");
+    o->add<Silent>();
+    o->add<OnlyStart>()->log = &log;
+    o->add<Silent>();
+    o->add<LateBelowQuiet>()->log = &log;
+    o->add<OnlyFixed>()->log = &log;
+    w.tick(0.01f);
+    w.tick(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "fixed", "late", "fixed", "late"}));
+}
+
 TEST(Objects, DestructionIsDeferredToTheEndOfTheFrameAndRefsReadEmpty) {
     std::vector<std::string> log;
     World w;

@@ -192,6 +192,39 @@ TEST(Triggers, AVolumeReshapedWhileOccupiedAnswersForItsNewShape) {
     }
 }
 
+// A volume turned 45 degrees about y (a door's trigger) and a kinematic body whose box sits off
+// its object's origin (a spider's): whether they touch follows the turned box, not its world
+// bounds, and the body's box, not its origin. Each case puts the body's box centre somewhere
+// and steps once.
+TEST(Triggers, TurnedVolumesAndOffCentreBodiesTouchByTheirShapes) {
+    struct Case { const char* what; glm::vec3 box_centre; bool touching; };
+    // The volume: a 4 m cube at (0, 100, 0), turned 45 degrees; its corners reach 2.83 m along x.
+    const Case cases[] = {
+        {"deep inside", {0.5f, 100, 0.5f}, true},
+        {"inside the turned box near its corner on x", {2.2f, 100, 0}, true},
+        {"within the world bounds but beyond the turned face", {2.0f, 100, 2.0f}, false},
+        {"reaching across a turned face", {1.55f, 100, 1.55f}, true},
+        {"clear of everything", {6, 100, 0}, false},
+        {"reaching 1 cm into the top face", {0, 102.19f, 0}, true},
+        {"1 cm above the top face", {0, 102.21f, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoom room;
+        core::Object* v = room.box("V", {0, 100, 0}, glm::vec3(4.0f), 0, true);
+        v->transform().set_euler_angles({0, 45, 0});
+        Recorder* rv = v->add<Recorder>();
+        core::Object* m = room.world.create("Body");
+        // The 0.4 m box sits 1.5 m ahead of (along -z) and 1 m above the object's origin.
+        const glm::vec3 offset(0, 1.0f, -1.5f);
+        m->transform().set_position(c.box_centre - offset);
+        m->add<BoxCollider>(offset, glm::vec3(0.4f));
+        m->add<RigidBody>()->set_kinematic(true);
+        room.step();
+        EXPECT_EQ(rv->log, c.touching ? Log{"enter:Body"} : Log{});
+    }
+}
+
 TEST(Triggers, AHandlerThatDestroysTheOtherSideIsSafe) {
     struct Destroyer : core::ComponentOf<Destroyer> {
         int enters = 0;

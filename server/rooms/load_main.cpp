@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +52,10 @@ struct Options {
     int hostile_count = 10000;  // attempts, datagrams or sessions of the attacker
     std::string bind_prefix;    // honest players' source addresses: PREFIX.N (loopback: 127.0.1)
     double ramp_seconds = 60;   // measuring starts then even if not every player is seated
+    // poll: threads sleep in poll() on their sockets, so every datagram the shard sends also
+    // pays for waking one of them. sweep: threads sleep to their next due moment and then
+    // drain every socket, so the shard pays for its sends alone, as on a real network.
+    bool sweep = true;
 };
 
 // Players behind one source address (one library host; it numbers peers in 12 bits).
@@ -59,6 +65,9 @@ constexpr int kHandshakesPerAddress = 4;
 std::atomic<int> g_hosts{0};
 // The record leaves this long before the room's tick on the shard.
 constexpr double kTickLead = 0.003;
+// Sweeping, a thread looks at its sockets at least this often (s): what arrives waits at
+// most this long before it is timed.
+constexpr double kSweepGap = 0.0005;
 
 enum class Phase { Connecting, Greeting, Lobby, Joining, InRoom, Gone };
 
@@ -165,6 +174,7 @@ public:
         std::vector<pollfd> fds;
         for (ENetHost* h : hosts_) fds.push_back(pollfd{h->socket, POLLIN, 0});
         if (hosts_.empty()) return;
+        double next_due = 0;
         while (!g_stop) {
             double t = now_s();
             std::size_t due = std::min(sims_.size(), std::size_t((t - start) * per_thread_rate) + 1);
@@ -177,10 +187,16 @@ public:
                     dial(sims_[next++], by_peer);
                 }
             }
-            ::poll(fds.data(), fds.size(), 1);
+            if (o_.sweep) sleep_until(std::min(next_due, t + kSweepGap));
+            else ::poll(fds.data(), fds.size(), 1);
             for (ENetHost* h : hosts_) service(h, f, by_peer);
             t = now_s();
-            for (auto& s : sims_) if (s.phase == Phase::InRoom) tick(s, t, f);
+            next_due = 1e300;
+            for (auto& s : sims_)
+                if (s.phase == Phase::InRoom) {
+                    tick(s, t, f);
+                    next_due = std::min(next_due, due_at(s));
+                }
             for (ENetHost* h : hosts_) {
                 enet_host_flush(h);
                 aranea::rooms::datagram_batch::flush(h->socket);
@@ -237,6 +253,19 @@ private:
             }
             if (aranea::rooms::datagram_batch::drained(h->socket)) break;
         }
+    }
+
+    // The next moment this player has something to send.
+    double due_at(const Sim& s) const {
+        if (o_.align) return s.next_stream;  // calls and the clock sync ride with the record
+        return std::min({s.next_stream, s.next_call, s.next_buffered, s.next_ping});
+    }
+
+    static void sleep_until(double t) {
+        double d = t - now_s();
+        if (d <= 0) return;
+        timespec ts{time_t(d), long((d - std::floor(d)) * 1e9)};
+        ::nanosleep(&ts, nullptr);
     }
 
     std::size_t slot(const Sim& s) const { return std::size_t(&s - sims_.data()) / kSimsPerHost; }
@@ -477,7 +506,7 @@ void usage() {
     std::fprintf(stderr, "usage: aranea-rooms-load --server HOST:PORT[,HOST:PORT...] --players N --seconds S\n"
                          "  [--threads T] [--rate HZ] [--connect-rate N] [--shard-pid PID[,PID...]] [--version V]\n"
                          "  [--align on|off] [--bind A.B|none (127.0 on loopback: A.B.x.y)] [--hostile flood|junk|big|claims] [--hostile-count N]\n"
-                         "  [--ramp-seconds S (60)]\n");
+                         "  [--ramp-seconds S (60)] [--receive sweep|poll (sweep: no thread waits on a socket)]\n");
 }
 
 // ---- the attacker
@@ -667,6 +696,7 @@ int main(int argc, char** argv) {
         else if (a == "--connect-rate") o.connect_rate = std::max(10.0, std::atof(v.c_str()));
         else if (a == "--version") o.version = v;
         else if (a == "--align") o.align = v != "off";
+        else if (a == "--receive") o.sweep = v != "poll";
         else if (a == "--bind") o.bind_prefix = v == "none" ? "" : v;
         else if (a == "--hostile") o.hostile = v;
         else if (a == "--ramp-seconds") o.ramp_seconds = std::max(1.0, std::atof(v.c_str()));

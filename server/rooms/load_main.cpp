@@ -512,6 +512,9 @@ void usage() {
 // ---- the attacker
 struct Hostile {
     long sent = 0, refused = 0, answered = 0;
+    // claims: forgeries that reached the master or changed the room; the forger's link closed;
+    // the room turned it away as ended; it got back in; it never got to the end of its round.
+    long leaked = 0, kicked = 0, ended = 0, rejoined = 0, unfinished = 0;
 };
 
 int udp_socket() {
@@ -609,64 +612,138 @@ std::vector<std::uint8_t> message(w::Body type, flatbuffers::Offset<T> body, fla
     return {f.GetBufferPointer(), f.GetBufferPointer() + f.GetSize()};
 }
 
-// A player who is not the master claims what only the master may: each claim should be refused.
+// A player who is not the master forges what only the master, or only the player named, may
+// send: goal claims in another's name or told to all, the match's verdict, the master's grant,
+// a claim to the role, room objects and other players' views. Each should be refused and
+// none should reach the master or end the room: at the end the forger leaves and joins the
+// room again, which an ended room would not let him do.
 void claims(const ENetAddress& to, int count, double seconds, const std::string& version, Hostile* h) {
     ENetHost* host = enet_host_create(nullptr, 4, rules::kChannels, 0, 0);
     if (!host) return;
     ENetPeer* peers[2] = {enet_host_connect(host, &to, rules::kChannels, 0), enet_host_connect(host, &to, rules::kChannels, 0)};
+    const char* nick[2] = {"Holder", "Claimer"};
+    const std::string room = "Claims_" + std::to_string(getpid());
     int actor[2] = {0, 0};
+    bool welcomed[2] = {false, false};
     flatbuffers::FlatBufferBuilder f;
     auto send = [&](ENetPeer* p, const std::vector<std::uint8_t>& b) {
         ENetPacket* pk = enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE);
         if (enet_peer_send(p, rules::kReliableChannel, pk) < 0) enet_packet_destroy(pk);
     };
-    double until = now_s() + seconds, next = 0;
-    int step = 0;
+    auto join = [&](int who) {
+        f.Clear();
+        send(peers[who], message(w::Body::JoinOrCreate, w::CreateJoinOrCreate(f, f.CreateString(room)), f));
+    };
+    auto forged_call = [&](const char* method, aranea::net::Target target, int target_actor,
+                           const std::vector<aranea::net::Arg>& args) {
+        f.Clear();
+        f.ForceDefaults(true);
+        auto enc = rules::encode_args(f, args);
+        auto m = f.CreateString(method);
+        send(peers[1], message(w::Body::Call, w::CreateCall(f, 1, m, std::uint8_t(target), target_actor, enc, actor[0]), f));
+        f.ForceDefaults(false);
+    };
+    using T = aranea::net::Target;
+    // Forgeries the shard refuses without a strike go every pass; the others once a second,
+    // so the forger is not closed for them before the run ends (one strike is forgiven a second).
+    auto forge = [&](int kind) {
+        const std::string holder = nick[0], claimer = nick[1];
+        switch (kind) {
+            case 0: forged_call("RPC_meta", T::MasterClient, 0, {holder}); break;            // in another's name
+            case 1: forged_call("RPC_meta", T::All, 0, {claimer}); break;                    // told to all
+            case 2: forged_call("RPC_juegoterminado", T::AllBuffered, 0, {claimer, std::int32_t(2)}); break;
+            case 3: forged_call("RPC_juegoterminado", T::AllBuffered, 0, {holder, std::int32_t(2)}); break;
+            case 4: forged_call("RPC_MasterClientGranted", T::Player, actor[1], {}); break;  // grants itself
+            case 5:
+                f.Clear();
+                send(peers[1], message(w::Body::RequestMaster, w::CreateRequestMaster(f, actor[1]), f));
+                break;
+            case 6:
+                f.Clear();
+                send(peers[1], message(w::Body::Instantiate, w::CreateInstantiate(f, actor[1] * rules::kViewsPerActor + 7,
+                                                                   f.CreateString("Cofre"), nullptr, nullptr, true), f));
+                break;
+            default:
+                f.Clear();
+                send(peers[1], message(w::Body::Destroy, w::CreateDestroy(f, actor[0] * rules::kViewsPerActor + 1), f));
+                break;
+        }
+    };
+    constexpr int kKinds = 8, kFirstStriking = 6;
+    double until = now_s() + seconds, next = 0, next_striking = 0;
+    int kind = 0;
+    enum class Rejoin { Not, Leaving, Joining, Done } rejoin = Rejoin::Not;
     ENetEvent e;
-    while (now_s() < until && !g_stop) {
+    while (now_s() < until && !g_stop && rejoin != Rejoin::Done) {
         while (enet_host_service(host, &e, 5) > 0) {
             int who = e.peer == peers[0] ? 0 : 1;
             if (e.type == ENET_EVENT_TYPE_CONNECT) {
                 f.Clear();
                 send(e.peer, message(w::Body::Hello, w::CreateHello(f, rules::kProtocol, f.CreateString(version),
-                                                                   f.CreateString(who ? "Claimer" : "Holder")), f));
+                                                                   f.CreateString(nick[who])), f));
+            } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+                if (who == 1) ++h->kicked;
             } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
                 const w::Message* m = rules::open(e.packet->data, e.packet->dataLength);
-                if (m && m->body_type() == w::Body::Welcome && (who == 0 || actor[0] != 0)) {
-                    f.Clear();
-                    send(e.peer, message(w::Body::JoinOrCreate, w::CreateJoinOrCreate(f, f.CreateString("Claims_room")), f));
-                } else if (m && m->body_type() == w::Body::Joined) {
+                auto type = m ? m->body_type() : w::Body::NONE;
+                if (type == w::Body::Welcome) {
+                    welcomed[who] = true;
+                    if (who == 0) join(0);
+                } else if (type == w::Body::Joined) {
                     actor[who] = m->body_as_Joined()->actor();
-                    if (who == 0 && peers[1]->state == ENET_PEER_STATE_CONNECTED) {
+                    if (who == 0) {  // the master's soldier, a view the forger will try to destroy
                         f.Clear();
-                        send(peers[1], message(w::Body::JoinOrCreate, w::CreateJoinOrCreate(f, f.CreateString("Claims_room")), f));
+                        w::Vec3 p(0, 0, 0);
+                        w::Quat q(1, 0, 0, 0);
+                        send(peers[0], message(w::Body::Instantiate, w::CreateInstantiate(f, actor[0] * rules::kViewsPerActor + 1,
+                                                                           f.CreateString("Jugador1"), &p, &q, false), f));
                     }
-                } else if (m && m->body_type() == w::Body::Refusal && who == 1) {
+                    if (who == 1 && rejoin == Rejoin::Joining) {
+                        h->rejoined = 1;
+                        rejoin = Rejoin::Done;
+                    }
+                } else if (type == w::Body::JoinFailed && who == 1) {
+                    if (rejoin == Rejoin::Joining) {
+                        h->ended = m->body_as_JoinFailed()->failure() == std::uint8_t(aranea::net::JoinFailure::Ended);
+                        rejoin = Rejoin::Done;
+                    }
+                } else if (type == w::Body::RoomLeft && who == 1 && rejoin == Rejoin::Leaving) {
+                    rejoin = Rejoin::Joining;
+                    join(1);
+                } else if (type == w::Body::Refusal && who == 1) {
                     ++h->refused;
-                } else if (m && who == 0) {
-                    ++h->answered;  // what the honest holder of the room saw of the claims
+                } else if (who == 0 && (type == w::Body::MasterSwitched || type == w::Body::ObjectCreated ||
+                                        type == w::Body::ObjectDestroyed)) {
+                    ++h->leaked;  // the forger changed the room for its master
+                } else if (who == 0 && type == w::Body::Call && m->body_as_Call()->sender() == actor[1]) {
+                    ++h->leaked;
+                } else if (who == 0) {
+                    ++h->answered;  // what the honest master saw otherwise
                 }
                 enet_packet_destroy(e.packet);
             }
         }
-        if (actor[0] && !actor[1] && peers[1]->state == ENET_PEER_STATE_CONNECTED && step == 0) {
-            f.Clear();
-            send(peers[1], message(w::Body::JoinOrCreate, w::CreateJoinOrCreate(f, f.CreateString("Claims_room")), f));
-            step = 1;
+        if (actor[0] && welcomed[1] && !actor[1] && rejoin == Rejoin::Not) {
+            join(1);
+            welcomed[1] = false;  // one request
         }
-        if (actor[1] && h->sent < count && now_s() >= next) {
-            next = now_s() + 0.01;
-            f.Clear();
-            int view = (actor[1] + 1) * rules::kViewsPerActor + 5;
-            switch (h->sent % 3) {
-                case 0: send(peers[1], message(w::Body::Instantiate, w::CreateInstantiate(f, actor[1] * rules::kViewsPerActor + 7,
-                                                f.CreateString("Cofre"), nullptr, nullptr, true), f)); break;
-                case 1: send(peers[1], message(w::Body::Destroy, w::CreateDestroy(f, view), f)); break;
-                default: send(peers[1], message(w::Body::Destroy, w::CreateDestroy(f, 3), f)); break;
+        double t = now_s();
+        if (actor[1] && rejoin == Rejoin::Not && t >= next) {
+            if (h->sent >= count || t > until - 2.0) {  // time left to get back in
+                rejoin = Rejoin::Leaving;
+                f.Clear();
+                send(peers[1], message(w::Body::LeaveRoom, w::CreateLeaveRoom(f), f));
+                continue;
             }
+            next = t + 0.01;
+            if (kind >= kFirstStriking && t < next_striking) kind = 0;
+            if (kind >= kFirstStriking) next_striking = t + 1.0;
+            forge(kind);
+            kind = (kind + 1) % kKinds;
             ++h->sent;
         }
     }
+    if (rejoin != Rejoin::Done) h->unfinished = 1;
     enet_peer_reset(peers[0]);
     enet_peer_reset(peers[1]);
     enet_host_destroy(host);
@@ -814,6 +891,10 @@ int main(int argc, char** argv) {
     if (!o.hostile.empty())
         std::printf("hostile=%s sent=%ld refused=%ld answered=%ld\n", o.hostile.c_str(), hostile.sent, hostile.refused,
                     hostile.answered);
+    if (o.hostile == "claims")
+        std::printf("claims: forged=%ld refused=%ld leaked=%ld kicked=%ld room_ended=%ld rejoined=%ld unfinished=%ld\n",
+                    hostile.sent, hostile.refused, hostile.leaked, hostile.kicked, hostile.ended, hostile.rejoined,
+                    hostile.unfinished);
     std::printf("players=%ld p50_ms=%.3f p99_ms=%.3f max_ms=%.3f lost=%ld owed=%ld refused=%ld dgrams_per_player_s=%.1f "
                 "cpu_pct=%.1f cpu_per_1000=%.2f%% mem_per_conn_b=%.0f\n",
                 held, p50, p99, mx, lost, all.streams_owed, all.refused, dgps, cores * 100,

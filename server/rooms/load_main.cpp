@@ -829,6 +829,10 @@ int main(int argc, char** argv) {
         if (now_s() - last_change > 10 || now_s() - t0 > o.ramp_seconds) break;
     }
     double ramp = now_s() - t0;
+    // Seated, the shard holds the links, seats and rooms; by the window's end also the rooms'
+    // buffered history, which grows with each call kept for late joiners (up to a room's cap).
+    long rss_seated = 0;
+    for (long p : pids) rss_seated += rss_kb(p);
     if (o.hostile == "junk") attacker = std::thread([&] { junk(target, o.hostile_count, o.seconds, &hostile); });
     if (o.hostile == "big") attacker = std::thread([&] { big(target, o.hostile_count, o.seconds + 0.5, &hostile); });
     if (o.hostile == "claims") attacker = std::thread([&] { claims(target, o.hostile_count, o.seconds + 0.5, o.version, &hostile); });
@@ -885,9 +889,11 @@ int main(int argc, char** argv) {
     std::printf("calls: %ld received of %ld owed, p99 %.3f ms; %ld refusals\n", all.calls_rx, all.calls_tx, c99, all.refused);
     std::printf("datagrams: %.1f a player a second, both ways\n", dgps);
     if (!pids.empty())
-        std::printf("shard: %.1f%% of a core in all (%zu processes), %.2f%% per 1,000 players; memory %.0f bytes per connection\n",
+        std::printf("shard: %.1f%% of a core in all (%zu processes), %.2f%% per 1,000 players; memory %.0f bytes per connection"
+                    " (%.0f when seated, before the window's buffered calls)\n",
                     cores * 100, pids.size(), held ? cores * 100 * 1000.0 / double(held) : 0.0,
-                    held ? double(rss1 - rss0) * 1024.0 / double(held) : 0.0);
+                    held ? double(rss1 - rss0) * 1024.0 / double(held) : 0.0,
+                    held ? double(rss_seated - rss0) * 1024.0 / double(held) : 0.0);
     if (!o.hostile.empty())
         std::printf("hostile=%s sent=%ld refused=%ld answered=%ld\n", o.hostile.c_str(), hostile.sent, hostile.refused,
                     hostile.answered);
@@ -896,9 +902,10 @@ int main(int argc, char** argv) {
                     hostile.sent, hostile.refused, hostile.leaked, hostile.kicked, hostile.ended, hostile.rejoined,
                     hostile.unfinished);
     std::printf("players=%ld p50_ms=%.3f p99_ms=%.3f max_ms=%.3f lost=%ld owed=%ld refused=%ld dgrams_per_player_s=%.1f "
-                "cpu_pct=%.1f cpu_per_1000=%.2f%% mem_per_conn_b=%.0f\n",
+                "cpu_pct=%.1f cpu_per_1000=%.2f%% mem_per_conn_b=%.0f mem_seated_per_conn_b=%.0f\n",
                 held, p50, p99, mx, lost, all.streams_owed, all.refused, dgps, cores * 100,
                 (!pids.empty() && held) ? cores * 100 * 1000.0 / double(held) : -1.0,
-                (!pids.empty() && held) ? double(rss1 - rss0) * 1024.0 / double(held) : -1.0);
+                (!pids.empty() && held) ? double(rss1 - rss0) * 1024.0 / double(held) : -1.0,
+                (!pids.empty() && held) ? double(rss_seated - rss0) * 1024.0 / double(held) : -1.0);
     return held > 0 || o.players == 0 ? 0 : 1;
 }

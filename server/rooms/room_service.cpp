@@ -126,10 +126,10 @@ struct Room {
     int next_actor = 1;
     int master = 0;
     std::map<ViewId, Obj> objects;
-    std::deque<Buffered> buffered;
+    std::vector<Buffered> buffered;
     // Chat lines apart from the match's calls, so making way for a line looks at the few
     // lines kept, never the whole history; the two merge by sequence when replayed.
-    std::deque<Buffered> chat_lines;
+    std::vector<Buffered> chat_lines;
     std::size_t buffered_bytes = 0;
     std::map<int, std::pair<int, std::size_t>> buffered_by;  // sender -> calls, bytes held
     std::uint64_t buffered_seq = 0;

@@ -62,6 +62,8 @@ struct Options {
 constexpr int kSimsPerHost = 100;
 // Handshakes one address has open at once: a shard turns away more than a handful.
 constexpr int kHandshakesPerAddress = 4;
+// A handshake the shard let lapse (busy, or at its limit of half-open links) is tried again.
+constexpr int kHandshakeRetries = 3;
 std::atomic<int> g_hosts{0};
 // The record leaves this long before the room's tick on the shard.
 constexpr double kTickLead = 0.003;
@@ -82,6 +84,7 @@ struct Sim {
     std::uint32_t seq = 0;
     double next_stream = 0, next_call = 0, next_buffered = 0, next_ping = 0;
     int redirects = 0;
+    int knocks = 0;             // handshakes that failed: retried, as a game client does
     int others = 0;             // the room's other players: each record is owed to them
     double offset = 0, best_rtt = 1e9;  // the shard's clock minus ours
     std::unordered_map<int, std::uint32_t> last_seq;  // by sender
@@ -90,7 +93,9 @@ struct Sim {
 struct Tally {
     std::vector<float> stream_us, call_us;
     long streams_rx = 0, streams_owed = 0, gaps = 0, refused = 0, calls_rx = 0, calls_tx = 0, dropped = 0,
-         redirects = 0;
+         redirects = 0, join_failed = 0, retries = 0;
+    std::vector<std::string> join_failures;  // the first few reasons
+    std::vector<std::string> closes;         // the first few links closed before their seat
 };
 
 std::atomic<bool> g_stop{false};
@@ -243,11 +248,18 @@ private:
                 } else if (e.type == ENET_EVENT_TYPE_DISCONNECT && s) {
                     by_peer.erase(e.peer);
                     if (s->phase == Phase::InRoom) g_in_room--;
-                    if (s->redirects > 0 && s->phase == Phase::Joining) {
+                    if ((s->redirects > 0 && s->phase == Phase::Joining) ||
+                        (s->phase == Phase::Connecting && ++s->knocks <= kHandshakeRetries)) {
+                        if (s->phase == Phase::Connecting) ++tally.retries;
                         ++knocking_[slot(*s)];
                         dial(*s, by_peer);
                     }
-                    else s->phase = Phase::Gone;
+                    else {
+                        // Where the link closed, and the shard's code for it.
+                        if (tally.closes.size() < 8)
+                            tally.closes.push_back("closed in phase " + std::to_string(int(s->phase)) + " code " + std::to_string(e.data));
+                        s->phase = Phase::Gone;
+                    }
                 }
                 r = enet_host_check_events(h, &e);
             }
@@ -379,7 +391,14 @@ private:
                 s.next_buffered = t + 2.0 * phase;
                 break;
             }
-            case w::Body::JoinFailed: s.phase = Phase::Gone; enet_peer_disconnect(s.peer, 0); break;
+            case w::Body::JoinFailed: {
+                auto* jf = m->body_as_JoinFailed();
+                if (tally.join_failures.size() < 8) tally.join_failures.push_back(rules::str(jf->reason()));
+                ++tally.join_failed;
+                s.phase = Phase::Gone;
+                enet_peer_disconnect(s.peer, 0);
+                break;
+            }
             case w::Body::Refusal: tally.refused++; break;
             case w::Body::PlayerEntered: s.others++; break;
             case w::Body::PlayerLeft: s.others = std::max(0, s.others - 1); break;
@@ -867,6 +886,12 @@ int main(int argc, char** argv) {
         all.streams_rx += t.streams_rx; all.streams_owed += t.streams_owed; all.gaps += t.gaps;
         all.refused += t.refused; all.calls_rx += t.calls_rx; all.calls_tx += t.calls_tx;
         all.redirects += t.redirects;
+        all.join_failed += t.join_failed;
+        all.retries += t.retries;
+        for (auto& why : t.join_failures)
+            if (all.join_failures.size() < 4) all.join_failures.push_back(why);
+        for (auto& why : t.closes)
+            if (all.join_failures.size() < 8) all.join_failures.push_back(why);
     }
     double wall = m1 - m0;
     double cores = pids.empty() ? -1 : (cpu1 - cpu0) / wall;
@@ -875,12 +900,15 @@ int main(int argc, char** argv) {
     double c99 = pct(all.call_us, 0.99);
     long lost = std::max(0L, all.streams_owed - all.streams_rx);
     double dgps = held ? double(dg1 - dg0) / wall / double(held) : 0.0;
-    std::printf("ramp: %ld of %d players in rooms after %.1f s (%ld redirects)\n", held, o.players, ramp, all.redirects);
+    std::printf("ramp: %ld of %d players in rooms after %.1f s (%ld redirects, %ld handshakes tried again)\n", held, o.players,
+                ramp, all.redirects, all.retries);
     if (held < o.players) {
         long ph[6] = {0, 0, 0, 0, 0, 0};
         for (auto& wk : workers) wk->phases(ph);
-        std::printf("not seated: %ld connecting, %ld greeting, %ld in the lobby, %ld joining, %ld gone\n", ph[0], ph[1], ph[2],
-                    ph[3], ph[5]);
+        std::printf("not seated: %ld connecting, %ld greeting, %ld in the lobby, %ld joining, %ld gone (%ld joins failed",
+                    ph[0], ph[1], ph[2], ph[3], ph[5], all.join_failed);
+        for (auto& why : all.join_failures) std::printf("; %s", why.c_str());
+        std::printf(")\n");
     }
     std::printf("streams: %ld of %ld records owed arrived in %.1f s, %ld lost (%.2f%%); relay latency p50 %.3f ms "
                 "p99 %.3f ms max %.3f ms\n",

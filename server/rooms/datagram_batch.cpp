@@ -80,12 +80,15 @@ struct Batch {
     void* filter_context = nullptr;
     // sharing one socket: the owner reads it and hands each datagram to its member's inbox
     struct Member { Batch* batch; int places; int used = 0; };
-    struct Inbound { sockaddr_in from; std::uint16_t len; std::array<std::uint8_t, kLargest> bytes; };
+    // Sized to the datagram: a pass's backlog of stream records is thousands of ~150-byte
+    // datagrams, and a slot of the library's largest size each held 4 KB apiece.
+    struct Inbound { sockaddr_in from; std::uint16_t len; std::vector<std::uint8_t> bytes; };
     Batch* owner = nullptr;                  // set on every member, the owner included
     std::vector<Member> members;             // on the owner
     std::unordered_map<std::uint64_t, int> route;  // on the owner: address -> member
     std::deque<std::unique_ptr<Inbound>> inbox, spare;
     static constexpr std::size_t kMostInbound = 8192;
+    static constexpr std::size_t kSpareBytes = 512;
 
     void flush() {
         for (int i = 0; i < out_n; ++i) {
@@ -285,7 +288,7 @@ struct Batch {
             else in = std::make_unique<Inbound>();
             in->from = src;
             in->len = std::uint16_t(len);
-            std::memcpy(in->bytes.data(), data, len);
+            in->bytes.assign(data, data + len);
             b->inbox.push_back(std::move(in));
             ++count.received;
         }
@@ -313,7 +316,8 @@ struct Batch {
                         from->port = ntohs(in->from.sin_port);
                     }
                 }
-                if (spare.size() < 64) spare.push_back(std::move(in));
+                // A spare that once held a large datagram keeps its size; only small ones are kept.
+                if (spare.size() < 64 && in->bytes.capacity() <= kSpareBytes) spare.push_back(std::move(in));
                 if (std::size_t(len) > room) continue;
                 return len;
             }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -50,15 +52,24 @@ struct Options {
     int hostile_count = 10000;  // attempts, datagrams or sessions of the attacker
     std::string bind_prefix;    // honest players' source addresses: PREFIX.N (loopback: 127.0.1)
     double ramp_seconds = 60;   // measuring starts then even if not every player is seated
+    // poll: threads sleep in poll() on their sockets, so every datagram the shard sends also
+    // pays for waking one of them. sweep: threads sleep to their next due moment and then
+    // drain every socket, so the shard pays for its sends alone, as on a real network.
+    bool sweep = true;
 };
 
 // Players behind one source address (one library host; it numbers peers in 12 bits).
 constexpr int kSimsPerHost = 100;
 // Handshakes one address has open at once: a shard turns away more than a handful.
 constexpr int kHandshakesPerAddress = 4;
+// A handshake the shard let lapse (busy, or at its limit of half-open links) is tried again.
+constexpr int kHandshakeRetries = 3;
 std::atomic<int> g_hosts{0};
 // The record leaves this long before the room's tick on the shard.
 constexpr double kTickLead = 0.003;
+// Sweeping, a thread looks at its sockets at least this often (s): what arrives waits at
+// most this long before it is timed.
+constexpr double kSweepGap = 0.0005;
 
 enum class Phase { Connecting, Greeting, Lobby, Joining, InRoom, Gone };
 
@@ -73,6 +84,7 @@ struct Sim {
     std::uint32_t seq = 0;
     double next_stream = 0, next_call = 0, next_buffered = 0, next_ping = 0;
     int redirects = 0;
+    int knocks = 0;             // handshakes that failed: retried, as a game client does
     int others = 0;             // the room's other players: each record is owed to them
     double offset = 0, best_rtt = 1e9;  // the shard's clock minus ours
     std::unordered_map<int, std::uint32_t> last_seq;  // by sender
@@ -81,7 +93,9 @@ struct Sim {
 struct Tally {
     std::vector<float> stream_us, call_us;
     long streams_rx = 0, streams_owed = 0, gaps = 0, refused = 0, calls_rx = 0, calls_tx = 0, dropped = 0,
-         redirects = 0;
+         redirects = 0, join_failed = 0, retries = 0;
+    std::vector<std::string> join_failures;  // the first few reasons
+    std::vector<std::string> closes;         // the first few links closed before their seat
 };
 
 std::atomic<bool> g_stop{false};
@@ -165,6 +179,7 @@ public:
         std::vector<pollfd> fds;
         for (ENetHost* h : hosts_) fds.push_back(pollfd{h->socket, POLLIN, 0});
         if (hosts_.empty()) return;
+        double next_due = 0;
         while (!g_stop) {
             double t = now_s();
             std::size_t due = std::min(sims_.size(), std::size_t((t - start) * per_thread_rate) + 1);
@@ -177,10 +192,16 @@ public:
                     dial(sims_[next++], by_peer);
                 }
             }
-            ::poll(fds.data(), fds.size(), 1);
+            if (o_.sweep) sleep_until(std::min(next_due, t + kSweepGap));
+            else ::poll(fds.data(), fds.size(), 1);
             for (ENetHost* h : hosts_) service(h, f, by_peer);
             t = now_s();
-            for (auto& s : sims_) if (s.phase == Phase::InRoom) tick(s, t, f);
+            next_due = 1e300;
+            for (auto& s : sims_)
+                if (s.phase == Phase::InRoom) {
+                    tick(s, t, f);
+                    next_due = std::min(next_due, due_at(s));
+                }
             for (ENetHost* h : hosts_) {
                 enet_host_flush(h);
                 aranea::rooms::datagram_batch::flush(h->socket);
@@ -227,16 +248,36 @@ private:
                 } else if (e.type == ENET_EVENT_TYPE_DISCONNECT && s) {
                     by_peer.erase(e.peer);
                     if (s->phase == Phase::InRoom) g_in_room--;
-                    if (s->redirects > 0 && s->phase == Phase::Joining) {
+                    if ((s->redirects > 0 && s->phase == Phase::Joining) ||
+                        (s->phase == Phase::Connecting && ++s->knocks <= kHandshakeRetries)) {
+                        if (s->phase == Phase::Connecting) ++tally.retries;
                         ++knocking_[slot(*s)];
                         dial(*s, by_peer);
                     }
-                    else s->phase = Phase::Gone;
+                    else {
+                        // Where the link closed, and the shard's code for it.
+                        if (tally.closes.size() < 8)
+                            tally.closes.push_back("closed in phase " + std::to_string(int(s->phase)) + " code " + std::to_string(e.data));
+                        s->phase = Phase::Gone;
+                    }
                 }
                 r = enet_host_check_events(h, &e);
             }
             if (aranea::rooms::datagram_batch::drained(h->socket)) break;
         }
+    }
+
+    // The next moment this player has something to send.
+    double due_at(const Sim& s) const {
+        if (o_.align) return s.next_stream;  // calls and the clock sync ride with the record
+        return std::min({s.next_stream, s.next_call, s.next_buffered, s.next_ping});
+    }
+
+    static void sleep_until(double t) {
+        double d = t - now_s();
+        if (d <= 0) return;
+        timespec ts{time_t(d), long((d - std::floor(d)) * 1e9)};
+        ::nanosleep(&ts, nullptr);
     }
 
     std::size_t slot(const Sim& s) const { return std::size_t(&s - sims_.data()) / kSimsPerHost; }
@@ -350,7 +391,14 @@ private:
                 s.next_buffered = t + 2.0 * phase;
                 break;
             }
-            case w::Body::JoinFailed: s.phase = Phase::Gone; enet_peer_disconnect(s.peer, 0); break;
+            case w::Body::JoinFailed: {
+                auto* jf = m->body_as_JoinFailed();
+                if (tally.join_failures.size() < 8) tally.join_failures.push_back(rules::str(jf->reason()));
+                ++tally.join_failed;
+                s.phase = Phase::Gone;
+                enet_peer_disconnect(s.peer, 0);
+                break;
+            }
             case w::Body::Refusal: tally.refused++; break;
             case w::Body::PlayerEntered: s.others++; break;
             case w::Body::PlayerLeft: s.others = std::max(0, s.others - 1); break;
@@ -477,12 +525,15 @@ void usage() {
     std::fprintf(stderr, "usage: aranea-rooms-load --server HOST:PORT[,HOST:PORT...] --players N --seconds S\n"
                          "  [--threads T] [--rate HZ] [--connect-rate N] [--shard-pid PID[,PID...]] [--version V]\n"
                          "  [--align on|off] [--bind A.B|none (127.0 on loopback: A.B.x.y)] [--hostile flood|junk|big|claims] [--hostile-count N]\n"
-                         "  [--ramp-seconds S (60)]\n");
+                         "  [--ramp-seconds S (60)] [--receive sweep|poll (sweep: no thread waits on a socket)]\n");
 }
 
 // ---- the attacker
 struct Hostile {
     long sent = 0, refused = 0, answered = 0;
+    // claims: forgeries that reached the master or changed the room; the forger's link closed;
+    // the room turned it away as ended; it got back in; it never got to the end of its round.
+    long leaked = 0, kicked = 0, ended = 0, rejoined = 0, unfinished = 0;
 };
 
 int udp_socket() {
@@ -580,64 +631,138 @@ std::vector<std::uint8_t> message(w::Body type, flatbuffers::Offset<T> body, fla
     return {f.GetBufferPointer(), f.GetBufferPointer() + f.GetSize()};
 }
 
-// A player who is not the master claims what only the master may: each claim should be refused.
+// A player who is not the master forges what only the master, or only the player named, may
+// send: goal claims in another's name or told to all, the match's verdict, the master's grant,
+// a claim to the role, room objects and other players' views. Each should be refused and
+// none should reach the master or end the room: at the end the forger leaves and joins the
+// room again, which an ended room would not let him do.
 void claims(const ENetAddress& to, int count, double seconds, const std::string& version, Hostile* h) {
     ENetHost* host = enet_host_create(nullptr, 4, rules::kChannels, 0, 0);
     if (!host) return;
     ENetPeer* peers[2] = {enet_host_connect(host, &to, rules::kChannels, 0), enet_host_connect(host, &to, rules::kChannels, 0)};
+    const char* nick[2] = {"Holder", "Claimer"};
+    const std::string room = "Claims_" + std::to_string(getpid());
     int actor[2] = {0, 0};
+    bool welcomed[2] = {false, false};
     flatbuffers::FlatBufferBuilder f;
     auto send = [&](ENetPeer* p, const std::vector<std::uint8_t>& b) {
         ENetPacket* pk = enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE);
         if (enet_peer_send(p, rules::kReliableChannel, pk) < 0) enet_packet_destroy(pk);
     };
-    double until = now_s() + seconds, next = 0;
-    int step = 0;
+    auto join = [&](int who) {
+        f.Clear();
+        send(peers[who], message(w::Body::JoinOrCreate, w::CreateJoinOrCreate(f, f.CreateString(room)), f));
+    };
+    auto forged_call = [&](const char* method, aranea::net::Target target, int target_actor,
+                           const std::vector<aranea::net::Arg>& args) {
+        f.Clear();
+        f.ForceDefaults(true);
+        auto enc = rules::encode_args(f, args);
+        auto m = f.CreateString(method);
+        send(peers[1], message(w::Body::Call, w::CreateCall(f, 1, m, std::uint8_t(target), target_actor, enc, actor[0]), f));
+        f.ForceDefaults(false);
+    };
+    using T = aranea::net::Target;
+    // Forgeries the shard refuses without a strike go every pass; the others once a second,
+    // so the forger is not closed for them before the run ends (one strike is forgiven a second).
+    auto forge = [&](int kind) {
+        const std::string holder = nick[0], claimer = nick[1];
+        switch (kind) {
+            case 0: forged_call("RPC_meta", T::MasterClient, 0, {holder}); break;            // in another's name
+            case 1: forged_call("RPC_meta", T::All, 0, {claimer}); break;                    // told to all
+            case 2: forged_call("RPC_juegoterminado", T::AllBuffered, 0, {claimer, std::int32_t(2)}); break;
+            case 3: forged_call("RPC_juegoterminado", T::AllBuffered, 0, {holder, std::int32_t(2)}); break;
+            case 4: forged_call("RPC_MasterClientGranted", T::Player, actor[1], {}); break;  // grants itself
+            case 5:
+                f.Clear();
+                send(peers[1], message(w::Body::RequestMaster, w::CreateRequestMaster(f, actor[1]), f));
+                break;
+            case 6:
+                f.Clear();
+                send(peers[1], message(w::Body::Instantiate, w::CreateInstantiate(f, actor[1] * rules::kViewsPerActor + 7,
+                                                                   f.CreateString("Cofre"), nullptr, nullptr, true), f));
+                break;
+            default:
+                f.Clear();
+                send(peers[1], message(w::Body::Destroy, w::CreateDestroy(f, actor[0] * rules::kViewsPerActor + 1), f));
+                break;
+        }
+    };
+    constexpr int kKinds = 8, kFirstStriking = 6;
+    double until = now_s() + seconds, next = 0, next_striking = 0;
+    int kind = 0;
+    enum class Rejoin { Not, Leaving, Joining, Done } rejoin = Rejoin::Not;
     ENetEvent e;
-    while (now_s() < until && !g_stop) {
+    while (now_s() < until && !g_stop && rejoin != Rejoin::Done) {
         while (enet_host_service(host, &e, 5) > 0) {
             int who = e.peer == peers[0] ? 0 : 1;
             if (e.type == ENET_EVENT_TYPE_CONNECT) {
                 f.Clear();
                 send(e.peer, message(w::Body::Hello, w::CreateHello(f, rules::kProtocol, f.CreateString(version),
-                                                                   f.CreateString(who ? "Claimer" : "Holder")), f));
+                                                                   f.CreateString(nick[who])), f));
+            } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+                if (who == 1) ++h->kicked;
             } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
                 const w::Message* m = rules::open(e.packet->data, e.packet->dataLength);
-                if (m && m->body_type() == w::Body::Welcome && (who == 0 || actor[0] != 0)) {
-                    f.Clear();
-                    send(e.peer, message(w::Body::JoinOrCreate, w::CreateJoinOrCreate(f, f.CreateString("Claims_room")), f));
-                } else if (m && m->body_type() == w::Body::Joined) {
+                auto type = m ? m->body_type() : w::Body::NONE;
+                if (type == w::Body::Welcome) {
+                    welcomed[who] = true;
+                    if (who == 0) join(0);
+                } else if (type == w::Body::Joined) {
                     actor[who] = m->body_as_Joined()->actor();
-                    if (who == 0 && peers[1]->state == ENET_PEER_STATE_CONNECTED) {
+                    if (who == 0) {  // the master's soldier, a view the forger will try to destroy
                         f.Clear();
-                        send(peers[1], message(w::Body::JoinOrCreate, w::CreateJoinOrCreate(f, f.CreateString("Claims_room")), f));
+                        w::Vec3 p(0, 0, 0);
+                        w::Quat q(1, 0, 0, 0);
+                        send(peers[0], message(w::Body::Instantiate, w::CreateInstantiate(f, actor[0] * rules::kViewsPerActor + 1,
+                                                                           f.CreateString("Jugador1"), &p, &q, false), f));
                     }
-                } else if (m && m->body_type() == w::Body::Refusal && who == 1) {
+                    if (who == 1 && rejoin == Rejoin::Joining) {
+                        h->rejoined = 1;
+                        rejoin = Rejoin::Done;
+                    }
+                } else if (type == w::Body::JoinFailed && who == 1) {
+                    if (rejoin == Rejoin::Joining) {
+                        h->ended = m->body_as_JoinFailed()->failure() == std::uint8_t(aranea::net::JoinFailure::Ended);
+                        rejoin = Rejoin::Done;
+                    }
+                } else if (type == w::Body::RoomLeft && who == 1 && rejoin == Rejoin::Leaving) {
+                    rejoin = Rejoin::Joining;
+                    join(1);
+                } else if (type == w::Body::Refusal && who == 1) {
                     ++h->refused;
-                } else if (m && who == 0) {
-                    ++h->answered;  // what the honest holder of the room saw of the claims
+                } else if (who == 0 && (type == w::Body::MasterSwitched || type == w::Body::ObjectCreated ||
+                                        type == w::Body::ObjectDestroyed)) {
+                    ++h->leaked;  // the forger changed the room for its master
+                } else if (who == 0 && type == w::Body::Call && m->body_as_Call()->sender() == actor[1]) {
+                    ++h->leaked;
+                } else if (who == 0) {
+                    ++h->answered;  // what the honest master saw otherwise
                 }
                 enet_packet_destroy(e.packet);
             }
         }
-        if (actor[0] && !actor[1] && peers[1]->state == ENET_PEER_STATE_CONNECTED && step == 0) {
-            f.Clear();
-            send(peers[1], message(w::Body::JoinOrCreate, w::CreateJoinOrCreate(f, f.CreateString("Claims_room")), f));
-            step = 1;
+        if (actor[0] && welcomed[1] && !actor[1] && rejoin == Rejoin::Not) {
+            join(1);
+            welcomed[1] = false;  // one request
         }
-        if (actor[1] && h->sent < count && now_s() >= next) {
-            next = now_s() + 0.01;
-            f.Clear();
-            int view = (actor[1] + 1) * rules::kViewsPerActor + 5;
-            switch (h->sent % 3) {
-                case 0: send(peers[1], message(w::Body::Instantiate, w::CreateInstantiate(f, actor[1] * rules::kViewsPerActor + 7,
-                                                f.CreateString("Cofre"), nullptr, nullptr, true), f)); break;
-                case 1: send(peers[1], message(w::Body::Destroy, w::CreateDestroy(f, view), f)); break;
-                default: send(peers[1], message(w::Body::Destroy, w::CreateDestroy(f, 3), f)); break;
+        double t = now_s();
+        if (actor[1] && rejoin == Rejoin::Not && t >= next) {
+            if (h->sent >= count || t > until - 2.0) {  // time left to get back in
+                rejoin = Rejoin::Leaving;
+                f.Clear();
+                send(peers[1], message(w::Body::LeaveRoom, w::CreateLeaveRoom(f), f));
+                continue;
             }
+            next = t + 0.01;
+            if (kind >= kFirstStriking && t < next_striking) kind = 0;
+            if (kind >= kFirstStriking) next_striking = t + 1.0;
+            forge(kind);
+            kind = (kind + 1) % kKinds;
             ++h->sent;
         }
     }
+    if (rejoin != Rejoin::Done) h->unfinished = 1;
     enet_peer_reset(peers[0]);
     enet_peer_reset(peers[1]);
     enet_host_destroy(host);
@@ -667,6 +792,7 @@ int main(int argc, char** argv) {
         else if (a == "--connect-rate") o.connect_rate = std::max(10.0, std::atof(v.c_str()));
         else if (a == "--version") o.version = v;
         else if (a == "--align") o.align = v != "off";
+        else if (a == "--receive") o.sweep = v != "poll";
         else if (a == "--bind") o.bind_prefix = v == "none" ? "" : v;
         else if (a == "--hostile") o.hostile = v;
         else if (a == "--ramp-seconds") o.ramp_seconds = std::max(1.0, std::atof(v.c_str()));
@@ -722,6 +848,10 @@ int main(int argc, char** argv) {
         if (now_s() - last_change > 10 || now_s() - t0 > o.ramp_seconds) break;
     }
     double ramp = now_s() - t0;
+    // Seated, the shard holds the links, seats and rooms; by the window's end also the rooms'
+    // buffered history, which grows with each call kept for late joiners (up to a room's cap).
+    long rss_seated = 0;
+    for (long p : pids) rss_seated += rss_kb(p);
     if (o.hostile == "junk") attacker = std::thread([&] { junk(target, o.hostile_count, o.seconds, &hostile); });
     if (o.hostile == "big") attacker = std::thread([&] { big(target, o.hostile_count, o.seconds + 0.5, &hostile); });
     if (o.hostile == "claims") attacker = std::thread([&] { claims(target, o.hostile_count, o.seconds + 0.5, o.version, &hostile); });
@@ -756,6 +886,12 @@ int main(int argc, char** argv) {
         all.streams_rx += t.streams_rx; all.streams_owed += t.streams_owed; all.gaps += t.gaps;
         all.refused += t.refused; all.calls_rx += t.calls_rx; all.calls_tx += t.calls_tx;
         all.redirects += t.redirects;
+        all.join_failed += t.join_failed;
+        all.retries += t.retries;
+        for (auto& why : t.join_failures)
+            if (all.join_failures.size() < 4) all.join_failures.push_back(why);
+        for (auto& why : t.closes)
+            if (all.join_failures.size() < 8) all.join_failures.push_back(why);
     }
     double wall = m1 - m0;
     double cores = pids.empty() ? -1 : (cpu1 - cpu0) / wall;
@@ -764,12 +900,15 @@ int main(int argc, char** argv) {
     double c99 = pct(all.call_us, 0.99);
     long lost = std::max(0L, all.streams_owed - all.streams_rx);
     double dgps = held ? double(dg1 - dg0) / wall / double(held) : 0.0;
-    std::printf("ramp: %ld of %d players in rooms after %.1f s (%ld redirects)\n", held, o.players, ramp, all.redirects);
+    std::printf("ramp: %ld of %d players in rooms after %.1f s (%ld redirects, %ld handshakes tried again)\n", held, o.players,
+                ramp, all.redirects, all.retries);
     if (held < o.players) {
         long ph[6] = {0, 0, 0, 0, 0, 0};
         for (auto& wk : workers) wk->phases(ph);
-        std::printf("not seated: %ld connecting, %ld greeting, %ld in the lobby, %ld joining, %ld gone\n", ph[0], ph[1], ph[2],
-                    ph[3], ph[5]);
+        std::printf("not seated: %ld connecting, %ld greeting, %ld in the lobby, %ld joining, %ld gone (%ld joins failed",
+                    ph[0], ph[1], ph[2], ph[3], ph[5], all.join_failed);
+        for (auto& why : all.join_failures) std::printf("; %s", why.c_str());
+        std::printf(")\n");
     }
     std::printf("streams: %ld of %ld records owed arrived in %.1f s, %ld lost (%.2f%%); relay latency p50 %.3f ms "
                 "p99 %.3f ms max %.3f ms\n",
@@ -778,16 +917,23 @@ int main(int argc, char** argv) {
     std::printf("calls: %ld received of %ld owed, p99 %.3f ms; %ld refusals\n", all.calls_rx, all.calls_tx, c99, all.refused);
     std::printf("datagrams: %.1f a player a second, both ways\n", dgps);
     if (!pids.empty())
-        std::printf("shard: %.1f%% of a core in all (%zu processes), %.2f%% per 1,000 players; memory %.0f bytes per connection\n",
+        std::printf("shard: %.1f%% of a core in all (%zu processes), %.2f%% per 1,000 players; memory %.0f bytes per connection"
+                    " (%.0f when seated, before the window's buffered calls)\n",
                     cores * 100, pids.size(), held ? cores * 100 * 1000.0 / double(held) : 0.0,
-                    held ? double(rss1 - rss0) * 1024.0 / double(held) : 0.0);
+                    held ? double(rss1 - rss0) * 1024.0 / double(held) : 0.0,
+                    held ? double(rss_seated - rss0) * 1024.0 / double(held) : 0.0);
     if (!o.hostile.empty())
         std::printf("hostile=%s sent=%ld refused=%ld answered=%ld\n", o.hostile.c_str(), hostile.sent, hostile.refused,
                     hostile.answered);
+    if (o.hostile == "claims")
+        std::printf("claims: forged=%ld refused=%ld leaked=%ld kicked=%ld room_ended=%ld rejoined=%ld unfinished=%ld\n",
+                    hostile.sent, hostile.refused, hostile.leaked, hostile.kicked, hostile.ended, hostile.rejoined,
+                    hostile.unfinished);
     std::printf("players=%ld p50_ms=%.3f p99_ms=%.3f max_ms=%.3f lost=%ld owed=%ld refused=%ld dgrams_per_player_s=%.1f "
-                "cpu_pct=%.1f cpu_per_1000=%.2f%% mem_per_conn_b=%.0f\n",
+                "cpu_pct=%.1f cpu_per_1000=%.2f%% mem_per_conn_b=%.0f mem_seated_per_conn_b=%.0f\n",
                 held, p50, p99, mx, lost, all.streams_owed, all.refused, dgps, cores * 100,
                 (!pids.empty() && held) ? cores * 100 * 1000.0 / double(held) : -1.0,
-                (!pids.empty() && held) ? double(rss1 - rss0) * 1024.0 / double(held) : -1.0);
+                (!pids.empty() && held) ? double(rss1 - rss0) * 1024.0 / double(held) : -1.0,
+                (!pids.empty() && held) ? double(rss_seated - rss0) * 1024.0 / double(held) : -1.0);
     return held > 0 || o.players == 0 ? 0 : 1;
 }

@@ -126,10 +126,10 @@ struct Room {
     int next_actor = 1;
     int master = 0;
     std::map<ViewId, Obj> objects;
-    std::deque<Buffered> buffered;
+    std::vector<Buffered> buffered;
     // Chat lines apart from the match's calls, so making way for a line looks at the few
     // lines kept, never the whole history; the two merge by sequence when replayed.
-    std::deque<Buffered> chat_lines;
+    std::vector<Buffered> chat_lines;
     std::size_t buffered_bytes = 0;
     std::map<int, std::pair<int, std::size_t>> buffered_by;  // sender -> calls, bytes held
     std::uint64_t buffered_seq = 0;
@@ -1078,6 +1078,8 @@ struct RoomService::Impl {
     bool run_ticks(double t) {
         ticks.take_due(t, &due);
         bool any = false;
+        const enet_uint32 heard_by = enet_time_get();
+        silent_members.clear();
         for (std::uint64_t id : due) {
             auto it = ticking.find(id);
             if (it == ticking.end()) continue;
@@ -1091,13 +1093,19 @@ struct RoomService::Impl {
                     send(m, false, rules::kStreamChannel);
                 }
                 if (m->closing) continue;
+                // Gone for the room at once, so its master role and its share of the match
+                // move on; the link itself keeps the lobby's long time-out.
+                if (quiet(m, heard_by) > enet_uint32(opt.peer_silence_ms)) silent_members.push_back(m);
                 m->outbox.release(m->peer);
                 flush_peer(m->peer);
                 any = true;
             }
         }
+        for (Conn* m : silent_members)
+            if (m->room) remove_member(m, false, true);
         return any;
     }
+    std::vector<Conn*> silent_members;  // found at this pass's ticks
 
     void on_receive(Conn* c, ENetPacket* p) {
         if (c->closing) return;
@@ -1274,19 +1282,23 @@ struct RoomService::Impl {
 
     // The library notices a dead link only at its next resend, which backs off well past the
     // time-out; a peer heard from by nothing at all for the time-out is let go here.
+    // Milliseconds since anything came from the link: any datagram is proof of life, the
+    // library's acknowledgements and pings too.
+    static enet_uint32 quiet(const Conn* c, enet_uint32 t) {
+        return std::min(ENET_TIME_DIFFERENCE(t, c->peer->lastReceiveTime), ENET_TIME_DIFFERENCE(t, c->last_heard));
+    }
+    // Links silent past the lobby's time-out close. Room members are looked at each tick of
+    // their room (run_ticks), so this walk of every link runs once a second, not once a tick.
     void drop_silent() {
         enet_uint32 t = enet_time_get();
         std::vector<ENetPeer*> dead;
         std::vector<Conn*> silent;
         for (auto& [p, c] : conns) {
             if (p->state != ENET_PEER_STATE_CONNECTED) continue;
-            // Any datagram is proof of life: the library's acknowledgements and pings too.
-            enet_uint32 quiet = std::min(ENET_TIME_DIFFERENCE(t, p->lastReceiveTime), ENET_TIME_DIFFERENCE(t, c->last_heard));
-            if (quiet > enet_uint32(opt.peer_timeout_ms)) dead.push_back(p);
-            else if (c->room && quiet > enet_uint32(opt.peer_silence_ms)) silent.push_back(c.get());
+            enet_uint32 q = quiet(c.get(), t);
+            if (q > enet_uint32(opt.peer_timeout_ms)) dead.push_back(p);
+            else if (c->room && q > enet_uint32(opt.peer_silence_ms)) silent.push_back(c.get());
         }
-        // Gone for the room at once, so its master role and its share of the match move on;
-        // the link itself keeps the lobby's long time-out.
         for (Conn* c : silent) remove_member(c, false, true);
         for (ENetPeer* p : dead) {
             link_closed(p->address);
@@ -1433,7 +1445,7 @@ void RoomService::run() {
     std::vector<pollfd> fds;
     fds.push_back(pollfd{m.hosts[0]->socket, POLLIN, 0});  // the one socket every host shares
     double next_lobby = 0, next_stats = m.opt.stats_interval_s > 0 ? m.opt.stats_interval_s : 1e300;
-    double next_refresh = 0, next_resync = m.opt.registry_ttl_s, next_trim = 2;
+    double next_refresh = 0, next_resync = m.opt.registry_ttl_s, next_trim = 2, next_sweep = 0;
     double last_pass = 0, pass_gap = m.opt.pass_interval_us / 1e6;
     while (!m.stop.load(std::memory_order_relaxed)) {
         ::poll(fds.data(), fds.size(), 2);
@@ -1448,7 +1460,10 @@ void RoomService::run() {
         double t = last_pass;
         if (t >= next_lobby) {
             m.expire_handshakes(t);
-            m.drop_silent();
+            if (t >= next_sweep) {
+                m.drop_silent();
+                next_sweep = t + 1.0;
+            }
             m.expire_holds();
             if (m.draining && m.drain_step(t)) break;
             m.take_remote_changes();

@@ -50,6 +50,26 @@ TEST(RoomsLoadTool, SeatsACrowdThatKnocksAllAtOnce) {
     EXPECT_EQ(field(summary, "refused"), 0) << summary;
 }
 
+TEST(RoomsLoadTool, ForgedClaimsBesideHonestRoomsAreAllRefusedAndEndNoRoom) {
+    Program shard(ARANEA_ROOMS_EXE, {"--listen", "127.0.0.1:0", "--stats-interval", "0"});
+    std::string address = address_of(shard);
+    ASSERT_FALSE(address.empty());
+    Program load(ARANEA_ROOMS_LOAD_EXE, {"--server", address, "--players", "30", "--seconds", "3", "--threads", "2",
+                                         "--hostile", "claims", "--hostile-count", "120"});
+    ASSERT_EQ(load.wait_exit(60), 0);
+    std::string claims = load.wait_line("claims: ", 1);
+    ASSERT_FALSE(claims.empty());
+    EXPECT_GE(field(claims, "forged"), 60) << claims;
+    EXPECT_EQ(field(claims, "refused"), field(claims, "forged")) << claims;
+    EXPECT_EQ(field(claims, "leaked"), 0) << "no forgery reached the master: " << claims;
+    EXPECT_EQ(field(claims, "kicked"), 0) << claims;
+    EXPECT_EQ(field(claims, "room_ended"), 0) << claims;
+    EXPECT_EQ(field(claims, "rejoined"), 1) << "the room still takes players: " << claims;
+    std::string summary = load.wait_line("players=", 1);
+    EXPECT_EQ(field(summary, "players"), 30) << summary;
+    EXPECT_EQ(field(summary, "lost"), 0) << "the honest rooms played on: " << summary;
+}
+
 TEST(RoomsLoadTool, SeatsEveryPlayerAcrossTwoShardsSharingALobby) {
     const char* redis = std::getenv("ARANEA_TEST_REDIS");
     if (!redis) GTEST_SKIP() << "ARANEA_TEST_REDIS is not set (scripts/test starts a redis-server)";

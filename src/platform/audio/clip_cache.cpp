@@ -22,13 +22,7 @@ struct Header {
     uint64_t key, samples, digest;
 };
 
-uint64_t fnv(std::string_view s) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
-// Eight bytes a step: checked on every read.
+// Eight bytes a step: the packaged bytes and the samples are megabytes, hashed on every read.
 uint64_t digest(const void* data, size_t n) {
     const auto* p = static_cast<const uint8_t*>(data);
     uint64_t h = 1469598103934665603ull;
@@ -57,22 +51,23 @@ ClipCache::ClipCache(std::string dir) : dir_(std::move(dir)) {
     if (dir_.empty() && core::DataDir::chosen()) dir_ = core::DataDir::path() + "/clipcache";
 }
 
-std::string ClipCache::path_for(std::string_view packaged, int mixer_frequency, int mixer_channels) const {
+std::string ClipCache::path_for(uint64_t key, size_t packaged_size, int mixer_frequency, int mixer_channels) const {
     char name[64];
-    std::snprintf(name, sizeof name, "/%016llx-%zx-%dx%d.pcm", static_cast<unsigned long long>(fnv(packaged)),
-                  packaged.size(), mixer_frequency, mixer_channels);
+    std::snprintf(name, sizeof name, "/%016llx-%zx-%dx%d.pcm", static_cast<unsigned long long>(key), packaged_size,
+                  mixer_frequency, mixer_channels);
     return dir_ + name;
 }
 
 std::optional<ClipCache::Pcm> ClipCache::find(std::string_view packaged, int mixer_frequency,
                                               int mixer_channels) const {
     if (dir_.empty()) return std::nullopt;
-    File f(std::fopen(path_for(packaged, mixer_frequency, mixer_channels).c_str(), "rb"));
+    const uint64_t key = digest(packaged.data(), packaged.size());
+    File f(std::fopen(path_for(key, packaged.size(), mixer_frequency, mixer_channels).c_str(), "rb"));
     if (!f) return std::nullopt;
     Header hd{};
     if (std::fread(&hd, sizeof hd, 1, f.get()) != 1) return std::nullopt;
     if (hd.magic != file_magic || hd.version != file_version || hd.mixer_frequency != mixer_frequency ||
-        hd.mixer_channels != mixer_channels || hd.key != fnv(packaged) || hd.channels < 1 || hd.frequency < 1 ||
+        hd.mixer_channels != mixer_channels || hd.key != key || hd.channels < 1 || hd.frequency < 1 ||
         hd.samples == 0 || hd.samples > max_samples || hd.samples % uint64_t(hd.channels) != 0)
         return std::nullopt;
     Pcm pcm;
@@ -94,11 +89,12 @@ void ClipCache::store(std::string_view packaged, int mixer_frequency, int mixer_
         return;
     }
     // Two processes sharing a data directory may store the same entry at once.
-    const std::string path = path_for(packaged, mixer_frequency, mixer_channels),
+    const uint64_t key = digest(packaged.data(), packaged.size());
+    const std::string path = path_for(key, packaged.size(), mixer_frequency, mixer_channels),
                       tmp = path + "." + std::to_string(::getpid()) + ".tmp";
     const size_t n = samples.size() * sizeof(int16_t);
     const Header hd{file_magic, file_version,  mixer_frequency,          mixer_channels,
-                    channels,   frequency,     fnv(packaged),            uint64_t(samples.size()),
+                    channels,   frequency,     key,            uint64_t(samples.size()),
                     digest(samples.data(), n)};
     bool ok = false;
     {

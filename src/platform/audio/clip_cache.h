@@ -33,7 +33,7 @@ public:
     const std::string& dir() const { return dir_; }
 
 private:
-    std::string path_for(std::string_view packaged, int mixer_frequency, int mixer_channels) const;
+    std::string path_for(uint64_t key, size_t packaged_size, int mixer_frequency, int mixer_channels) const;
     std::string dir_;
 };
 

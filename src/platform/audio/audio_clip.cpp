@@ -11,6 +11,7 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
+#include "platform/audio/clip_cache.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 
@@ -213,10 +214,21 @@ core::Result<std::shared_ptr<AudioClip>> AudioClip::load(std::string_view packag
     }
     auto bytes = core::Package::read(package_relative);
     if (!bytes) return core::Status::fail(std::string(package_relative) + ": cannot read the file");
-    auto clip = from_bytes(*bytes, std::string(package_relative));
-    if (!clip) {
-        core::log_warning("audio clip", clip.why());
-        return clip;
+    // A later start reads the samples back: decoding is most of a scene's sound load.
+    const ClipCache cache;
+    const int mixer_freq = g_mixer_freq, mixer_channels = g_mixer_channels;
+    core::Result<std::shared_ptr<AudioClip>> clip = core::Status::fail("not loaded");
+    if (auto kept = cache.find(*bytes, mixer_freq, mixer_channels)) {
+        clip = from_samples(std::move(kept->samples), kept->channels, kept->frequency, std::string(package_relative));
+    } else {
+        clip = from_bytes(*bytes, std::string(package_relative));
+        if (!clip) {
+            core::log_warning("audio clip", clip.why());
+            return clip;
+        }
+        const AudioClip& c = *clip.value();
+        if (ClipCache::worth_keeping(c.samples().size()))
+            cache.store(*bytes, mixer_freq, mixer_channels, c.samples(), c.channels(), c.frequency());
     }
     std::lock_guard lock(m);
     decoded.emplace(key, clip.value());

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "platform/core/component.h"
 #include "platform/render/color.h"
 #include "platform/render/texture.h"
@@ -47,28 +49,50 @@ public:
     void stop(bool clear = false);
     bool is_playing() const { return playing_; }
     // True while playing or any particle lives.
-    bool is_alive() const { return playing_ || !particles_.empty(); }
+    bool is_alive() const { return playing_ || (catch_up(), !particles_.empty()); }
     // Emits n particles now (bursts: blood, explosion).
     void emit(int n);
-    int particle_count() const { return int(particles_.size()); }
-    const std::vector<Particle>& particles() const { return particles_; }
+    // The live particles, brought up to date first (see simulate).
+    int particle_count() const { return (catch_up(), int(particles_.size())); }
+    const std::vector<Particle>& particles() const { return (catch_up(), particles_); }
     // Colour and size of a particle at its age.
     Color color_of(const Particle& p) const;
     float size_of(const Particle& p) const;
-    // Advances by dt seconds (update() calls it with the frame time).
+    // Advances by dt seconds (update() calls it with the frame time). Only the emitter's time
+    // and pose are noted here; the particles move when next read or drawn, replaying no more
+    // than the last lifetime_max seconds, so a system nobody looks at costs next to nothing.
     void simulate(float dt);
 
     void awake() override;
     void update() override;
 
 private:
-    std::vector<Particle> particles_;
+    // A frame not yet applied to the particles: its time, what it emitted and from where.
+    struct Step {
+        float dt;
+        int spawns, cap;
+        glm::vec3 origin;
+        glm::quat rot;
+    };
+    // Lazily brought up to date by the const readers.
+    mutable std::vector<Particle> particles_;
+    mutable std::vector<Step> owed_;   // a ring of the frames owed, oldest at owed_head_
+    mutable size_t owed_head_ = 0, owed_count_ = 0;
+    mutable float owed_window_ = 0;    // s, the time of the frames kept
+    mutable int owed_spawns_ = 0;      // particles the frames kept emit
+    mutable bool owed_lost_ = false;   // frames were dropped: what lived before them is gone
     bool playing_ = false;
+    void owe(const Step& s);
+    void drop_owed() const;
+    void catch_up() const;
+    void advance(float dt) const;  // ages the live particles
     void spawn(int n);  // n particles now, up to the cap at this quality
+    void spawn_at(int n, int cap, const glm::vec3& origin, const glm::quat& rot) const;
+    int cap() const;      // of live particles, at the current quality
     float share() const;  // of the authored particles, at the current quality
     float cycle_time_ = 0, emit_debt_ = 0;
-    uint32_t rng_ = 0x9e3779b9u;
-    float rand01();
+    mutable uint32_t rng_ = 0x9e3779b9u;
+    float rand01() const;
 };
 
 }  // namespace aranea::render

@@ -1,6 +1,8 @@
 // Particle simulation: emission, lifetimes, gravity, colour over life.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/core/world.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
@@ -102,6 +104,70 @@ TEST(Particles, ConeEmitsAroundTheEmittersForward) {
     ps->speed_min = ps->speed_max = 1;
     ps->emit(50);
     for (const Particle& p : ps->particles()) EXPECT_GT(p.velocity.x, 0.98f);
+}
+
+// Rain nobody reads is noted, not moved; the first read must show what moving it every frame
+// would have shown: as many drops, each where the emitter was when it fell.
+TEST(Particles, AReadAfterUnreadFramesShowsWhatEveryFrameWouldHave) {
+    core::World w;
+    const float dt = 0.01f, pace = 3.0f;   // s, units/s of the emitter along x
+    auto make = [&](const char* name) {
+        core::Object* o = w.create(name);
+        auto* ps = o->add<ParticleSystem>();
+        ps->essential = true;   // the same count at any quality
+        ps->rate = 200;
+        ps->speed_min = ps->speed_max = 0;   // a drop stays where it started
+        ps->lifetime_min = ps->lifetime_max = 0.5f;
+        ps->play();
+        return ps;
+    };
+    ParticleSystem* watched = make("watched");
+    ParticleSystem* unread = make("unread");
+    for (int i = 1; i <= 200; ++i) {   // four lifetimes
+        for (ParticleSystem* ps : {watched, unread}) ps->object().transform().set_position({pace * dt * float(i), 0, 0});
+        watched->simulate(dt);
+        EXPECT_GT(watched->particle_count(), 0);
+        unread->simulate(dt);
+        if (i == 120) watched->rate = unread->rate = 400;   // applies from the next frame on
+    }
+    const float here = pace * dt * 200;
+    ASSERT_EQ(unread->particle_count(), watched->particle_count());
+    ASSERT_GT(unread->particle_count(), 100);
+    for (const Particle& p : unread->particles()) {
+        EXPECT_LT(p.age, 0.5f);
+        EXPECT_NEAR(p.position.x, here - pace * p.age, 1e-3f) << "started where the emitter was then";
+    }
+    std::vector<float> a, b;
+    for (const Particle& p : watched->particles()) a.push_back(p.age);
+    for (const Particle& p : unread->particles()) b.push_back(p.age);
+    EXPECT_EQ(a, b) << "the same frames, replayed";
+}
+
+// Frames owed outlast every particle: a burst is gone, a stopped system is dead, a new burst counts.
+TEST(Particles, ALongUnreadQuietLeavesNothingAliveAndANewBurstCounts) {
+    const struct { const char* what; bool looping_rate; } cases[] = {{"burst", false}, {"stopped rain", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::World w;
+        auto* ps = w.create("fx")->add<ParticleSystem>();
+        ps->essential = true;
+        ps->lifetime_min = 0.1f;
+        ps->lifetime_max = 0.3f;
+        if (c.looping_rate) {
+            ps->rate = 500;
+            ps->play();
+            for (int i = 0; i < 50; ++i) ps->simulate(0.02f);
+            ps->stop();
+        } else {
+            ps->emit(40);
+        }
+        for (int i = 0; i < 300; ++i) ps->simulate(0.02f);
+        EXPECT_EQ(ps->particle_count(), 0);
+        EXPECT_FALSE(ps->is_alive());
+        ps->emit(25);
+        ps->simulate(0.05f);
+        EXPECT_EQ(ps->particle_count(), 25) << "younger than any lifetime";
+    }
 }
 
 TEST(Particles, PlayOnAwakeStartsWithTheObject) {

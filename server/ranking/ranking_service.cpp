@@ -39,9 +39,10 @@ constexpr auto kWatchdogPeriod = std::chrono::milliseconds(100);
 // Refused requests of one budget are logged as one counted line per this period at most.
 constexpr int64_t kRefusalLogPeriodMs = 1000;
 // An event-loop thread holding at most this many open connections waits for its upload's group
-// in place: the few others wait one group's commit (microseconds), cheaper than this one's
-// connection suspended and resumed; with more, the thread queues it and serves them (connections).
-constexpr int kWaitInPlaceConnections = 8;
+// in place, cheaper than its connection suspended and resumed. With a second connection it
+// suspends: waiting, it would leave that one's upload unread, out of the group and a group
+// behind (measured: 8 connections on 8 threads carried about a fifth fewer uploads at 8 than at 1).
+constexpr int kWaitInPlaceConnections = 1;
 
 // Open connections of this event-loop thread (each connection lives on the thread that took it).
 thread_local int t_open_connections = 0;

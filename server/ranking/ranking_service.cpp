@@ -39,10 +39,11 @@ constexpr auto kWatchdogPeriod = std::chrono::milliseconds(100);
 // Refused requests of one budget are logged as one counted line per this period at most.
 constexpr int64_t kRefusalLogPeriodMs = 1000;
 // An event-loop thread holding at most this many open connections waits for its upload's group
-// in place, cheaper than its connection suspended and resumed. With a second connection it
-// suspends: waiting, it would leave that one's upload unread, out of the group and a group
-// behind (measured: 8 connections on 8 threads carried about a fifth fewer uploads at 8 than at 1).
-constexpr int kWaitInPlaceConnections = 1;
+// in place, cheaper than its connection suspended and resumed; its other connections' uploads
+// wait meanwhile. Measured at 8 connections on two processors: with two loops (four connections
+// each) this carries 1.3-1.7 times the uploads of suspending all but a loop's only connection.
+// With many more loops than processors, which loop takes which connection moves the figure more.
+constexpr int kWaitInPlaceConnections = 8;
 
 // Open connections of this event-loop thread (each connection lives on the thread that took it).
 thread_local int t_open_connections = 0;

@@ -35,7 +35,7 @@ int usable_processors() {
 }  // namespace
 
 UploadQueue::UploadQueue(Writer writer)
-    : writer_(std::move(writer)), spins_(usable_processors() > 1 ? kJoinSpins : 0) {
+    : writer_(std::move(writer)), max_spinners_(usable_processors() - 1) {
     queued_.reserve(kMaxUploadGroup);
     group_.reserve(kMaxUploadGroup);
     thread_ = std::thread([this] { run(); });
@@ -84,8 +84,10 @@ bool UploadQueue::write_here(QueuedUpload upload) {
         // Spins on its own flag: the mutex is left to the one writing.
         lock.unlock();
         int state = kWaiting;
-        for (int spin = 0; spin < spins_ && (state = me.state.load(std::memory_order_acquire)) == kWaiting; ++spin)
-            pause();
+        if (spinners_.fetch_add(1, std::memory_order_relaxed) < max_spinners_)
+            for (int spin = 0; spin < kJoinSpins && (state = me.state.load(std::memory_order_acquire)) == kWaiting; ++spin)
+                pause();
+        spinners_.fetch_sub(1, std::memory_order_relaxed);
         lock.lock();
         if (state == kWaiting) {
             ++sleepers_;

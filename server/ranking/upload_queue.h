@@ -42,8 +42,9 @@ private:
 };
 
 // Tries a waiting caller makes (a processor pause apart) for its group before it sleeps: a
-// group is written in tens of microseconds, far less than a sleep and a wake-up. None when the
-// process has one processor: a spinner there only keeps the writer it waits for off it.
+// group is written in tens of microseconds, far less than a sleep and a wake-up. Only as many
+// callers spin at once as there are processors beside the writer's: more only keep the writer
+// and the loops off theirs (none on a single processor).
 inline constexpr int kJoinSpins = 4000;
 
 // Largest group one transaction takes (uploads); the rest wait for the next one.
@@ -78,7 +79,8 @@ private:
     // return, released while writing; writing_ is set on entry.
     void write_groups(std::unique_lock<std::mutex>& lock, const std::atomic<int>* own);
     Writer writer_;
-    const int spins_;   // kJoinSpins, or none on a single processor
+    const int max_spinners_;   // callers that may spin at once: the process's processors less one
+    std::atomic<int> spinners_{0};
     mutable std::mutex mutex_;
     std::condition_variable wake_;       // the writer thread: uploads to write
     std::condition_variable group_end_;  // callers that sleep: their upload answered, or theirs to write

@@ -230,6 +230,7 @@ TEST_P(RankingServiceTest, MissingOrRepeatedParametersAreRefused) {
         {"/wp-vrk/rankingreg.php", "3"},
         {"/wp-vrk/rankingreg.php?nombre=x", "3"},
         {"/wp-vrk/rankingreg.php?name=a&name=b", "3"},
+        {"/wp-vrk/rankingreg.php?nam=a&names=b&Name=c&name%00=d", "3"},   // only the key itself counts
         {"/wp-vrk/rankingmod.php?name=someone", "3"},
         {"/wp-vrk/rankingmod.php?namenew=other", "3"},
         {"/wp-vrk/rankingmod.php?name=someone&namenew=a&namenew=b", "3"},

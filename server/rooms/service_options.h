@@ -11,8 +11,8 @@ struct ServiceOptions {
     std::string lobby_url;                   // redis://HOST:PORT; empty: the shard is its own lobby
     std::string public_address;              // what clients are told to reach this shard by
     // Every service pass walks all connection slots, so a shard holds only what it may need.
-    int max_connections = 12000;
-    int max_rooms = 5000;
+    int max_connections = 10000;
+    int max_rooms = 4000;
     int peer_timeout_ms = 30000;             // a phone's stall shorter than this keeps its player
     std::size_t max_message_bytes = 4096;
     double messages_per_second = 120;        // sustained, per connection

@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
-#include <unistd.h>
-
+#include "platform/core/cache_entry.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 
@@ -22,20 +20,7 @@ struct Header {
     uint64_t key, samples, digest;
 };
 
-// Eight bytes a step: the packaged bytes and the samples are megabytes, hashed on every read.
-uint64_t digest(const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    uint64_t h = 1469598103934665603ull;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        h = (h ^ v) * 1099511628211ull;
-        h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
+using core::cache_digest;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -61,7 +46,7 @@ std::string ClipCache::path_for(uint64_t key, size_t packaged_size, int mixer_fr
 std::optional<ClipCache::Pcm> ClipCache::find(std::string_view packaged, int mixer_frequency,
                                               int mixer_channels) const {
     if (dir_.empty()) return std::nullopt;
-    const uint64_t key = digest(packaged.data(), packaged.size());
+    const uint64_t key = cache_digest(packaged.data(), packaged.size());
     File f(std::fopen(path_for(key, packaged.size(), mixer_frequency, mixer_channels).c_str(), "rb"));
     if (!f) return std::nullopt;
     Header hd{};
@@ -74,7 +59,7 @@ std::optional<ClipCache::Pcm> ClipCache::find(std::string_view packaged, int mix
     pcm.samples.resize(size_t(hd.samples));
     const size_t n = pcm.samples.size() * sizeof(int16_t);
     if (std::fread(pcm.samples.data(), 1, n, f.get()) != n || std::fgetc(f.get()) != EOF) return std::nullopt;
-    if (digest(pcm.samples.data(), n) != hd.digest) return std::nullopt;
+    if (cache_digest(pcm.samples.data(), n) != hd.digest) return std::nullopt;
     pcm.channels = hd.channels;
     pcm.frequency = hd.frequency;
     return pcm;
@@ -88,27 +73,14 @@ void ClipCache::store(std::string_view packaged, int mixer_frequency, int mixer_
         core::log_warning("clip cache", dir_ + ": cannot be made; sounds decode at every start");
         return;
     }
-    // Two processes sharing a data directory may store the same entry at once.
-    const uint64_t key = digest(packaged.data(), packaged.size());
-    const std::string path = path_for(key, packaged.size(), mixer_frequency, mixer_channels),
-                      tmp = path + "." + std::to_string(::getpid()) + ".tmp";
+    const uint64_t key = cache_digest(packaged.data(), packaged.size());
+    const std::string path = path_for(key, packaged.size(), mixer_frequency, mixer_channels);
     const size_t n = samples.size() * sizeof(int16_t);
     const Header hd{file_magic, file_version,  mixer_frequency,          mixer_channels,
                     channels,   frequency,     key,            uint64_t(samples.size()),
-                    digest(samples.data(), n)};
-    bool ok = false;
-    {
-        // A cache needs no flush to disk: a torn entry fails its digest and is written again.
-        File f(std::fopen(tmp.c_str(), "wb"));
-        ok = f && std::fwrite(&hd, sizeof hd, 1, f.get()) == 1 &&
-             std::fwrite(samples.data(), 1, n, f.get()) == n && std::fflush(f.get()) == 0;
-    }
-    std::error_code ec;
-    if (ok) std::filesystem::rename(tmp, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(tmp, ec);
+                    cache_digest(samples.data(), n)};
+    if (!core::write_cache_entry(path, &hd, sizeof hd, samples.data(), n))
         core::log_warning("clip cache", path + ": not stored");
-    }
 }
 
 }  // namespace aranea::audio
